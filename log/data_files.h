@@ -1,0 +1,57 @@
+// The five data files of the EventStore, in the DataFolder.
+//
+// Every number is a signed 32-bit little-endian integer; entries are stored newest first.
+//
+//   DFeed.rvk   offset 0: feedCount; offset 4: feedTimes[0 .. feedCount-1]
+//   TFeed.rvk   offset 0: feedDurations[0 .. feedCount-1] (seconds)   -- no header
+//   BFeed.rvk   offset 0: feedBreasts[0 .. feedCount-1] (-1, 0, 1, 2)  -- no header
+//   DPees.rvk   offset 0: peeCount;  offset 4: peeTimes[...]
+//   DPoop.rvk   offset 0: poopCount; offset 4: poopTimes[...]
+//
+// Files are written in place from their start and never truncated, so bytes of an earlier,
+// longer content may follow the entries; readers take exactly what the count calls for. Every
+// file is opened (created when missing), handled and closed before the next one is opened.
+// A file operation that fails throws FileError and ends the operation at that step: files
+// handled before it stay written, files after it are untouched.
+#pragma once
+
+#include <string>
+
+#include "log/event_store.h"
+
+namespace tovikka {
+
+inline constexpr const char* kFallbackDataFolder = "\\Program Files\\Tovikka\\";
+inline constexpr const char* kFeedTimesFile = "DFeed.rvk";
+inline constexpr const char* kFeedDurationsFile = "TFeed.rvk";
+inline constexpr const char* kFeedBreastsFile = "BFeed.rvk";
+inline constexpr const char* kPeeTimesFile = "DPees.rvk";
+inline constexpr const char* kPoopTimesFile = "DPoop.rvk";
+
+// The path cut after its last backslash, keeping it; empty when there is none.
+std::string FolderOfPath(const std::string& path);
+// The data folder for a program at `programPath`: its folder when that is longer than three
+// characters and ends in a backslash, else kFallbackDataFolder.
+std::string DataFolderForProgram(const std::string& programPath);
+// Sets store.dataFolder from the running program's device path.
+void ChooseDataFolder(EventStore& store);
+
+void SaveFeeds(EventStore& store);
+void SavePees(EventStore& store);
+void SavePoops(EventStore& store);
+void SaveKind(EventStore& store, EventKind kind);
+
+// Reads the five files into a store that ResetStore has just cleared. A short file gives what
+// is there: a value cut inside keeps its reset value in the bytes that are missing. A count
+// outside 0 to 2000 is clamped into that range.
+void LoadAll(EventStore& store);
+// Resets one kind's slots and reads its files again (the feed kind reads all three).
+void ReloadKind(EventStore& store, EventKind kind);
+
+// Deletes the five files in order; a file that is already missing counts as deleted.
+void DeleteDataFiles(EventStore& store);
+
+// The device paths of a kind's files, in the order they are written.
+std::string DataFilePath(const EventStore& store, const char* fileName);
+
+}  // namespace tovikka

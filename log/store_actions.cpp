@@ -1,0 +1,34 @@
+#include "log/store_actions.h"
+
+#include "log/data_files.h"
+
+namespace tovikka {
+
+FeedEndUndo MeasureFeedEnd(EventStore& store) {
+  FeedEndUndo undo{store.feedDurations[0], store.feedBreasts[0], store.feedIds[0]};
+  const std::int32_t span = static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(CurrentTime()) - static_cast<std::uint32_t>(store.feedTimes[0]));
+  if (span > 0) store.feedDurations[0] = span;
+  return undo;
+}
+
+void StoreFeedBreast(EventStore& store, BreastSide side) {
+  store.feedBreasts[0] = side;
+  SaveFeeds(store);
+}
+
+FeedEndUndo EndFeedWith(EventStore& store, BreastSide side) {
+  FeedEndUndo undo = MeasureFeedEnd(store);
+  StoreFeedBreast(store, side);
+  return undo;
+}
+
+void ClearAllData(EventStore& store) {
+  store.ResetStore();
+  DeleteDataFiles(store);
+  SaveFeeds(store);
+  SavePees(store);
+  SavePoops(store);
+}
+
+}  // namespace tovikka

@@ -1,0 +1,117 @@
+#include "platform/device_paths.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+
+#ifndef TOVIKKA_SHARE_DIR
+#define TOVIKKA_SHARE_DIR "/usr/local/share/tovikka"
+#endif
+
+namespace tovikka {
+namespace {
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string(value) : std::string();
+}
+
+std::string StripTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string Home() {
+  std::string home = Env("HOME");
+  return home.empty() ? std::string("/") : StripTrailingSlashes(home);
+}
+
+// XDG_DOCUMENTS_DIR from user-dirs.dirs, whose lines read XDG_DOCUMENTS_DIR="$HOME/Documents".
+std::string XdgDocumentsDir() {
+  std::string config = Env("XDG_CONFIG_HOME");
+  if (config.empty()) config = Home() + "/.config";
+  std::ifstream in(config + "/user-dirs.dirs");
+  std::string line;
+  const std::string key = "XDG_DOCUMENTS_DIR=";
+  while (std::getline(in, line)) {
+    if (line.rfind(key, 0) != 0) continue;
+    std::string value = line.substr(key.size());
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
+    if (value.rfind("$HOME", 0) == 0) value = Home() + value.substr(5);
+    if (!value.empty() && value.front() == '/') return StripTrailingSlashes(value);
+  }
+  return Home() + "/Documents";
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) !=
+        std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+DevicePaths DevicePaths::FromEnvironment(const std::optional<std::string>& dataDir) {
+  std::vector<Mount> mounts;
+
+  Mount data{"\\Program Files\\Tovikka\\", "", false};
+  if (dataDir && !dataDir->empty()) {
+    data.hostFolder = StripTrailingSlashes(*dataDir);
+  } else if (!Env("TOVIKKA_DATA_DIR").empty()) {
+    data.hostFolder = StripTrailingSlashes(Env("TOVIKKA_DATA_DIR"));
+  } else {
+    std::string xdg = Env("XDG_DATA_HOME");
+    data.hostFolder = (xdg.empty() ? Home() + "/.local/share" : StripTrailingSlashes(xdg)) +
+                      "/tovikka";
+    data.createWhenMissing = true;
+  }
+  mounts.push_back(data);
+
+  Mount documents{"\\My Documents\\", "", false};
+  if (!Env("TOVIKKA_DOCUMENTS_DIR").empty()) {
+    documents.hostFolder = StripTrailingSlashes(Env("TOVIKKA_DOCUMENTS_DIR"));
+  } else {
+    documents.hostFolder = XdgDocumentsDir();
+    documents.createWhenMissing = true;
+  }
+  mounts.push_back(documents);
+
+  std::string share = Env("TOVIKKA_SHARE_DIR");
+  mounts.push_back(
+      Mount{"\\Windows\\", StripTrailingSlashes(share.empty() ? TOVIKKA_SHARE_DIR : share), false});
+  return DevicePaths(std::move(mounts));
+}
+
+const Mount* DevicePaths::MountOf(const std::string& devicePath) const {
+  for (const Mount& mount : mounts_) {
+    if (StartsWithNoCase(devicePath, mount.deviceFolder)) return &mount;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> DevicePaths::ToHost(const std::string& devicePath) const {
+  const Mount* mount = MountOf(devicePath);
+  if (mount == nullptr) return std::nullopt;
+  std::string rest = devicePath.substr(mount->deviceFolder.size());
+  for (char& c : rest) {
+    if (c == '\\') c = '/';
+  }
+  // Refuse any component that would leave the mounted folder.
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t end = rest.find('/', start);
+    if (end == std::string::npos) end = rest.size();
+    if (rest.compare(start, end - start, "..") == 0) return std::nullopt;
+    start = end + 1;
+  }
+  return mount->hostFolder + "/" + rest;
+}
+
+std::string ProgramDevicePath() { return kProgramDevicePath; }
+
+}  // namespace tovikka

@@ -1,0 +1,50 @@
+// The mount table: where the device's folders lie on this machine.
+//
+//   \Program Files\Tovikka\   the data folder: --data-dir, $TOVIKKA_DATA_DIR,
+//                             $XDG_DATA_HOME/tovikka or ~/.local/share/tovikka
+//   \My Documents\            $TOVIKKA_DOCUMENTS_DIR, the XDG documents folder or ~/Documents
+//   \Windows\                 the installed share folder holding the tap sound
+//
+// Only the default (XDG) folders are created when missing: a folder the user named must exist,
+// so that a typo never starts an empty log somewhere else.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovikka {
+
+struct Mount {
+  std::string deviceFolder;  // with its trailing backslash, e.g. "\My Documents\"
+  std::string hostFolder;    // without a trailing slash
+  bool createWhenMissing = false;
+};
+
+class DevicePaths {
+ public:
+  DevicePaths() = default;
+  explicit DevicePaths(std::vector<Mount> mounts) : mounts_(std::move(mounts)) {}
+
+  // The table for this process, from the environment. `dataDir` (the CLI's --data-dir) wins over
+  // every other source of the data folder.
+  static DevicePaths FromEnvironment(const std::optional<std::string>& dataDir = std::nullopt);
+
+  // Backslashes become "/" under the mount whose device folder starts the path (compared without
+  // regard to case, as the device does). Returns nullopt for a path outside the table or one
+  // that climbs out of its folder with "..".
+  std::optional<std::string> ToHost(const std::string& devicePath) const;
+  // The mount that holds `devicePath`, or nullptr.
+  const Mount* MountOf(const std::string& devicePath) const;
+
+  const std::vector<Mount>& mounts() const { return mounts_; }
+
+ private:
+  std::vector<Mount> mounts_;
+};
+
+// The device path of the running program; the data folder is derived from it.
+inline constexpr const char* kProgramDevicePath = "\\Program Files\\Tovikka\\Tovikka.exe";
+std::string ProgramDevicePath();
+
+}  // namespace tovikka

@@ -1,0 +1,35 @@
+// The one failure that crosses module boundaries: a file operation that did not succeed.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace tovikka {
+
+enum class FileOperation { kOpen, kSeek, kRead, kWrite, kClose, kDelete };
+
+// Thrown by every file operation of the platform. The framework's command dispatcher (and the
+// CLI's top level) is the only place that catches it; it shows Message() to the user.
+class FileError : public std::runtime_error {
+ public:
+  FileError(FileOperation operation, std::string devicePath, std::string hostPath, int errorNumber);
+
+  FileOperation operation() const { return operation_; }
+  const std::string& devicePath() const { return devicePath_; }
+  // Empty when the device path has no place on this machine.
+  const std::string& hostPath() const { return hostPath_; }
+  int errorNumber() const { return errorNumber_; }
+
+  // "Could not write /home/ana/.local/share/tovikka/DPees.rvk: No space left on device."
+  std::string Message() const { return what(); }
+
+ private:
+  FileOperation operation_;
+  std::string devicePath_;
+  std::string hostPath_;
+  int errorNumber_;
+};
+
+const char* FileOperationVerb(FileOperation operation);
+
+}  // namespace tovikka

@@ -1,0 +1,56 @@
+// File access by device path. The system names files as the device does
+// ("\Program Files\Tovikka\DPees.rvk"); an implementation decides where they live.
+//
+// Tests replace the implementation: an in-memory or fault-injecting FileSystem stands where the
+// POSIX one stands in the programs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tovikka {
+
+enum class FileAccess { kRead, kWrite };
+
+// An open binary file. Every operation throws FileError when it fails. Destroying a file that
+// was not closed closes it and ignores the outcome (that only happens while a FileError unwinds).
+class BinaryFile {
+ public:
+  virtual ~BinaryFile() = default;
+  // Sets the position, counted from the start of the file.
+  virtual void Seek(std::int64_t offset) = 0;
+  // Reads up to `size` bytes; returns how many were there. A short read is not an error.
+  virtual std::size_t Read(void* buffer, std::size_t size) = 0;
+  // Writes all `size` bytes at the position.
+  virtual void Write(const void* data, std::size_t size) = 0;
+  virtual void Close() = 0;
+};
+
+// A buffered text stream opened with mode "w+": created when missing, emptied when present.
+class TextStream {
+ public:
+  virtual ~TextStream() = default;
+  virtual void Write(const char* data, std::size_t size) = 0;
+  // Flushes the buffer and closes; throws FileError when the data did not reach the file.
+  virtual void Close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens a binary file, creating it when missing and never truncating it.
+  virtual std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath,
+                                                 FileAccess access) = 0;
+  virtual std::unique_ptr<TextStream> OpenText(const std::string& devicePath) = 0;
+  // Deletes a file. Returns false when there was no such file; throws FileError otherwise.
+  virtual bool Delete(const std::string& devicePath) = 0;
+
+  // The path on this machine where `devicePath` lives, for messages and for other programs
+  // (the sound player). Empty when the device path has no place here.
+  virtual std::string HostPath(const std::string& devicePath) const = 0;
+};
+
+}  // namespace tovikka

@@ -1,0 +1,26 @@
+// Local broken-down time and back, with the system's time zone rules.
+#pragma once
+
+#include "platform/clock.h"
+
+namespace tovikka {
+
+struct LocalTime {
+  int year = 0;     // counted from 1900
+  int month = 0;    // 0 = January
+  int day = 1;      // day of the month, 1 to 31
+  int hour = 0;     // 0 to 23
+  int minute = 0;   // 0 to 59
+  int second = 0;   // 0 to 60
+  int weekday = 0;  // 0 = Sunday
+};
+
+// Breaks `t` into local time. Every 32-bit value converts on this platform; should the C library
+// still refuse one, the result is the fields of 1 January 1900, 00:00, so callers never fail.
+LocalTime ToLocalTime(Timestamp t);
+
+// Builds a Timestamp from a local date (year from 1900, month from 0) and time of day, letting
+// the system decide whether daylight saving time is in force then.
+Timestamp FromLocalTime(int year, int month, int day, int hour, int minute, int second);
+
+}  // namespace tovikka

@@ -1,0 +1,66 @@
+#include "platform/memory_file_system.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tovikka {
+namespace {
+
+class MemoryBinaryFile : public BinaryFile {
+ public:
+  explicit MemoryBinaryFile(MemoryFileSystem::Bytes& bytes) : bytes_(bytes) {}
+
+  void Seek(std::int64_t offset) override { position_ = static_cast<std::size_t>(offset); }
+
+  std::size_t Read(void* buffer, std::size_t size) override {
+    if (position_ >= bytes_.size()) return 0;
+    const std::size_t n = std::min(size, bytes_.size() - position_);
+    std::memcpy(buffer, bytes_.data() + position_, n);
+    position_ += n;
+    return n;
+  }
+
+  void Write(const void* data, std::size_t size) override {
+    if (bytes_.size() < position_ + size) bytes_.resize(position_ + size);
+    if (size > 0) std::memcpy(bytes_.data() + position_, data, size);
+    position_ += size;
+  }
+
+  void Close() override {}
+
+ private:
+  MemoryFileSystem::Bytes& bytes_;
+  std::size_t position_ = 0;
+};
+
+class MemoryTextStream : public TextStream {
+ public:
+  explicit MemoryTextStream(MemoryFileSystem::Bytes& bytes) : bytes_(bytes) { bytes_.clear(); }
+  void Write(const char* data, std::size_t size) override { bytes_.insert(bytes_.end(), data, data + size); }
+  void Close() override {}
+
+ private:
+  MemoryFileSystem::Bytes& bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<BinaryFile> MemoryFileSystem::OpenBinary(const std::string& devicePath,
+                                                         FileAccess) {
+  return std::make_unique<MemoryBinaryFile>(files_[devicePath]);
+}
+
+std::unique_ptr<TextStream> MemoryFileSystem::OpenText(const std::string& devicePath) {
+  return std::make_unique<MemoryTextStream>(files_[devicePath]);
+}
+
+bool MemoryFileSystem::Delete(const std::string& devicePath) { return files_.erase(devicePath) != 0; }
+
+std::string MemoryFileSystem::HostPath(const std::string& devicePath) const { return devicePath; }
+
+MemoryFileSystem::Bytes MemoryFileSystem::Contents(const std::string& devicePath) const {
+  auto it = files_.find(devicePath);
+  return it == files_.end() ? Bytes() : it->second;
+}
+
+}  // namespace tovikka

@@ -1,0 +1,32 @@
+// An in-memory FileSystem for tests: files are byte vectors keyed by device path.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace tovikka {
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  using Bytes = std::vector<unsigned char>;
+
+  std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath,
+                                         FileAccess access) override;
+  std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
+  bool Delete(const std::string& devicePath) override;
+  std::string HostPath(const std::string& devicePath) const override;
+
+  bool Exists(const std::string& devicePath) const { return files_.count(devicePath) != 0; }
+  // The bytes of a file; empty when it does not exist.
+  Bytes Contents(const std::string& devicePath) const;
+  void SetContents(const std::string& devicePath, Bytes bytes) { files_[devicePath] = std::move(bytes); }
+  const std::map<std::string, Bytes>& files() const { return files_; }
+
+ private:
+  std::map<std::string, Bytes> files_;
+};
+
+}  // namespace tovikka

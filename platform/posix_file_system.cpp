@@ -1,0 +1,152 @@
+#include "platform/posix_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/file_error.h"
+
+namespace tovikka {
+namespace {
+
+// mkdir -p, for the default folders only.
+void MakeFolders(const std::string& folder) {
+  for (std::size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (!part.empty()) ::mkdir(part.c_str(), 0755);  // failures show at the open that follows
+    if (slash == std::string::npos) break;
+  }
+}
+
+class PosixBinaryFile : public BinaryFile {
+ public:
+  PosixBinaryFile(int fd, std::string devicePath, std::string hostPath)
+      : fd_(fd), devicePath_(std::move(devicePath)), hostPath_(std::move(hostPath)) {}
+  ~PosixBinaryFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  void Seek(std::int64_t offset) override {
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) Fail(FileOperation::kSeek);
+  }
+
+  std::size_t Read(void* buffer, std::size_t size) override {
+    std::size_t done = 0;
+    while (done < size) {
+      ssize_t n = ::read(fd_, static_cast<char*>(buffer) + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Fail(FileOperation::kRead);
+      if (n == 0) break;  // end of file: a short read is no error
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+  void Write(const void* data, std::size_t size) override {
+    std::size_t done = 0;
+    while (done < size) {
+      ssize_t n = ::write(fd_, static_cast<const char*>(data) + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) Fail(FileOperation::kWrite);
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  void Close() override {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) Fail(FileOperation::kClose);
+  }
+
+ private:
+  [[noreturn]] void Fail(FileOperation operation) {
+    const int error = errno != 0 ? errno : EIO;
+    throw FileError(operation, devicePath_, hostPath_, error);
+  }
+
+  int fd_;
+  std::string devicePath_;
+  std::string hostPath_;
+};
+
+class StdioTextStream : public TextStream {
+ public:
+  StdioTextStream(std::FILE* file, std::string devicePath, std::string hostPath)
+      : file_(file), devicePath_(std::move(devicePath)), hostPath_(std::move(hostPath)) {}
+  ~StdioTextStream() override {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+
+  void Write(const char* data, std::size_t size) override {
+    errno = 0;
+    if (std::fwrite(data, 1, size, file_) != size) Fail(FileOperation::kWrite);
+  }
+
+  void Close() override {
+    std::FILE* file = file_;
+    file_ = nullptr;
+    errno = 0;
+    if (std::fclose(file) != 0) Fail(FileOperation::kClose);
+  }
+
+ private:
+  [[noreturn]] void Fail(FileOperation operation) {
+    const int error = errno != 0 ? errno : EIO;
+    throw FileError(operation, devicePath_, hostPath_, error);
+  }
+
+  std::FILE* file_;
+  std::string devicePath_;
+  std::string hostPath_;
+};
+
+}  // namespace
+
+std::string PosixFileSystem::HostPath(const std::string& devicePath) const {
+  return paths_.ToHost(devicePath).value_or(std::string());
+}
+
+std::string PosixFileSystem::PrepareHostPath(const std::string& devicePath,
+                                             FileOperation operation) const {
+  std::optional<std::string> host = paths_.ToHost(devicePath);
+  if (!host) throw FileError(operation, devicePath, "", ENOENT);
+  const Mount* mount = paths_.MountOf(devicePath);
+  if (mount != nullptr && mount->createWhenMissing) {
+    const std::size_t slash = host->rfind('/');
+    if (slash != std::string::npos && slash > 0) MakeFolders(host->substr(0, slash));
+  }
+  return *host;
+}
+
+std::unique_ptr<BinaryFile> PosixFileSystem::OpenBinary(const std::string& devicePath,
+                                                        FileAccess access) {
+  const std::string host = PrepareHostPath(devicePath, FileOperation::kOpen);
+  const int flags = (access == FileAccess::kRead ? O_RDONLY : O_WRONLY) | O_CREAT | O_CLOEXEC;
+  int fd;
+  do {
+    fd = ::open(host.c_str(), flags, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw FileError(FileOperation::kOpen, devicePath, host, errno);
+  return std::make_unique<PosixBinaryFile>(fd, devicePath, host);
+}
+
+std::unique_ptr<TextStream> PosixFileSystem::OpenText(const std::string& devicePath) {
+  const std::string host = PrepareHostPath(devicePath, FileOperation::kOpen);
+  errno = 0;
+  std::FILE* file = std::fopen(host.c_str(), "w+");
+  if (file == nullptr) throw FileError(FileOperation::kOpen, devicePath, host, errno ? errno : EIO);
+  return std::make_unique<StdioTextStream>(file, devicePath, host);
+}
+
+bool PosixFileSystem::Delete(const std::string& devicePath) {
+  std::optional<std::string> host = paths_.ToHost(devicePath);
+  if (!host) throw FileError(FileOperation::kDelete, devicePath, "", ENOENT);
+  if (::unlink(host->c_str()) == 0) return true;
+  if (errno == ENOENT) return false;
+  throw FileError(FileOperation::kDelete, devicePath, *host, errno);
+}
+
+}  // namespace tovikka

@@ -1,0 +1,30 @@
+// The FileSystem of the programs: POSIX files under the mount table.
+#pragma once
+
+#include "platform/device_paths.h"
+#include "platform/file_error.h"
+#include "platform/file_system.h"
+
+namespace tovikka {
+
+class PosixFileSystem : public FileSystem {
+ public:
+  explicit PosixFileSystem(DevicePaths paths) : paths_(std::move(paths)) {}
+
+  std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath,
+                                         FileAccess access) override;
+  std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
+  bool Delete(const std::string& devicePath) override;
+  std::string HostPath(const std::string& devicePath) const override;
+
+  const DevicePaths& paths() const { return paths_; }
+
+ private:
+  // The host path of a file about to be opened; creates a default folder when it is missing.
+  // Throws FileError (operation `operation`) for a path outside the table.
+  std::string PrepareHostPath(const std::string& devicePath, FileOperation operation) const;
+
+  DevicePaths paths_;
+};
+
+}  // namespace tovikka
