@@ -1,0 +1,34 @@
+// The framework's services that the screens use: modal dialogs, the main window's title,
+// message boxes and the tap sound. One implementation runs on Qt (platform/qt), one is scripted
+// for tests (platform/fake).
+#pragma once
+
+#include <string>
+
+namespace tovikka {
+
+class Dialog;
+
+inline constexpr int MB_OK = 0;
+inline constexpr int MB_ICONINFORMATION = 64;
+
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+
+  // Builds the dialog's window from its template, runs OnInitDialog, and loops until the dialog
+  // ends; returns its result (1 OK, 2 Cancel). Handlers run through RunCommand.
+  virtual int RunModal(Dialog& dialog) = 0;
+
+  virtual void SetMainTitle(const std::string& title) = 0;
+  virtual std::string MainTitle() const = 0;
+
+  // Type 0 shows an OK button only; 64 adds the information icon. Returns when dismissed.
+  virtual void MessageBox(const std::string& text, int type) = 0;
+
+  // Plays a wave file asynchronously; returns at once. A missing or unplayable file, or no audio
+  // device, is silently ignored.
+  virtual void PlaySoundAsync(const std::string& devicePath) = 0;
+};
+
+}  // namespace tovikka
