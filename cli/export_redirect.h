@@ -1,0 +1,38 @@
+// Lets `tovikka-cli export KIND FILE` write the text export into a file the user named.
+//
+// The export writer names its own device path; this file system hands that one text stream to
+// the host path FILE, exactly as given, and passes every other request to the data folder's file
+// system. Nothing else can reach FILE, and FILE is never read, created as a folder or deleted.
+#pragma once
+
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace tovikka {
+
+class ExportRedirect : public FileSystem {
+ public:
+  // `exportDevicePath` is the device path the export writer opens; `hostFile` receives it.
+  ExportRedirect(FileSystem& base, std::string exportDevicePath, std::string hostFile)
+      : base_(base),
+        exportDevicePath_(std::move(exportDevicePath)),
+        hostFile_(std::move(hostFile)) {}
+
+  std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath,
+                                         FileAccess access) override {
+    return base_.OpenBinary(devicePath, access);
+  }
+  // Opens `hostFile` with mode "w+" for the export's device path; throws FileError naming
+  // `hostFile` when it cannot be opened.
+  std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
+  bool Delete(const std::string& devicePath) override { return base_.Delete(devicePath); }
+  std::string HostPath(const std::string& devicePath) const override;
+
+ private:
+  FileSystem& base_;
+  std::string exportDevicePath_;
+  std::string hostFile_;
+};
+
+}  // namespace tovikka
