@@ -1,0 +1,56 @@
+// The history window: every entry of one kind as its sentence, newest first; deletes the
+// selected entry and writes the whole list into the text file.
+//
+// The one CHistoryDlg of the document also holds, for the whole run, the EventStore, the flags
+// of the shown kind and the statistics arrays that the graph and the calendar share.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "log/event_store.h"
+#include "platform/dialog.h"
+#include "stats/statistics_arrays.h"
+
+namespace tovikka {
+
+class FileSystem;
+class WindowSystem;
+
+class CHistoryDlg : public Dialog {
+ public:
+  CHistoryDlg(WindowSystem& windows, FileSystem& files);
+
+  // The store, with its DataFolder.
+  EventStore store;
+  // Which kind the window shows; the history commands set exactly one. All 0 until then.
+  std::int32_t showFeeds = 0;
+  std::int32_t showPees = 0;
+  std::int32_t showPoops = 0;
+  // The daily summary or the interval series, whichever was built last.
+  StatisticsArrays statistics;
+
+  // The kind the flags select, testing feeds, pees, poops in this order; nullopt when none is set.
+  std::optional<EventKind> ShownKind() const;
+
+  bool OnInitDialog() override;
+  void DoDataExchange(DataExchange& dx) override;
+  void OnCommand(int controlId) override;
+
+  void SetUpRowIcon();
+  void FillList();
+  void AddRow(const std::string& text, std::int16_t image);
+  void OnDelete();
+  void ExportText();
+
+ private:
+  FileSystem& files_;
+  ListControl* list_ = nullptr;
+  std::shared_ptr<ImageList> rowImages_;
+};
+
+// The three history commands: title, flags, modal showing, title back to "Tovikka".
+void ShowHistory(CHistoryDlg& history, EventKind kind);
+
+}  // namespace tovikka
