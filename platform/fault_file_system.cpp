@@ -1,0 +1,125 @@
+#include "platform/fault_file_system.h"
+
+#include <utility>
+
+namespace tovikka {
+namespace {
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string FileName(const std::string& devicePath) {
+  const std::size_t slash = devicePath.find_last_of("\\/");
+  return slash == std::string::npos ? devicePath : devicePath.substr(slash + 1);
+}
+
+class FaultBinaryFile : public BinaryFile {
+ public:
+  FaultBinaryFile(FaultFileSystem& files, std::unique_ptr<BinaryFile> base, std::string devicePath)
+      : files_(files), base_(std::move(base)), devicePath_(std::move(devicePath)) {}
+
+  void Seek(std::int64_t offset) override {
+    files_.Step(FileOperation::kSeek, devicePath_, offset);
+    base_->Seek(offset);
+  }
+  std::size_t Read(void* buffer, std::size_t size) override {
+    files_.Step(FileOperation::kRead, devicePath_, static_cast<std::int64_t>(size));
+    return base_->Read(buffer, size);
+  }
+  void Write(const void* data, std::size_t size) override {
+    files_.Step(FileOperation::kWrite, devicePath_, static_cast<std::int64_t>(size));
+    base_->Write(data, size);
+  }
+  void Close() override {
+    files_.Step(FileOperation::kClose, devicePath_, -1);
+    base_->Close();
+  }
+
+ private:
+  FaultFileSystem& files_;
+  std::unique_ptr<BinaryFile> base_;
+  std::string devicePath_;
+};
+
+class FaultTextStream : public TextStream {
+ public:
+  FaultTextStream(FaultFileSystem& files, std::unique_ptr<TextStream> base, std::string devicePath)
+      : files_(files), base_(std::move(base)), devicePath_(std::move(devicePath)) {}
+
+  void Write(const char* data, std::size_t size) override {
+    files_.Step(FileOperation::kWrite, devicePath_, static_cast<std::int64_t>(size));
+    base_->Write(data, size);
+  }
+  void Close() override {
+    files_.Step(FileOperation::kClose, devicePath_, -1);
+    base_->Close();
+  }
+
+ private:
+  FaultFileSystem& files_;
+  std::unique_ptr<TextStream> base_;
+  std::string devicePath_;
+};
+
+}  // namespace
+
+void FaultFileSystem::FailStep(FileOperation operation, int n, int errorNumber,
+                               std::string pathSuffix) {
+  faults_.push_back(Fault{operation, n, errorNumber, std::move(pathSuffix)});
+}
+
+void FaultFileSystem::Step(FileOperation operation, const std::string& devicePath,
+                           std::int64_t detail) {
+  steps_.push_back(FileStep{operation, devicePath, detail, false});
+  for (Fault& fault : faults_) {
+    if (fault.fired || fault.operation != operation || !EndsWith(devicePath, fault.pathSuffix))
+      continue;
+    if (++fault.seen != fault.n) continue;
+    fault.fired = true;
+    steps_.back().failed = true;
+    throw FileError(operation, devicePath, base_.HostPath(devicePath), fault.errorNumber);
+  }
+}
+
+std::vector<std::string> FaultFileSystem::StepNames() const {
+  std::vector<std::string> names;
+  for (const FileStep& step : steps_) {
+    std::string name;
+    const std::string file = FileName(step.devicePath);
+    switch (step.operation) {
+      case FileOperation::kOpen:
+        name = (step.detail == 0 ? "open-read " : step.detail == 1 ? "open-write " : "open-text ") +
+               file;
+        break;
+      case FileOperation::kSeek: name = "seek " + file + " " + std::to_string(step.detail); break;
+      case FileOperation::kRead: name = "read " + file + " " + std::to_string(step.detail); break;
+      case FileOperation::kWrite: name = "write " + file + " " + std::to_string(step.detail); break;
+      case FileOperation::kClose: name = "close " + file; break;
+      case FileOperation::kDelete: name = "delete " + file; break;
+    }
+    if (step.failed) name += " failed";
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+std::unique_ptr<BinaryFile> FaultFileSystem::OpenBinary(const std::string& devicePath,
+                                                        FileAccess access) {
+  Step(FileOperation::kOpen, devicePath, access == FileAccess::kRead ? 0 : 1);
+  return std::make_unique<FaultBinaryFile>(*this, base_.OpenBinary(devicePath, access),
+                                           devicePath);
+}
+
+std::unique_ptr<TextStream> FaultFileSystem::OpenText(const std::string& devicePath) {
+  Step(FileOperation::kOpen, devicePath, 2);
+  return std::make_unique<FaultTextStream>(*this, base_.OpenText(devicePath), devicePath);
+}
+
+bool FaultFileSystem::Delete(const std::string& devicePath) {
+  Step(FileOperation::kDelete, devicePath, -1);
+  return base_.Delete(devicePath);
+}
+
+}  // namespace tovikka

@@ -1,0 +1,75 @@
+// A FileSystem for tests that hands every step on to another FileSystem, records the steps in
+// order and can make a chosen step fail the way a real disk fails: by throwing FileError with an
+// errno, before the step reaches the files.
+//
+//   MemoryFileSystem memory;
+//   FaultFileSystem files(memory);
+//   files.FailStep(FileOperation::kWrite, 1, ENOSPC, "TFeed.rvk");  // the first write of TFeed
+//   EXPECT_THROW(SaveFeeds(store), FileError);
+//   files.StepNames();  // {"open-write DFeed.rvk", "seek DFeed.rvk 0", ...}
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file_error.h"
+#include "platform/file_system.h"
+
+namespace tovikka {
+
+struct FileStep {
+  FileOperation operation;
+  std::string devicePath;
+  // kOpen: 0 read, 1 write, 2 text stream; kSeek: the offset; kRead, kWrite: the byte count
+  // asked for; -1 otherwise.
+  std::int64_t detail = -1;
+  bool failed = false;
+};
+
+class FaultFileSystem : public FileSystem {
+ public:
+  explicit FaultFileSystem(FileSystem& base) : base_(base) {}
+
+  // Makes the n-th step (counted from 1) of `operation` fail with `errorNumber`, counting only
+  // steps on device paths that end in `pathSuffix` (every path when it is empty). Each fault
+  // fires once; several may be armed at the same time.
+  void FailStep(FileOperation operation, int n, int errorNumber, std::string pathSuffix = "");
+  void ClearFaults() { faults_.clear(); }
+
+  const std::vector<FileStep>& steps() const { return steps_; }
+  void ClearSteps() { steps_.clear(); }
+  // The steps as short texts, with the file name only: "open-read DFeed.rvk",
+  // "open-write DFeed.rvk", "open-text X.txt", "seek DFeed.rvk 4", "read DFeed.rvk 8",
+  // "write DFeed.rvk 8", "close DFeed.rvk", "delete DFeed.rvk"; a failed step ends in " failed".
+  std::vector<std::string> StepNames() const;
+
+  std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath,
+                                         FileAccess access) override;
+  std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
+  bool Delete(const std::string& devicePath) override;
+  std::string HostPath(const std::string& devicePath) const override {
+    return base_.HostPath(devicePath);
+  }
+
+  // Records one step and throws the FileError of a fault armed for it. The files this system
+  // opens call it before each of their steps.
+  void Step(FileOperation operation, const std::string& devicePath, std::int64_t detail);
+
+ private:
+  struct Fault {
+    FileOperation operation;
+    int n;
+    int errorNumber;
+    std::string pathSuffix;
+    int seen = 0;
+    bool fired = false;
+  };
+
+  FileSystem& base_;
+  std::vector<Fault> faults_;
+  std::vector<FileStep> steps_;
+};
+
+}  // namespace tovikka
