@@ -1,1 +1,166 @@
+#include "platform/device_paths.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "platform/test_environment.h"
+
+namespace tovikka {
+namespace {
+
+using Opt = std::optional<std::string>;
+
+const Mount& MountFor(const DevicePaths& paths, const char* deviceFolder) {
+  const Mount* mount = paths.MountOf(deviceFolder);
+  EXPECT_NE(mount, nullptr) << deviceFolder;
+  static const Mount kNone;
+  return mount ? *mount : kNone;
+}
+
+// Every variable the table reads, set to the case's value or removed.
+ScopedEnvironment::Settings Environment(Opt home, Opt dataDir, Opt xdgData, Opt documents,
+                                        Opt xdgConfig, Opt share = std::nullopt) {
+  return {{"HOME", home},
+          {"TOVIKKA_DATA_DIR", dataDir},
+          {"XDG_DATA_HOME", xdgData},
+          {"TOVIKKA_DOCUMENTS_DIR", documents},
+          {"XDG_CONFIG_HOME", xdgConfig},
+          {"TOVIKKA_SHARE_DIR", share}};
+}
+
+TEST(DevicePathsTest, DataFolderComesFromTheFirstSourceThatIsSet) {
+  struct Case {
+    const char* name;
+    Opt cliDataDir, envDataDir, xdgDataHome, home;
+    const char* host;
+    bool created;
+  };
+  const Case cases[] = {
+      {"--data-dir beats all", "/cli/data", "/env/data", "/xdg", "/home/ana", "/cli/data", false},
+      {"--data-dir with trailing slashes", "/cli/data//", std::nullopt, std::nullopt, "/home/ana",
+       "/cli/data", false},
+      {"empty --data-dir counts as not given", "", "/env/data", std::nullopt, "/home/ana",
+       "/env/data", false},
+      {"TOVIKKA_DATA_DIR beats XDG", std::nullopt, "/env/data/", "/xdg", "/home/ana", "/env/data",
+       false},
+      {"empty TOVIKKA_DATA_DIR is not set", std::nullopt, "", "/xdg", "/home/ana", "/xdg/tovikka",
+       true},
+      {"XDG_DATA_HOME beats home", std::nullopt, std::nullopt, "/xdg/", "/home/ana",
+       "/xdg/tovikka", true},
+      {"home default", std::nullopt, std::nullopt, std::nullopt, "/home/ana/",
+       "/home/ana/.local/share/tovikka", true},
+      {"empty XDG_DATA_HOME is not set", std::nullopt, std::nullopt, "", "/home/ana",
+       "/home/ana/.local/share/tovikka", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnvironment env(
+        Environment(c.home, c.envDataDir, c.xdgDataHome, "/docs", "/nonexistent-config"));
+    const DevicePaths paths = DevicePaths::FromEnvironment(c.cliDataDir);
+    const Mount& data = MountFor(paths, "\\Program Files\\Tovikka\\");
+    EXPECT_EQ(data.hostFolder, c.host);
+    EXPECT_EQ(data.createWhenMissing, c.created);
+    EXPECT_EQ(paths.ToHost("\\Program Files\\Tovikka\\DPees.rvk"),
+              std::string(c.host) + "/DPees.rvk");
+  }
+}
+
+TEST(DevicePathsTest, DocumentsFolderComesFromTheEnvironmentOrTheUserDirs) {
+  struct Case {
+    const char* name;
+    Opt documentsDir;
+    Opt userDirs;  // contents of user-dirs.dirs; nullopt: no such file
+    const char* host;
+    bool created;
+  };
+  const Case cases[] = {
+      {"TOVIKKA_DOCUMENTS_DIR beats the user dirs", "/export/", "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n",
+       "/export", false},
+      {"user dirs under home",
+       std::nullopt,
+       "# written by a desktop\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+       "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n",
+       "/home/ana/Dokumente", true},
+      {"user dirs absolute", std::nullopt, "XDG_DOCUMENTS_DIR=\"/srv/docs/\"\n", "/srv/docs", true},
+      {"user dirs set to home itself", std::nullopt, "XDG_DOCUMENTS_DIR=\"$HOME\"\n", "/home/ana",
+       true},
+      {"user dirs without a documents line", std::nullopt, "XDG_MUSIC_DIR=\"$HOME/Music\"\n",
+       "/home/ana/Documents", true},
+      {"a relative documents line is ignored", std::nullopt, "XDG_DOCUMENTS_DIR=\"Docs\"\n",
+       "/home/ana/Documents", true},
+      {"no user dirs file", std::nullopt, std::nullopt, "/home/ana/Documents", true},
+      {"empty TOVIKKA_DOCUMENTS_DIR is not set", "", std::nullopt, "/home/ana/Documents", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir config;
+    if (c.userDirs) std::ofstream(config.path() + "/user-dirs.dirs") << *c.userDirs;
+    ScopedEnvironment env(
+        Environment("/home/ana", "/data", std::nullopt, c.documentsDir, config.path()));
+    const DevicePaths paths = DevicePaths::FromEnvironment();
+    const Mount& documents = MountFor(paths, "\\My Documents\\");
+    EXPECT_EQ(documents.hostFolder, c.host);
+    EXPECT_EQ(documents.createWhenMissing, c.created);
+  }
+
+  // Without XDG_CONFIG_HOME the user dirs are read from ~/.config.
+  ScopedTempDir home;
+  std::filesystem::create_directories(home.path() + "/.config");
+  std::ofstream(home.path() + "/.config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n";
+  ScopedEnvironment env(Environment(home.path(), "/data", std::nullopt, std::nullopt, std::nullopt));
+  EXPECT_EQ(MountFor(DevicePaths::FromEnvironment(), "\\My Documents\\").hostFolder,
+            home.path() + "/Docs");
+}
+
+TEST(DevicePathsTest, WindowsFolderIsTheShareFolder) {
+  ScopedEnvironment env(
+      Environment("/home/ana", "/data", std::nullopt, "/docs", "/nonexistent", "/opt/share/"));
+  const DevicePaths paths = DevicePaths::FromEnvironment();
+  EXPECT_EQ(paths.ToHost("\\Windows\\hwandsw.wav"), "/opt/share/hwandsw.wav");
+  EXPECT_FALSE(MountFor(paths, "\\Windows\\").createWhenMissing);
+}
+
+TEST(DevicePathsTest, DevicePathsMapUnderTheirMountOrAreRefused) {
+  const DevicePaths paths({{"\\Program Files\\Tovikka\\", "/data", true},
+                           {"\\My Documents\\", "/docs", false},
+                           {"\\Windows\\", "/share", false}});
+  struct Case {
+    const char* device;
+    Opt host;
+  };
+  const Case cases[] = {
+      {"\\Program Files\\Tovikka\\DPees.rvk", "/data/DPees.rvk"},
+      {"\\PROGRAM FILES\\tovikka\\DPees.rvk", "/data/DPees.rvk"},  // the device ignores case
+      {"\\program files\\TOVIKKA\\dpees.RVK", "/data/dpees.RVK"},  // the rest keeps its case
+      {"\\My Documents\\ZuRorezovOzav.txt", "/docs/ZuRorezovOzav.txt"},
+      {"\\My Documents\\sub\\deeper\\a.txt", "/docs/sub/deeper/a.txt"},
+      {"\\My Documents\\..foo", "/docs/..foo"},  // a name that merely starts with two dots
+      {"\\My Documents\\a..\\b", "/docs/a../b"},
+      {"\\Windows\\hwandsw.wav", "/share/hwandsw.wav"},
+      // Refused: climbing out of the folder, outside the table, not a full device path.
+      {"\\Program Files\\Tovikka\\..\\secret", std::nullopt},
+      {"\\My Documents\\a\\..\\..\\etc\\passwd", std::nullopt},
+      {"\\My Documents\\..", std::nullopt},
+      {"\\My Documents\\a/../../b", std::nullopt},
+      {"\\My Documents\\a\\..", std::nullopt},
+      {"\\Program Files\\Other\\x", std::nullopt},
+      {"\\Program Files\\Tovikka", std::nullopt},
+      {"\\Program Files\\TovikkaX\\DPees.rvk", std::nullopt},
+      {"Program Files\\Tovikka\\DPees.rvk", std::nullopt},
+      {"\\Temp\\x", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(paths.ToHost(c.device), c.host) << c.device;
+  EXPECT_EQ(paths.MountOf("\\my documents\\x"), &paths.mounts()[1]);
+}
+
+TEST(DevicePathsTest, TheProgramReportsItsDevicePath) {
+  EXPECT_EQ(ProgramDevicePath(), "\\Program Files\\Tovikka\\Tovikka.exe");
+}
+
+}  // namespace
+}  // namespace tovikka

@@ -1,1 +1,275 @@
+#include "platform/posix_file_system.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "log/data_files.h"
+#include "platform/fault_file_system.h"
+#include "platform/test_environment.h"
+
+namespace tovikka {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteHostFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Expected(const char* verb, const std::string& shown, int error) {
+  return std::string("Could not ") + verb + " " + shown + ": " + std::strerror(error) + ".";
+}
+
+// The data folder is named explicitly and exists; the documents folder is a default one that
+// does not exist yet; "\Dev\" reaches the host's device files.
+class PosixFileSystemTest : public ::testing::Test {
+ protected:
+  PosixFileSystemTest()
+      : data(tmp.path() + "/data"),
+        docs(tmp.path() + "/docs"),
+        files(DevicePaths({{"\\Program Files\\Tovikka\\", data, false},
+                           {"\\My Documents\\", docs, true},
+                           {"\\Dev\\", "/dev", false}})) {
+    fs::create_directory(data);
+  }
+
+  ScopedTempDir tmp;
+  std::string data;
+  std::string docs;
+  PosixFileSystem files;
+};
+
+TEST_F(PosixFileSystemTest, OpenCreatesAFileAndNeverTruncatesIt) {
+  const std::string device = "\\Program Files\\Tovikka\\DPees.rvk";
+  const std::string host = data + "/DPees.rvk";
+  EXPECT_EQ(files.HostPath(device), host);
+
+  auto file = files.OpenBinary(device, FileAccess::kWrite);
+  ASSERT_TRUE(fs::exists(host));
+  file->Seek(0);
+  file->Write("abcdefgh", 8);
+  file->Close();
+
+  file = files.OpenBinary(device, FileAccess::kWrite);
+  file->Seek(2);
+  file->Write("XY", 2);
+  file->Close();
+  EXPECT_EQ(ReadHostFile(host), "abXYefgh");  // rewritten in place, never shortened
+
+  file = files.OpenBinary(device, FileAccess::kRead);
+  char buffer[16] = {};
+  file->Seek(0);
+  EXPECT_EQ(file->Read(buffer, sizeof buffer), 8u);  // a short read is no error
+  EXPECT_EQ(std::string(buffer, 8), "abXYefgh");
+  file->Seek(6);
+  EXPECT_EQ(file->Read(buffer, sizeof buffer), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "gh");
+  file->Seek(100);
+  EXPECT_EQ(file->Read(buffer, sizeof buffer), 0u);
+  file->Close();
+  EXPECT_EQ(ReadHostFile(host), "abXYefgh");  // reading leaves the bytes alone
+
+  // Opening for reading creates a missing file, empty.
+  auto missing = files.OpenBinary("\\Program Files\\Tovikka\\DPoop.rvk", FileAccess::kRead);
+  missing->Close();
+  EXPECT_TRUE(fs::exists(data + "/DPoop.rvk"));
+  EXPECT_EQ(fs::file_size(data + "/DPoop.rvk"), 0u);
+}
+
+TEST_F(PosixFileSystemTest, OnlyDefaultFoldersAreCreatedWhenMissing) {
+  // A default folder and the folders below it are made on first use.
+  auto file = files.OpenBinary("\\My Documents\\sub\\deeper\\a.bin", FileAccess::kWrite);
+  file->Close();
+  EXPECT_TRUE(fs::is_regular_file(docs + "/sub/deeper/a.bin"));
+
+  // A folder named explicitly is never made: the first file opened in it fails.
+  const std::string typo = tmp.path() + "/typo";
+  PosixFileSystem named(DevicePaths({{"\\Program Files\\Tovikka\\", typo, false}}));
+  for (FileAccess access : {FileAccess::kRead, FileAccess::kWrite}) {
+    try {
+      named.OpenBinary("\\Program Files\\Tovikka\\DFeed.rvk", access);
+      ADD_FAILURE() << "opened a file in a missing folder";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.operation(), FileOperation::kOpen);
+      EXPECT_EQ(e.devicePath(), "\\Program Files\\Tovikka\\DFeed.rvk");
+      EXPECT_EQ(e.hostPath(), typo + "/DFeed.rvk");
+      EXPECT_EQ(e.errorNumber(), ENOENT);
+      EXPECT_EQ(e.Message(), Expected("open", typo + "/DFeed.rvk", ENOENT));
+    }
+  }
+  EXPECT_THROW(named.OpenText("\\Program Files\\Tovikka\\x.txt"), FileError);
+  EXPECT_FALSE(fs::exists(typo));
+}
+
+// The same rule through the environment: a typo in TOVIKKA_DATA_DIR stops the first load, while
+// the XDG default is made and filled with the five empty files.
+TEST_F(PosixFileSystemTest, FirstLoadCreatesTheDefaultDataFolderOnly) {
+  {
+    ScopedEnvironment env({{"TOVIKKA_DATA_DIR", tmp.path() + "/typo"}});
+    PosixFileSystem real(DevicePaths::FromEnvironment());
+    EventStore store(real);
+    ChooseDataFolder(store);
+    EXPECT_THROW(LoadAll(store), FileError);
+    EXPECT_FALSE(fs::exists(tmp.path() + "/typo"));
+  }
+  {
+    ScopedEnvironment env({{"TOVIKKA_DATA_DIR", std::nullopt},
+                           {"XDG_DATA_HOME", tmp.path() + "/xdg"}});
+    PosixFileSystem real(DevicePaths::FromEnvironment());
+    EventStore store(real);
+    ChooseDataFolder(store);
+    LoadAll(store);
+    for (const char* name :
+         {kFeedTimesFile, kFeedDurationsFile, kFeedBreastsFile, kPeeTimesFile, kPoopTimesFile}) {
+      const std::string host = tmp.path() + "/xdg/tovikka/" + name;
+      ASSERT_TRUE(fs::is_regular_file(host)) << host;
+      EXPECT_EQ(fs::file_size(host), 0u) << host;
+    }
+    store.RecordPeeNow();
+    EXPECT_EQ(fs::file_size(tmp.path() + "/xdg/tovikka/DPees.rvk"), 8u);
+  }
+}
+
+TEST_F(PosixFileSystemTest, FailuresCarryTheOperationThePathsAndTheReason) {
+  fs::create_directory(data + "/folder");
+  WriteHostFile(data + "/plain", "x");
+  struct Case {
+    const char* device;
+    FileAccess access;
+    const char* host;  // below the data folder; nullptr: no host path
+    int error;
+  };
+  const Case cases[] = {
+      {"\\Temp\\DPees.rvk", FileAccess::kWrite, nullptr, ENOENT},
+      {"\\Program Files\\Tovikka\\..\\DPees.rvk", FileAccess::kRead, nullptr, ENOENT},
+      {"\\Program Files\\Tovikka\\folder", FileAccess::kWrite, "/folder", EISDIR},
+      {"\\Program Files\\Tovikka\\plain\\DPees.rvk", FileAccess::kRead, "/plain/DPees.rvk",
+       ENOTDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    try {
+      files.OpenBinary(c.device, c.access);
+      ADD_FAILURE() << "no FileError";
+    } catch (const FileError& e) {
+      const std::string host = c.host ? data + c.host : "";
+      EXPECT_EQ(e.operation(), FileOperation::kOpen);
+      EXPECT_EQ(e.devicePath(), c.device);
+      EXPECT_EQ(e.hostPath(), host);
+      EXPECT_EQ(e.errorNumber(), c.error);
+      // The message names the host path the user can act on, else the device path.
+      EXPECT_EQ(e.Message(), Expected("open", c.host ? host : c.device, c.error));
+    }
+  }
+}
+
+TEST_F(PosixFileSystemTest, AWriteToAFullDeviceFails) {
+  auto file = files.OpenBinary("\\Dev\\full", FileAccess::kWrite);
+  try {
+    file->Write("abcd", 4);
+    ADD_FAILURE() << "no FileError";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.operation(), FileOperation::kWrite);
+    EXPECT_EQ(e.hostPath(), "/dev/full");
+    EXPECT_EQ(e.errorNumber(), ENOSPC);
+    EXPECT_EQ(e.Message(), "Could not write /dev/full: No space left on device.");
+  }
+
+  // A text stream buffers: the failure shows when it is closed, never as success.
+  auto text = files.OpenText("\\Dev\\full");
+  text->Write("hello\n", 6);
+  try {
+    text->Close();
+    ADD_FAILURE() << "no FileError";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.operation(), FileOperation::kClose);
+    EXPECT_EQ(e.errorNumber(), ENOSPC);
+  }
+}
+
+TEST_F(PosixFileSystemTest, AReadOnlyFolderRefusesNewFiles) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission checks do not apply to root";
+  ASSERT_EQ(::chmod(data.c_str(), 0555), 0);
+  try {
+    files.OpenBinary("\\Program Files\\Tovikka\\DPees.rvk", FileAccess::kWrite);
+    ADD_FAILURE() << "no FileError";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.operation(), FileOperation::kOpen);
+    EXPECT_EQ(e.errorNumber(), EACCES);
+    EXPECT_EQ(e.Message(), Expected("open", data + "/DPees.rvk", EACCES));
+  }
+  EXPECT_FALSE(fs::exists(data + "/DPees.rvk"));
+}
+
+TEST_F(PosixFileSystemTest, DeleteReportsWhetherTheFileWasThere) {
+  WriteHostFile(data + "/DFeed.rvk", "1234");
+  EXPECT_TRUE(files.Delete("\\Program Files\\Tovikka\\DFeed.rvk"));
+  EXPECT_FALSE(fs::exists(data + "/DFeed.rvk"));
+  EXPECT_FALSE(files.Delete("\\Program Files\\Tovikka\\DFeed.rvk"));
+
+  try {
+    files.Delete("\\Temp\\DFeed.rvk");
+    ADD_FAILURE() << "deleted outside the table";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.operation(), FileOperation::kDelete);
+    EXPECT_EQ(e.hostPath(), "");
+    EXPECT_EQ(e.Message(), Expected("delete", "\\Temp\\DFeed.rvk", ENOENT));
+  }
+  fs::create_directory(data + "/folder");
+  try {
+    files.Delete("\\Program Files\\Tovikka\\folder");
+    ADD_FAILURE() << "deleted a folder";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.operation(), FileOperation::kDelete);
+    EXPECT_EQ(e.hostPath(), data + "/folder");
+    EXPECT_NE(e.errorNumber(), 0);
+  }
+  EXPECT_TRUE(fs::is_directory(data + "/folder"));
+}
+
+TEST_F(PosixFileSystemTest, TextStreamsReplaceTheirFile) {
+  ASSERT_FALSE(fs::exists(docs));  // a default folder: made by the first open
+  auto text = files.OpenText("\\My Documents\\export.txt");
+  text->Write("first version, long\n", 20);
+  text->Close();
+  text = files.OpenText("\\My Documents\\export.txt");
+  text->Write("second\n", 7);
+  text->Close();
+  EXPECT_EQ(ReadHostFile(docs + "/export.txt"), "second\n");
+}
+
+// A failing step reported through the real files names the host path in the message.
+TEST_F(PosixFileSystemTest, AFailedSaveNamesTheHostFileInItsMessage) {
+  FaultFileSystem faulty(files);
+  faulty.FailStep(FileOperation::kWrite, 1, ENOSPC, kFeedDurationsFile);
+  EventStore store(faulty);
+  store.dataFolder = kFallbackDataFolder;
+  store.feedCount = 1;
+  store.feedTimes[0] = 1000;
+  try {
+    SaveFeeds(store);
+    ADD_FAILURE() << "no FileError";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.Message(),
+              "Could not write " + data + "/TFeed.rvk: No space left on device.");
+  }
+  EXPECT_EQ(fs::file_size(data + "/DFeed.rvk"), 8u);
+  EXPECT_EQ(fs::file_size(data + "/TFeed.rvk"), 0u);  // opened (so created), not written
+  EXPECT_FALSE(fs::exists(data + "/BFeed.rvk"));
+}
+
+}  // namespace
+}  // namespace tovikka
