@@ -13,7 +13,9 @@ class MemoryBinaryFile : public BinaryFile {
   void Seek(std::int64_t offset) override { position_ = static_cast<std::size_t>(offset); }
 
   std::size_t Read(void* buffer, std::size_t size) override {
-    if (position_ >= bytes_.size()) return 0;
+    // A read of nothing may come with no buffer at all (an empty list reads 0 bytes), and
+    // memcpy must not be handed a null pointer even for 0 bytes.
+    if (size == 0 || position_ >= bytes_.size()) return 0;
     const std::size_t n = std::min(size, bytes_.size() - position_);
     std::memcpy(buffer, bytes_.data() + position_, n);
     position_ += n;
