@@ -1,0 +1,31 @@
+#include "app/ravlo_doc.h"
+
+#include "platform/device_paths.h"
+#include "platform/posix_file_system.h"
+
+namespace tovikka {
+
+CRavloDoc::CRavloDoc(WindowSystem& windows)
+    : ownFiles_(std::make_unique<PosixFileSystem>(DevicePaths::FromEnvironment())),
+      files_(*ownFiles_),
+      directions(windows),
+      history(windows, files_),
+      graph(windows),
+      clearAll(windows),
+      calendar(windows),
+      breast(windows) {}
+
+CRavloDoc::CRavloDoc(WindowSystem& windows, FileSystem& files)
+    : files_(files),
+      directions(windows),
+      history(windows, files_),
+      graph(windows),
+      clearAll(windows),
+      calendar(windows),
+      breast(windows) {}
+
+DocumentDialogs CRavloDoc::Dialogs() {
+  return DocumentDialogs{directions, history, graph, clearAll, calendar, breast};
+}
+
+}  // namespace tovikka

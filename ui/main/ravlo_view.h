@@ -1,0 +1,79 @@
+// The tracker screen: four buttons that record the start of a feed, the end of a feed, a pee
+// and a poop, and six labels with the status texts. Every tap plays the tap sound, records,
+// saves at once and refreshes the labels; Undo takes back the last tap.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "log/event_store.h"
+#include "platform/form_view.h"
+#include "ui/main/document_dialogs.h"
+
+namespace tovikka {
+
+class WindowSystem;
+
+inline constexpr const char* kMainWindowTitle = "Tovikka";
+
+// What the last tap did.
+using LastAction = std::int32_t;
+inline constexpr LastAction kLastActionNone = 0;
+inline constexpr LastAction kLastActionFeedStart = 1;
+inline constexpr LastAction kLastActionFeedEnd = 2;
+inline constexpr LastAction kLastActionPee = 3;
+inline constexpr LastAction kLastActionPoop = 4;
+
+class CRavloView : public FormView {
+ public:
+  CRavloView(WindowSystem& windows, const DocumentDialogs& document);
+
+  // The label texts, in the order of their controls 1011 to 1016. The first refresh replaces
+  // these placeholders before the screen is first shown.
+  std::string feedIntervalText = "0:0";
+  std::string feedCountText = "0";
+  std::string peeIntervalText = "0:0";
+  std::string peeCountText = "0";
+  std::string poopIntervalText = "0:0";
+  std::string poopCountText = "0";
+
+  LastAction lastAction = kLastActionNone;
+  // The newest feed's duration and breast code just before the last end of feed.
+  std::int32_t undoDuration = 0;
+  BreastSide undoBreast = kBreastNone;
+
+  // Title, data folder, reset and load, labels. Also the end of File New: a reload.
+  void OnInitialUpdate() override;
+  void DoDataExchange(DataExchange& dx) override;
+  // The four buttons of the form.
+  void OnCommand(int controlId) override;
+
+  void OnStartFeed();
+  void OnEndFeed();
+  void OnPee();
+  void OnPoop();
+  void OnUndoLastEntry();
+  void OnClearAll();
+  void RefreshStatus();
+
+  // The enabling rule of Undo Last Entry, for the menu and the toolbar alike.
+  bool CanUndo() const { return lastAction != kLastActionNone; }
+
+  EventStore& store() const;
+  WindowSystem& windows() const { return windows_; }
+  const DocumentDialogs& document() const { return document_; }
+
+ private:
+  void PlayTapSound();
+  // Whether index 0 of `kind` still holds the entry `id` (0: the list is still empty).
+  bool IsNewestEntry(EventKind kind, EntryId id) const;
+
+  WindowSystem& windows_;
+  DocumentDialogs document_;
+  // The entry the last tap made (for an end of feed, the feed it ended; 0 when it ended an empty
+  // list). Undo acts only while that entry is still at index 0: after a deletion in the history
+  // window, the newest entry is another one and must not be removed in its place.
+  EntryId undoEntryId_ = 0;
+};
+
+}  // namespace tovikka
