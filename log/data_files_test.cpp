@@ -177,16 +177,15 @@ TEST_F(DataFilesTest, SavesAndLoadsInTheDocumentedSteps) {
   recorder.ClearSteps();
   s.ResetStore();
   LoadAll(s);
-  EXPECT_THAT(recorder.StepNames(),
-              ElementsAre("open-read DFeed.rvk", "seek DFeed.rvk 0", "read DFeed.rvk 4",
-                          "seek DFeed.rvk 4", "read DFeed.rvk 12", "close DFeed.rvk",
-                          "open-read TFeed.rvk", "seek TFeed.rvk 0", "read TFeed.rvk 12",
-                          "close TFeed.rvk", "open-read BFeed.rvk", "seek BFeed.rvk 0",
-                          "read BFeed.rvk 12", "close BFeed.rvk", "open-read DPees.rvk",
-                          "seek DPees.rvk 0", "read DPees.rvk 4", "seek DPees.rvk 4",
-                          "read DPees.rvk 8", "close DPees.rvk", "open-read DPoop.rvk",
-                          "seek DPoop.rvk 0", "read DPoop.rvk 4", "seek DPoop.rvk 4",
-                          "read DPoop.rvk 4", "close DPoop.rvk"));
+  EXPECT_THAT(
+      recorder.StepNames(),
+      ElementsAre("open-read DFeed.rvk", "seek DFeed.rvk 0", "read DFeed.rvk 4", "seek DFeed.rvk 4",
+                  "read DFeed.rvk 12", "close DFeed.rvk", "open-read TFeed.rvk", "seek TFeed.rvk 0",
+                  "read TFeed.rvk 12", "close TFeed.rvk", "open-read BFeed.rvk", "seek BFeed.rvk 0",
+                  "read BFeed.rvk 12", "close BFeed.rvk", "open-read DPees.rvk", "seek DPees.rvk 0",
+                  "read DPees.rvk 4", "seek DPees.rvk 4", "read DPees.rvk 8", "close DPees.rvk",
+                  "open-read DPoop.rvk", "seek DPoop.rvk 0", "read DPoop.rvk 4", "seek DPoop.rvk 4",
+                  "read DPoop.rvk 4", "close DPoop.rvk"));
 }
 
 TEST_F(DataFilesTest, SavingFewerEntriesLeavesAStaleTailThatTheNextLoadIgnores) {
@@ -218,14 +217,15 @@ TEST_F(DataFilesTest, ShortAndOverlongFilesLoadWhatIsThere) {
     const char* name;
     Bytes dFeed, tFeed, bFeed, dPees;
     int feedCount;
-    std::vector<Timestamp> feedTimes;      // first 3 slots
-    std::vector<std::int32_t> durations;   // first 3 slots
-    std::vector<BreastSide> breasts;       // first 3 slots
+    std::vector<Timestamp> feedTimes;     // first 3 slots
+    std::vector<std::int32_t> durations;  // first 3 slots
+    std::vector<BreastSide> breasts;      // first 3 slots
     int peeCount;
-    std::vector<Timestamp> peeTimes;       // first 2 slots
+    std::vector<Timestamp> peeTimes;  // first 2 slots
   };
   const Bytes fullT = Le({10, 20, 30});
   const Bytes fullB = Le({0, 1, 2});
+  // clang-format off
   const Case cases[] = {
       {"all empty", {}, {}, {}, {}, 0, {0, 0, 0}, {0, 0, 0}, {-1, -1, -1}, 0, {0, 0}},
       {"count cut after 2 bytes", {0x03, 0x00}, fullT, fullB, {0x02}, 3, {0, 0, 0},
@@ -245,6 +245,7 @@ TEST_F(DataFilesTest, ShortAndOverlongFilesLoadWhatIsThere) {
       {"bytes after the entries are ignored", Le({2, 7, 8, 9, 10}), Le({10, 20, 30, 40}),
        Le({2, 1, 0, 2}), Le({1, 5, 6, 7}), 2, {7, 8, 0}, {10, 20, 0}, {2, 1, -1}, 1, {5, 0}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryFileSystem fs;
@@ -294,8 +295,10 @@ TEST_F(DataFilesTest, CountsOutsideTheCapacityAreClamped) {
     std::int32_t loaded;
   };
   const Case cases[] = {
-      {0, 0},           {1, 1},           {2000, 2000},   // valid, largest valid last
-      {2001, 2000},     {INT32_MAX, 2000}, {-1, 0},       // invalid, first invalid first
+      {0, 0},         {1, 1},
+      {2000, 2000},  // valid, largest valid last
+      {2001, 2000},   {INT32_MAX, 2000},
+      {-1, 0},  // invalid, first invalid first
       {INT32_MIN, 0},
   };
   // 2001 entries after each count, so a reader that trusted the count would find data to read.
@@ -320,14 +323,14 @@ TEST_F(DataFilesTest, CountsOutsideTheCapacityAreClamped) {
       SCOPED_TRACE("kind " + std::to_string(static_cast<int>(kind)) + " stored count " +
                    std::to_string(c.stored));
       MemoryFileSystem fs;
-      fs.SetContents(PathOf(kFeedTimesFile), kind == EventKind::kFeed ? listFile(c.stored, 1000)
-                                                                      : Le({0}));
+      fs.SetContents(PathOf(kFeedTimesFile),
+                     kind == EventKind::kFeed ? listFile(c.stored, 1000) : Le({0}));
       fs.SetContents(PathOf(kFeedDurationsFile), valuesFile(5000));
       fs.SetContents(PathOf(kFeedBreastsFile), valuesFile(9000));
-      fs.SetContents(PathOf(kPeeTimesFile), kind == EventKind::kPee ? listFile(c.stored, 1000)
-                                                                    : Le({0}));
-      fs.SetContents(PathOf(kPoopTimesFile), kind == EventKind::kPoop ? listFile(c.stored, 1000)
-                                                                      : Le({0}));
+      fs.SetContents(PathOf(kPeeTimesFile),
+                     kind == EventKind::kPee ? listFile(c.stored, 1000) : Le({0}));
+      fs.SetContents(PathOf(kPoopTimesFile),
+                     kind == EventKind::kPoop ? listFile(c.stored, 1000) : Le({0}));
       EventStore s(fs);
       s.dataFolder = kFallbackDataFolder;
       LoadAll(s);
@@ -435,7 +438,7 @@ TEST(DataFolderTest, TheProgramsFolderWhenLongerThanThreeCharacters) {
       {"\\Program Files\\Baby\\app.exe", "\\Program Files\\Baby\\", "\\Program Files\\Baby\\"},
       {"\\Program Files\\Tovikka\\Tovikka.exe", "\\Program Files\\Tovikka\\",
        "\\Program Files\\Tovikka\\"},
-      {"\\ab\\app.exe", "\\ab\\", "\\ab\\"},  // 4 characters: accepted
+      {"\\ab\\app.exe", "\\ab\\", "\\ab\\"},           // 4 characters: accepted
       {"\\a\\app.exe", "\\a\\", kFallbackDataFolder},  // 3 characters: too short
       {"\\app.exe", "\\", kFallbackDataFolder},
       {"app.exe", "", kFallbackDataFolder},

@@ -18,9 +18,12 @@ const EventKind kKinds[] = {EventKind::kFeed, EventKind::kPee, EventKind::kPoop}
 
 const char* KindName(EventKind kind) {
   switch (kind) {
-    case EventKind::kFeed: return "feed";
-    case EventKind::kPee: return "pee";
-    case EventKind::kPoop: return "poop";
+    case EventKind::kFeed:
+      return "feed";
+    case EventKind::kPee:
+      return "pee";
+    case EventKind::kPoop:
+      return "poop";
   }
   return "?";
 }
@@ -28,9 +31,12 @@ const char* KindName(EventKind kind) {
 // The file that holds a kind's count.
 std::string CountFile(EventKind kind) {
   switch (kind) {
-    case EventKind::kFeed: return std::string(kFallbackDataFolder) + kFeedTimesFile;
-    case EventKind::kPee: return std::string(kFallbackDataFolder) + kPeeTimesFile;
-    case EventKind::kPoop: break;
+    case EventKind::kFeed:
+      return std::string(kFallbackDataFolder) + kFeedTimesFile;
+    case EventKind::kPee:
+      return std::string(kFallbackDataFolder) + kPeeTimesFile;
+    case EventKind::kPoop:
+      break;
   }
   return std::string(kFallbackDataFolder) + kPoopTimesFile;
 }
@@ -87,17 +93,23 @@ class EventStoreTest : public ::testing::Test {
 
   static void Record(EventStore& s, EventKind kind) {
     switch (kind) {
-      case EventKind::kFeed: return s.RecordFeedNow();
-      case EventKind::kPee: return s.RecordPeeNow();
-      case EventKind::kPoop: return s.RecordPoopNow();
+      case EventKind::kFeed:
+        return s.RecordFeedNow();
+      case EventKind::kPee:
+        return s.RecordPeeNow();
+      case EventKind::kPoop:
+        return s.RecordPoopNow();
     }
   }
 
   static void Remove(EventStore& s, EventKind kind, int index) {
     switch (kind) {
-      case EventKind::kFeed: return s.RemoveFeedAt(index);
-      case EventKind::kPee: return s.RemovePeeAt(index);
-      case EventKind::kPoop: return s.RemovePoopAt(index);
+      case EventKind::kFeed:
+        return s.RemoveFeedAt(index);
+      case EventKind::kPee:
+        return s.RemovePeeAt(index);
+      case EventKind::kPoop:
+        return s.RemovePoopAt(index);
     }
   }
 
@@ -197,17 +209,20 @@ TEST_F(EventStoreTest, RemoveShiftsTheLaterEntriesAndIgnoresBadIndices) {
     int index;
     bool removes;
   };
+  // clang-format off
   const Case cases[] = {
-      {5, 0, true},      {5, 2, true},      {5, 4, true},  // count - 1: only the count drops
-      {1, 0, true},      {2000, 0, true},   {2000, 1999, true},
-      {5, -1, false},    {5, 5, false},     {5, 6, false},
-      {0, 0, false},     {0, -1, false},    {5, INT_MIN, false},
+      {5, 0, true},    {5, 2, true},    {5, 4, true},  // 4 = count - 1: only the count drops
+      {1, 0, true},    {2000, 0, true}, {2000, 1999, true},
+      // Refused: no change and no file written.
+      {5, -1, false},  {5, 5, false},   {5, 6, false},
+      {0, 0, false},   {0, -1, false},  {5, INT_MIN, false},
       {5, INT_MAX, false},
   };
+  // clang-format on
   for (EventKind kind : kKinds) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(KindName(kind)) + " count " + std::to_string(c.count) +
-                   " index " + std::to_string(c.index));
+      SCOPED_TRACE(std::string(KindName(kind)) + " count " + std::to_string(c.count) + " index " +
+                   std::to_string(c.index));
       files = MemoryFileSystem();
       Fill(c.count, c.count, c.count);
       const Snapshot before(store);

@@ -49,8 +49,8 @@ TEST(DevicePathsTest, DataFolderComesFromTheFirstSourceThatIsSet) {
        false},
       {"empty TOVIKKA_DATA_DIR is not set", std::nullopt, "", "/xdg", "/home/ana", "/xdg/tovikka",
        true},
-      {"XDG_DATA_HOME beats home", std::nullopt, std::nullopt, "/xdg/", "/home/ana",
-       "/xdg/tovikka", true},
+      {"XDG_DATA_HOME beats home", std::nullopt, std::nullopt, "/xdg/", "/home/ana", "/xdg/tovikka",
+       true},
       {"home default", std::nullopt, std::nullopt, std::nullopt, "/home/ana/",
        "/home/ana/.local/share/tovikka", true},
       {"empty XDG_DATA_HOME is not set", std::nullopt, std::nullopt, "", "/home/ana",
@@ -80,8 +80,7 @@ TEST(DevicePathsTest, DocumentsFolderComesFromTheEnvironmentOrTheUserDirs) {
   const Case cases[] = {
       {"TOVIKKA_DOCUMENTS_DIR beats the user dirs", "/export/", "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n",
        "/export", false},
-      {"user dirs under home",
-       std::nullopt,
+      {"user dirs under home", std::nullopt,
        "# written by a desktop\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
        "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n",
        "/home/ana/Dokumente", true},
@@ -111,7 +110,8 @@ TEST(DevicePathsTest, DocumentsFolderComesFromTheEnvironmentOrTheUserDirs) {
   ScopedTempDir home;
   std::filesystem::create_directories(home.path() + "/.config");
   std::ofstream(home.path() + "/.config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n";
-  ScopedEnvironment env(Environment(home.path(), "/data", std::nullopt, std::nullopt, std::nullopt));
+  ScopedEnvironment env(
+      Environment(home.path(), "/data", std::nullopt, std::nullopt, std::nullopt));
   EXPECT_EQ(MountFor(DevicePaths::FromEnvironment(), "\\My Documents\\").hostFolder,
             home.path() + "/Docs");
 }

@@ -90,14 +90,26 @@ std::vector<std::string> FaultFileSystem::StepNames() const {
     const std::string file = FileName(step.devicePath);
     switch (step.operation) {
       case FileOperation::kOpen:
-        name = (step.detail == 0 ? "open-read " : step.detail == 1 ? "open-write " : "open-text ") +
+        name = (step.detail == 0   ? "open-read "
+                : step.detail == 1 ? "open-write "
+                                   : "open-text ") +
                file;
         break;
-      case FileOperation::kSeek: name = "seek " + file + " " + std::to_string(step.detail); break;
-      case FileOperation::kRead: name = "read " + file + " " + std::to_string(step.detail); break;
-      case FileOperation::kWrite: name = "write " + file + " " + std::to_string(step.detail); break;
-      case FileOperation::kClose: name = "close " + file; break;
-      case FileOperation::kDelete: name = "delete " + file; break;
+      case FileOperation::kSeek:
+        name = "seek " + file + " " + std::to_string(step.detail);
+        break;
+      case FileOperation::kRead:
+        name = "read " + file + " " + std::to_string(step.detail);
+        break;
+      case FileOperation::kWrite:
+        name = "write " + file + " " + std::to_string(step.detail);
+        break;
+      case FileOperation::kClose:
+        name = "close " + file;
+        break;
+      case FileOperation::kDelete:
+        name = "delete " + file;
+        break;
     }
     if (step.failed) name += " failed";
     names.push_back(std::move(name));
@@ -108,8 +120,7 @@ std::vector<std::string> FaultFileSystem::StepNames() const {
 std::unique_ptr<BinaryFile> FaultFileSystem::OpenBinary(const std::string& devicePath,
                                                         FileAccess access) {
   Step(FileOperation::kOpen, devicePath, access == FileAccess::kRead ? 0 : 1);
-  return std::make_unique<FaultBinaryFile>(*this, base_.OpenBinary(devicePath, access),
-                                           devicePath);
+  return std::make_unique<FaultBinaryFile>(*this, base_.OpenBinary(devicePath, access), devicePath);
 }
 
 std::unique_ptr<TextStream> FaultFileSystem::OpenText(const std::string& devicePath) {

@@ -45,8 +45,7 @@ class FaultFileSystem : public FileSystem {
   // "write DFeed.rvk 8", "close DFeed.rvk", "delete DFeed.rvk"; a failed step ends in " failed".
   std::vector<std::string> StepNames() const;
 
-  std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath,
-                                         FileAccess access) override;
+  std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath, FileAccess access) override;
   std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
   bool Delete(const std::string& devicePath) override;
   std::string HostPath(const std::string& devicePath) const override {

@@ -126,8 +126,8 @@ TEST_F(PosixFileSystemTest, FirstLoadCreatesTheDefaultDataFolderOnly) {
     EXPECT_FALSE(fs::exists(tmp.path() + "/typo"));
   }
   {
-    ScopedEnvironment env({{"TOVIKKA_DATA_DIR", std::nullopt},
-                           {"XDG_DATA_HOME", tmp.path() + "/xdg"}});
+    ScopedEnvironment env(
+        {{"TOVIKKA_DATA_DIR", std::nullopt}, {"XDG_DATA_HOME", tmp.path() + "/xdg"}});
     PosixFileSystem real(DevicePaths::FromEnvironment());
     EventStore store(real);
     ChooseDataFolder(store);
@@ -263,8 +263,7 @@ TEST_F(PosixFileSystemTest, AFailedSaveNamesTheHostFileInItsMessage) {
     SaveFeeds(store);
     ADD_FAILURE() << "no FileError";
   } catch (const FileError& e) {
-    EXPECT_EQ(e.Message(),
-              "Could not write " + data + "/TFeed.rvk: No space left on device.");
+    EXPECT_EQ(e.Message(), "Could not write " + data + "/TFeed.rvk: No space left on device.");
   }
   EXPECT_EQ(fs::file_size(data + "/DFeed.rvk"), 8u);
   EXPECT_EQ(fs::file_size(data + "/TFeed.rvk"), 0u);  // opened (so created), not written
