@@ -7,8 +7,8 @@ namespace tovikka {
 
 std::vector<std::string> LoadTooltips() {
   // The two menu-bar titles take the first two texts, so the six buttons get the last six.
-  const int ids[] = {IDS_FEED_HISTORY, IDS_FEED_HISTORY, IDS_FEED_HISTORY, IDS_PEE_HISTORY,
-                     IDS_POOP_HISTORY, IDS_FEED_GRAPH, IDS_FEED_CALENDAR, IDS_UNDO};
+  const int ids[] = {IDS_FEED_HISTORY, IDS_FEED_HISTORY, IDS_FEED_HISTORY,  IDS_PEE_HISTORY,
+                     IDS_POOP_HISTORY, IDS_FEED_GRAPH,   IDS_FEED_CALENDAR, IDS_UNDO};
   std::vector<std::string> tooltips;
   for (int id : ids) {
     std::string text = LoadResourceString(id);

@@ -58,12 +58,17 @@ void CRavloApp::ExitInstance() {
 
 bool CRavloApp::OnCommand(int commandId) {
   switch (commandId) {
-    case ID_APP_ABOUT: OnAppAbout(); return true;
+    case ID_APP_ABOUT:
+      OnAppAbout();
+      return true;
     case ID_APP_EXIT:
       if (frame_ != nullptr) frame_->CloseWindow();
       return true;
-    case ID_FILE_NEW: OnFileNew(); return true;
-    default: return false;
+    case ID_FILE_NEW:
+      OnFileNew();
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -1,13 +1,12 @@
 #include "app/ravlo_app.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "app/main_frame.h"
 #include "app/ravlo_doc.h"
@@ -39,7 +38,8 @@ struct Program {
   bool Start() { return app.InitInstance(windows, frame); }
   std::vector<std::string> Labels() const {
     std::vector<std::string> labels;
-    for (int id = IDC_FEED_INTERVAL; id <= IDC_POOP_COUNT; ++id) labels.push_back(frame.FormText(id));
+    for (int id = IDC_FEED_INTERVAL; id <= IDC_POOP_COUNT; ++id)
+      labels.push_back(frame.FormText(id));
     return labels;
   }
 
@@ -58,8 +58,8 @@ TEST(CRavloAppTest, StartUpBuildsTheWindowWithItsCommandBar) {
   EXPECT_EQ(program.Labels(), (std::vector<std::string>{"0:00", "0", "0:00", "0", "0:00", "0"}));
   EXPECT_FALSE(program.frame.IsEnabled(ID_UNDO_LAST_ENTRY));
   // The five data files exist after the first start.
-  for (const char* name : {kFeedTimesFile, kFeedDurationsFile, kFeedBreastsFile, kPeeTimesFile,
-                           kPoopTimesFile}) {
+  for (const char* name :
+       {kFeedTimesFile, kFeedDurationsFile, kFeedBreastsFile, kPeeTimesFile, kPoopTimesFile}) {
     EXPECT_TRUE(files.Exists(kDataFolder + name)) << name;
   }
 

@@ -80,16 +80,15 @@ const MenuResource& MainMenu() {
 }
 
 const ToolbarResource& MainToolbar() {
-  static const ToolbarResource toolbar{
-      IDR_MAINFRAME,
-      {ID_FEED_HISTORY, ID_PEE_HISTORY, ID_POOP_HISTORY, ID_FEED_GRAPH_2, ID_FEED_CALENDAR,
-       ID_UNDO_LAST_ENTRY}};
+  static const ToolbarResource toolbar{IDR_MAINFRAME,
+                                       {ID_FEED_HISTORY, ID_PEE_HISTORY, ID_POOP_HISTORY,
+                                        ID_FEED_GRAPH_2, ID_FEED_CALENDAR, ID_UNDO_LAST_ENTRY}};
   return toolbar;
 }
 
 const std::vector<Accelerator>& MainAccelerators() {
   static const std::vector<Accelerator> accelerators{
-      {'N', ID_FILE_NEW},  {'O', ID_FILE_OPEN}, {'S', ID_FILE_SAVE},  {'Q', ID_APP_EXIT},
+      {'N', ID_FILE_NEW},  {'O', ID_FILE_OPEN}, {'S', ID_FILE_SAVE}, {'Q', ID_APP_EXIT},
       {'Z', ID_EDIT_UNDO}, {'X', ID_EDIT_CUT},  {'C', ID_EDIT_COPY}, {'V', ID_EDIT_PASTE},
   };
   return accelerators;

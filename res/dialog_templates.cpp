@@ -31,8 +31,8 @@ ControlTemplate Static(std::string text, int x, int y, int width, int height) {
 DialogTemplate TrackerForm() {
   DialogTemplate form{IDD_TOVIKKA_FORM, "", 137, 153, "System", 8, false, {}};
   form.controls = {
-      Control(IDC_START_FEED, K::kDefaultPushButton, "Tap to Indicate START of Feed", 5, 10, 64,
-              19, true),
+      Control(IDC_START_FEED, K::kDefaultPushButton, "Tap to Indicate START of Feed", 5, 10, 64, 19,
+              true),
       Control(IDC_END_FEED, K::kPushButton, "Tap to Indicate END of Feed ", 70, 10, 64, 19, true),
       Control(IDC_PEE, K::kPushButton, "Tap When Your Dazidor Pees", 5, 61, 129, 19),
       Control(IDC_POOP, K::kPushButton, "Tap When Your Dazidor Poops", 5, 112, 129, 19),

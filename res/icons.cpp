@@ -6,6 +6,7 @@
 namespace tovikka {
 namespace {
 
+// clang-format off
 const char* const kAppIconXpm[] = {
     "32 32 8 1",
     "# c #202020",
@@ -204,16 +205,22 @@ const char* const kToolbarXpm[] = {
     "....#mmmmmm#.........BbbbbB.......OooooooooooO...##############..GGGGGGGGGGGGGG..............B..",
     ".....######...........BBBB.........OOOOOOOOOO..................................................."
 };
+// clang-format on
 
 }  // namespace
 
 const char* const* IconXpm(int iconId) {
   switch (iconId) {
-    case IDR_MAINFRAME: return kAppIconXpm;
-    case IDI_FEED: return kFeedIconXpm;
-    case IDI_PEE: return kPeeIconXpm;
-    case IDI_POOP: return kPoopIconXpm;
-    default: return nullptr;
+    case IDR_MAINFRAME:
+      return kAppIconXpm;
+    case IDI_FEED:
+      return kFeedIconXpm;
+    case IDI_PEE:
+      return kPeeIconXpm;
+    case IDI_POOP:
+      return kPoopIconXpm;
+    default:
+      return nullptr;
   }
 }
 

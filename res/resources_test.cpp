@@ -1,10 +1,10 @@
 #include "res/resources.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <set>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 namespace tovikka {
 namespace {
@@ -78,8 +78,8 @@ struct ControlCase {
 TEST(DialogTemplatesTest, ControlsCarryTheirIdsTextsAndPlaces) {
   using K = ControlKind;
   const ControlCase cases[] = {
-      {IDD_TOVIKKA_FORM, IDC_START_FEED, K::kDefaultPushButton, "Tap to Indicate START of Feed",
-       5, 10, 64, 19},
+      {IDD_TOVIKKA_FORM, IDC_START_FEED, K::kDefaultPushButton, "Tap to Indicate START of Feed", 5,
+       10, 64, 19},
       {IDD_TOVIKKA_FORM, IDC_END_FEED, K::kPushButton, "Tap to Indicate END of Feed ", 70, 10, 64,
        19},
       {IDD_TOVIKKA_FORM, IDC_PEE, K::kPushButton, "Tap When Your Dazidor Pees", 5, 61, 129, 19},
@@ -163,11 +163,15 @@ void Flatten(const std::vector<MenuItem>& items, const std::string& prefix,
              std::vector<std::string>& out) {
   for (const MenuItem& item : items) {
     switch (item.kind) {
-      case MenuItem::Kind::kSeparator: out.push_back(prefix + "-"); break;
+      case MenuItem::Kind::kSeparator:
+        out.push_back(prefix + "-");
+        break;
       case MenuItem::Kind::kCommand:
         out.push_back(prefix + item.text + "=" + std::to_string(item.id));
         break;
-      case MenuItem::Kind::kPopup: Flatten(item.items, prefix + item.text + "/", out); break;
+      case MenuItem::Kind::kPopup:
+        Flatten(item.items, prefix + item.text + "/", out);
+        break;
     }
   }
 }
@@ -219,8 +223,7 @@ TEST(MainMenuTest, HoldsEveryCommandInOrder) {
 
 TEST(MainToolbarTest, SixButtonsInOrder) {
   EXPECT_EQ(MainToolbar().id, IDR_MAINFRAME);
-  EXPECT_EQ(MainToolbar().buttonIds,
-            (std::vector<int>{32775, 32789, 32790, 32800, 32777, 32773}));
+  EXPECT_EQ(MainToolbar().buttonIds, (std::vector<int>{32775, 32789, 32790, 32800, 32777, 32773}));
 }
 
 TEST(AcceleratorsTest, CtrlKeysSendTheirCommands) {

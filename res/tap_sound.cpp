@@ -49,7 +49,8 @@ std::vector<unsigned char> MakeTapSoundWav() {
     const double rise = std::min(1.0, t / 0.0005);
     const double envelope = rise * std::exp(-t / 0.004);
     const double value = 0.33 * envelope * std::sin(2.0 * std::numbers::pi * 1800.0 * t);
-    Append16(wav, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(value * 32767))));
+    Append16(wav,
+             static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(value * 32767))));
   }
   return wav;
 }

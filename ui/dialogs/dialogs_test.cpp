@@ -38,7 +38,10 @@ TEST(CBreastDlgTest, KeepsTheConfirmedSideBetweenOpenings) {
       {"left and OK", {ChooseRadio(IDC_BOTH_BREASTS, 2), PressButton(IDOK)}, 0, IDOK, 2},
       {"offers left next time", {PressButton(IDOK)}, 2, IDOK, 2},
       {"right then cancel keeps left",
-       {ChooseRadio(IDC_BOTH_BREASTS, 1), PressButton(IDCANCEL)}, 2, IDCANCEL, 2},
+       {ChooseRadio(IDC_BOTH_BREASTS, 1), PressButton(IDCANCEL)},
+       2,
+       IDCANCEL,
+       2},
       {"closed by the platform keeps left", {ChooseRadio(IDC_BOTH_BREASTS, 0)}, 2, IDCANCEL, 2},
       {"right and OK", {ChooseRadio(IDC_BOTH_BREASTS, 1), PressButton(IDOK)}, 2, IDOK, 1},
   };

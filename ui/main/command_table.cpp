@@ -14,6 +14,7 @@ const std::vector<ViewCommand>& ViewCommands() {
   constexpr EventKind kFeed = EventKind::kFeed;
   constexpr EventKind kPee = EventKind::kPee;
   constexpr EventKind kPoop = EventKind::kPoop;
+  // clang-format off
   static const std::vector<ViewCommand> commands = {
       {ID_UNDO_LAST_ENTRY, A::kUndo, kFeed, 0},
       {ID_CLEAR_ALL, A::kClearAll, kFeed, 0},
@@ -40,6 +41,7 @@ const std::vector<ViewCommand>& ViewCommands() {
       {ID_PEE_CALENDAR, A::kCalendar, kPee, 0},
       {ID_POOP_CALENDAR, A::kCalendar, kPoop, 0},
   };
+  // clang-format on
   return commands;
 }
 
@@ -55,10 +57,18 @@ bool CommandTable::OnCommand(int commandId) {
   if (command == nullptr) return false;
   const DocumentDialogs& document = view_.document();
   switch (command->action) {
-    case ViewAction::kUndo: view_.OnUndoLastEntry(); break;
-    case ViewAction::kClearAll: view_.OnClearAll(); break;
-    case ViewAction::kDirections: document.directions.DoModal(); break;
-    case ViewAction::kHistory: ShowHistory(document.history, command->kind); break;
+    case ViewAction::kUndo:
+      view_.OnUndoLastEntry();
+      break;
+    case ViewAction::kClearAll:
+      view_.OnClearAll();
+      break;
+    case ViewAction::kDirections:
+      document.directions.DoModal();
+      break;
+    case ViewAction::kHistory:
+      ShowHistory(document.history, command->kind);
+      break;
     case ViewAction::kGraph:
       ShowIntervalGraph(document.graph, document.history, command->kind, command->days);
       break;

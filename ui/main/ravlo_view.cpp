@@ -39,11 +39,16 @@ void CRavloView::DoDataExchange(DataExchange& dx) {
 
 void CRavloView::OnCommand(int controlId) {
   switch (controlId) {
-    case IDC_START_FEED: return OnStartFeed();
-    case IDC_END_FEED: return OnEndFeed();
-    case IDC_PEE: return OnPee();
-    case IDC_POOP: return OnPoop();
-    default: return;
+    case IDC_START_FEED:
+      return OnStartFeed();
+    case IDC_END_FEED:
+      return OnEndFeed();
+    case IDC_PEE:
+      return OnPee();
+    case IDC_POOP:
+      return OnPoop();
+    default:
+      return;
   }
 }
 
@@ -98,7 +103,8 @@ bool CRavloView::IsNewestEntry(EventKind kind, EntryId id) const {
 void CRavloView::OnUndoLastEntry() {
   EventStore& events = store();
   switch (lastAction) {
-    case kLastActionNone: return;
+    case kLastActionNone:
+      return;
     case kLastActionFeedStart:
       if (IsNewestEntry(EventKind::kFeed, undoEntryId_)) events.RemoveFeedAt(0);
       break;
@@ -115,7 +121,8 @@ void CRavloView::OnUndoLastEntry() {
         SaveFeeds(events);
       }
       break;
-    default: break;
+    default:
+      break;
   }
   lastAction = kLastActionNone;
   RefreshStatus();

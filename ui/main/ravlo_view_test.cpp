@@ -1,11 +1,11 @@
 #include "ui/main/ravlo_view.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
-
-#include <gtest/gtest.h>
 
 #include "log/data_files.h"
 #include "platform/clock.h"
@@ -27,21 +27,27 @@ struct Tap {
 // Does what the user does, through the frame as the real platform does it.
 void Apply(Screen& screen, ScopedFakeClock& clock, const Tap& tap) {
   switch (tap.op) {
-    case Op::kStart: return screen.frame.ClickButton(IDC_START_FEED);
+    case Op::kStart:
+      return screen.frame.ClickButton(IDC_START_FEED);
     case Op::kEnd:
       screen.windows.QueueModal({ChooseRadio(IDC_BOTH_BREASTS, tap.arg), PressButton(IDOK)});
       return screen.frame.ClickButton(IDC_END_FEED);
     case Op::kEndClosed:
       screen.windows.QueueModal({});
       return screen.frame.ClickButton(IDC_END_FEED);
-    case Op::kPee: return screen.frame.ClickButton(IDC_PEE);
-    case Op::kPoop: return screen.frame.ClickButton(IDC_POOP);
-    case Op::kUndo: screen.frame.Invoke(ID_UNDO_LAST_ENTRY); return;
+    case Op::kPee:
+      return screen.frame.ClickButton(IDC_PEE);
+    case Op::kPoop:
+      return screen.frame.ClickButton(IDC_POOP);
+    case Op::kUndo:
+      screen.frame.Invoke(ID_UNDO_LAST_ENTRY);
+      return;
     case Op::kClear:
       screen.windows.QueueModal({PressButton(tap.arg == 1 ? IDOK : IDCANCEL)});
       screen.frame.Invoke(ID_CLEAR_ALL);
       return;
-    case Op::kWait: return clock.Advance(tap.arg);
+    case Op::kWait:
+      return clock.Advance(tap.arg);
   }
 }
 
@@ -69,6 +75,7 @@ Tap Clear(bool yes) { return {Op::kClear, yes ? 1 : 0}; }
 
 TEST(CRavloViewTest, TapSequences) {
   const std::vector<std::string> oneFeed = {"0:00", "1", "0:00", "0", "0:00", "0"};
+  // clang-format off
   const SequenceCase cases[] = {
       {"start of feed", {kStart}, oneFeed, true, {1, kT0}, {0}, {0}, {}, {}},
       {"start of feed, undo", {kStart, kUndo}, kZeroLabels, false, {0, kT0}, {0}, {0}, {}, {}},
@@ -105,6 +112,7 @@ TEST(CRavloViewTest, TapSequences) {
       {"clear all, then undo changes nothing", {kStart, kPee, kPoop, Clear(true), kUndo},
        kZeroLabels, false, {0}, {}, {}, {0}, {0}},
   };
+  // clang-format on
   for (const SequenceCase& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedFakeClock clock(kT0);
@@ -208,9 +216,15 @@ TEST(CRavloViewTest, UndoAfterTheHistoryDeletedTheTappedEntryChangesNothing) {
     for (const Tap& tap : c.taps) Apply(screen, clock, tap);
     const auto labelsBefore = screen.Labels();
     switch (c.deletedKind) {
-      case EventKind::kFeed: screen.store().RemoveFeedAt(0); break;
-      case EventKind::kPee: screen.store().RemovePeeAt(0); break;
-      case EventKind::kPoop: screen.store().RemovePoopAt(0); break;
+      case EventKind::kFeed:
+        screen.store().RemoveFeedAt(0);
+        break;
+      case EventKind::kPee:
+        screen.store().RemovePeeAt(0);
+        break;
+      case EventKind::kPoop:
+        screen.store().RemovePoopAt(0);
+        break;
     }
     // The deletion leaves the labels as they were until the next tap, undo or clear.
     EXPECT_EQ(screen.Labels(), labelsBefore);

@@ -39,7 +39,8 @@ struct Screen {
   EventStore& store() { return history.store; }
   std::vector<std::string> Labels() const {
     std::vector<std::string> labels;
-    for (int id = IDC_FEED_INTERVAL; id <= IDC_POOP_COUNT; ++id) labels.push_back(frame.FormText(id));
+    for (int id = IDC_FEED_INTERVAL; id <= IDC_POOP_COUNT; ++id)
+      labels.push_back(frame.FormText(id));
     return labels;
   }
 
