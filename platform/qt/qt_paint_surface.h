@@ -1,0 +1,45 @@
+// PaintSurface over a QPainter, with the device's pixel rules: rectangles exclude their right
+// and bottom edges, a line excludes its end point, text is placed by its top-left corner.
+#pragma once
+
+#include <QColor>
+#include <QPainter>
+
+#include "platform/paint_surface.h"
+
+namespace tovikka {
+
+class QtPaintSurface : public PaintSurface {
+ public:
+  // `client` is the area the window paints; lines are clipped to it before they are drawn, so a
+  // point far outside costs nothing.
+  QtPaintSurface(QPainter& painter, Rect client);
+
+  Rect ClientRect() const override { return client_; }
+  void SetTransparentBackground() override { transparent_ = true; }
+  void FillRect(const Rect& rect, Colour colour) override;
+  void FrameRect(const Rect& rect, Colour brushColour) override;
+  void DrawText(std::int32_t x, std::int32_t y, const std::string& text) override;
+  void MoveTo(std::int32_t x, std::int32_t y) override;
+  void LineTo(std::int32_t x, std::int32_t y) override;
+  void Polyline(const Point* points, int count) override;
+  void Ellipse(const Rect& bounds) override;
+  void SelectPen(Colour colour) override { pen_ = ToQColor(colour); }
+  void SelectBrush(Colour colour) override { brush_ = ToQColor(colour); }
+
+  static QColor ToQColor(Colour colour) { return QColor(colour.red, colour.green, colour.blue); }
+
+ private:
+  // Sets the pixels of the line from `from` up to, not including, `to`.
+  void DrawLine(Point from, Point to);
+
+  QPainter& painter_;
+  Rect client_;
+  Point position_;
+  QColor pen_ = Qt::black;
+  QColor brush_ = Qt::white;
+  // The device starts with an opaque white text background.
+  bool transparent_ = false;
+};
+
+}  // namespace tovikka

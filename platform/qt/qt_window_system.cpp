@@ -1,0 +1,161 @@
+#include "platform/qt/qt_window_system.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSoundEffect>
+#include <QTimer>
+#include <QUrl>
+
+#include "platform/command_dispatch.h"
+#include "platform/device_paths.h"
+#include "platform/dialog_template.h"
+#include "platform/qt/qt_paint_surface.h"
+#include "platform/qt/template_window.h"
+#include "res/resources.h"
+
+namespace tovikka {
+namespace {
+
+// The client area of a dialog that paints itself: every paint request runs the dialog's
+// OnPaint on a QtPaintSurface.
+class PaintArea : public QWidget {
+ public:
+  PaintArea(QWidget* parent, WindowSystem& windows, Dialog& dialog)
+      : QWidget(parent), windows_(windows), dialog_(dialog) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    QtPaintSurface surface(painter, Rect{0, 0, width(), height()});
+    RunCommand(windows_, [&] { dialog_.OnPaint(surface); });
+  }
+
+ private:
+  WindowSystem& windows_;
+  Dialog& dialog_;
+};
+
+// The QDialog of one modal session. Its buttons, the Enter key (through the default button),
+// the Escape key and the close box all reach the dialog's handlers through RunCommand.
+class TemplateDialog : public QDialog {
+ public:
+  TemplateDialog(QWidget* parent, WindowSystem& windows, Dialog& dialog,
+                 const DialogTemplate& dialogTemplate)
+      : QDialog(parent), windows_(windows), dialog_(dialog) {
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (dialogTemplate.systemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    setWindowFlags(flags);
+    setWindowTitle(QString::fromStdString(dialogTemplate.caption));
+    setModal(true);
+    PaintArea* paintArea = nullptr;
+    if (dialog.PaintsClientArea()) paintArea = new PaintArea(this, windows, dialog);
+    controls_ = std::make_unique<TemplateWindow>(*this, dialogTemplate,
+                                                 [this](int id) { RunHandler(id); });
+    setFixedSize(controls_->clientSize());
+    if (paintArea != nullptr) {
+      paintArea->setGeometry(QRect(QPoint(0, 0), controls_->clientSize()));
+      paintArea->lower();
+      controls_->SetPaintArea(paintArea);
+    }
+  }
+
+  TemplateWindow& controls() { return *controls_; }
+
+  void RunHandler(int id) {
+    RunCommand(windows_, [&] {
+      if (id == IDOK) {
+        dialog_.OnOK();
+      } else if (id == IDCANCEL) {
+        dialog_.OnCancel();
+      } else {
+        dialog_.OnCommand(id);
+      }
+    });
+    if (dialog_.endRequested() && isVisible()) done(dialog_.endResult());
+  }
+
+  // Escape and the close box.
+  void reject() override { RunHandler(IDCANCEL); }
+
+ private:
+  WindowSystem& windows_;
+  Dialog& dialog_;
+  std::unique_ptr<TemplateWindow> controls_;
+};
+
+}  // namespace
+
+QtWindowSystem::QtWindowSystem(QMainWindow* mainWindow) : mainWindow_(mainWindow) {}
+
+QtWindowSystem::~QtWindowSystem() = default;
+
+QWidget* QtWindowSystem::DialogParent() const {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return mainWindow_.data();
+}
+
+int QtWindowSystem::RunModal(Dialog& dialog) {
+  const DialogTemplate* dialogTemplate = FindDialogTemplate(dialog.templateId());
+  // A dialog whose template is missing cannot be created; the device reports -1 then.
+  if (dialogTemplate == nullptr) return -1;
+
+  TemplateDialog window(DialogParent(), *this, dialog, *dialogTemplate);
+  dialog.AttachWindow(&window.controls());
+  struct Detach {
+    Dialog& dialog;
+    ~Detach() { dialog.AttachWindow(nullptr); }
+  } detach{dialog};
+
+  RunCommand(*this, [&] { dialog.OnInitDialog(); });
+  if (!dialog.endRequested()) {
+    if (testSeam_) {
+      ModalAnswer answer;
+      if (!answers_.empty()) {
+        answer = std::move(answers_.front());
+        answers_.pop_front();
+      }
+      QTimer::singleShot(0, &window, [&window, &dialog, answer] {
+        if (answer) answer(window, dialog);
+        if (window.isVisible()) window.reject();
+        // A dialog that refuses to be cancelled still ends here, so a test never hangs.
+        if (window.isVisible()) window.done(IDCANCEL);
+      });
+    }
+    window.exec();
+  }
+  return dialog.endRequested() ? dialog.endResult() : IDCANCEL;
+}
+
+void QtWindowSystem::SetMainTitle(const std::string& title) {
+  title_ = title;
+  if (mainWindow_) mainWindow_->setWindowTitle(QString::fromStdString(title));
+}
+
+void QtWindowSystem::MessageBox(const std::string& text, int type) {
+  if (testSeam_) {
+    messages_.push_back(Message{text, type});
+    return;
+  }
+  const QMessageBox::Icon icon =
+      type == MB_ICONINFORMATION ? QMessageBox::Information : QMessageBox::NoIcon;
+  QMessageBox box(icon, QStringLiteral("Tovikka"), QString::fromStdString(text), QMessageBox::Ok,
+                  DialogParent());
+  box.exec();
+}
+
+void QtWindowSystem::PlaySoundAsync(const std::string& devicePath) {
+  const std::optional<std::string> hostPath = DevicePaths::FromEnvironment().ToHost(devicePath);
+  if (!hostPath) return;
+  const QString path = QString::fromStdString(*hostPath);
+  // A missing file is no error: the tap simply makes no sound.
+  if (!QFileInfo(path).isFile()) return;
+  if (!sound_) sound_ = std::make_unique<QSoundEffect>();
+  const QUrl source = QUrl::fromLocalFile(path);
+  if (sound_->source() != source) sound_->setSource(source);
+  // Loading and playing happen in the background; without an audio device nothing is heard.
+  sound_->play();
+}
+
+}  // namespace tovikka

@@ -1,0 +1,63 @@
+// WindowSystem on Qt Widgets: modal dialogs built from their templates and run with exec(),
+// the main window's title, message boxes and the tap sound.
+#pragma once
+
+#include <QDialog>
+#include <QMainWindow>
+#include <QPointer>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dialog.h"
+#include "platform/window_system.h"
+
+class QSoundEffect;
+
+namespace tovikka {
+
+class QtWindowSystem : public WindowSystem {
+ public:
+  // An answer to one modal dialog: it runs once the dialog is shown and acts on its real
+  // widgets as a user would (clicks, key presses).
+  using ModalAnswer = std::function<void(QDialog& window, Dialog& dialog)>;
+  struct Message {
+    std::string text;
+    int type = 0;
+  };
+
+  // `mainWindow` carries the title and parents the dialogs; it may be null.
+  explicit QtWindowSystem(QMainWindow* mainWindow);
+  ~QtWindowSystem() override;
+
+  int RunModal(Dialog& dialog) override;
+  void SetMainTitle(const std::string& title) override;
+  std::string MainTitle() const override { return title_; }
+  void MessageBox(const std::string& text, int type) override;
+  void PlaySoundAsync(const std::string& devicePath) override;
+
+  // The test seam. Once enabled, message boxes are recorded instead of shown, and each modal
+  // dialog takes the next queued answer; a dialog that has no answer, or that its answer leaves
+  // open, is cancelled as the Escape key cancels it, so no test waits on a loop.
+  void EnableTestSeam() { testSeam_ = true; }
+  void QueueModal(ModalAnswer answer) { answers_.push_back(std::move(answer)); }
+  std::size_t pendingAnswers() const { return answers_.size(); }
+  const std::vector<Message>& messages() const { return messages_; }
+
+  // The effect the tap sound plays through; nullptr until the first sound.
+  QSoundEffect* soundEffect() const { return sound_.get(); }
+
+ private:
+  QWidget* DialogParent() const;
+
+  QPointer<QMainWindow> mainWindow_;
+  std::string title_;
+  bool testSeam_ = false;
+  std::deque<ModalAnswer> answers_;
+  std::vector<Message> messages_;
+  std::unique_ptr<QSoundEffect> sound_;
+};
+
+}  // namespace tovikka
