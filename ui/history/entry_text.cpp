@@ -1,0 +1,97 @@
+#include "ui/history/entry_text.h"
+
+#include "platform/local_time.h"
+#include "stats/number_text.h"
+
+namespace tovikka {
+namespace {
+
+// "<lead> 14:07 Mar 9, 2004": the hour, day and year without padding, the minute with two
+// digits.
+std::string TimeAndDate(const char* lead, Timestamp t) {
+  const LocalTime local = ToLocalTime(t);
+  return std::string(lead) + FormatInt(local.hour) + ":" + FormatTwoDigits(local.minute) + " " +
+         MonthAbbrev(local.month + 1) + " " + FormatInt(local.day) + ", " +
+         FormatInt(local.year + 1900);
+}
+
+// Whether entry i has an older neighbour to measure from. The capacity bound only keeps a
+// damaged count from reading past the array.
+bool HasOlder(std::int32_t count, std::int32_t i) {
+  return i < count - 1 && i + 1 < kStoreCapacity;
+}
+
+// "<lead>3h 05m": the span from the older entry to this one, read unsigned, so an older entry
+// stamped later (the clock was set back) gives about 1193046 hours.
+std::string ElapsedClause(const char* lead, Timestamp newer, Timestamp older) {
+  const std::uint32_t span = static_cast<std::uint32_t>(newer) - static_cast<std::uint32_t>(older);
+  const std::uint32_t hours = span / 3600u;
+  const std::uint32_t minutes = (span / 60u) % 60u;
+  return std::string(lead) + FormatInt(static_cast<std::int32_t>(hours)) + "h " +
+         FormatTwoDigits(static_cast<std::int32_t>(minutes)) + "m";
+}
+
+const char* BreastWords(BreastSide side) {
+  switch (side) {
+    case kBreastBoth:
+      return "from both breasts ";
+    case kBreastRight:
+      return "from right breast ";
+    case kBreastLeft:
+      return "from left breast ";
+    default:
+      return "";
+  }
+}
+
+// The sentence of a pee or a poop: the time and date, "; ", then the elapsed clause when an
+// older entry exists.
+std::string PlainEntryText(const char* lead, const char* elapsedLead,
+                           const std::array<Timestamp, kStoreCapacity>& times, std::int32_t count,
+                           std::int32_t i) {
+  std::string text = TimeAndDate(lead, times[i]) + "; ";
+  if (HasOlder(count, i)) text += ElapsedClause(elapsedLead, times[i], times[i + 1]);
+  return text;
+}
+
+}  // namespace
+
+std::string FeedEntryText(const EventStore& store, std::int32_t i) {
+  std::string text = TimeAndDate("Feed at ", store.feedTimes[i]) + " ";
+  // A feed whose end was never recorded has duration 0 and shows neither its breast nor its
+  // length; its code is then the start button's 0 and means nothing yet.
+  const std::int32_t duration = store.feedDurations[i];
+  if (duration > 0) {
+    text += BreastWords(store.feedBreasts[i]);
+    text += "for " + FormatInt(duration / 60) + " min; ";
+  }
+  if (HasOlder(store.feedCount, i)) {
+    text += ElapsedClause("time past from the start of last feed is: ", store.feedTimes[i],
+                          store.feedTimes[i + 1]);
+  }
+  return text;
+}
+
+std::string PeeEntryText(const EventStore& store, std::int32_t i) {
+  return PlainEntryText("Pee at ", "time past from the last pee is: ", store.peeTimes,
+                        store.peeCount, i);
+}
+
+std::string PoopEntryText(const EventStore& store, std::int32_t i) {
+  return PlainEntryText("Poop at ", "time past from the last poop is: ", store.poopTimes,
+                        store.poopCount, i);
+}
+
+std::string EntryText(const EventStore& store, EventKind kind, std::int32_t i) {
+  switch (kind) {
+    case EventKind::kFeed:
+      return FeedEntryText(store, i);
+    case EventKind::kPee:
+      return PeeEntryText(store, i);
+    case EventKind::kPoop:
+      return PoopEntryText(store, i);
+  }
+  return std::string();
+}
+
+}  // namespace tovikka

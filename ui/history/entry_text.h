@@ -1,0 +1,27 @@
+// The English sentence of one stored event, shared by the history list and the text export.
+//
+//   Feed at 14:07 Mar 9, 2004 from left breast for 25 min; time past from the start of last feed
+//   is: 3h 05m Pee at 8:30 Mar 9, 2004; time past from the last pee is: 1h 15m
+//
+// The time and date are local. The elapsed clause (the span back to the next older event of the
+// same kind) is left out for the oldest entry, whose sentence then ends in its separator: a blank
+// after the year for a feed, "; " for a pee or a poop. No line end is added.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "log/event_store.h"
+
+namespace tovikka {
+
+// Index 0 is the newest entry; the caller keeps 0 <= i < the kind's count. Any stored time gives
+// a sentence, however absurd its date.
+std::string FeedEntryText(const EventStore& store, std::int32_t i);
+std::string PeeEntryText(const EventStore& store, std::int32_t i);
+std::string PoopEntryText(const EventStore& store, std::int32_t i);
+
+// The sentence of entry i of `kind`.
+std::string EntryText(const EventStore& store, EventKind kind, std::int32_t i);
+
+}  // namespace tovikka
