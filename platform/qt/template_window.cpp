@@ -234,6 +234,8 @@ void TemplateWindow::CenterOverParent() {
   centred_ = true;
   QWidget* parent = host_.parentWidget();
   if (!host_.isWindow() || parent == nullptr) return;
+  // The frame's size is known once the native window exists.
+  host_.winId();
   const QRect over = parent->window()->frameGeometry();
   QRect frame = host_.frameGeometry();
   frame.moveCenter(over.center());
