@@ -2,6 +2,7 @@
 // oldest interval at the left, the vertical axis in hours.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,12 @@ class CGraphDlg : public Dialog {
   bool OnInitDialog() override;
   bool PaintsClientArea() const override { return true; }
   void OnPaint(PaintSurface& surface) override;
+
+ private:
+  // The point buffer holds one point per interval of a full series, and one to spare.
+  static constexpr std::int32_t kGraphPoints = 2000;
+  // Filled during painting, in client pixels, oldest interval first.
+  std::array<Point, kGraphPoints> points_{};
 };
 
 // The fifteen graph commands: "Feeds Over 2 Days" and so on while open, "Tovikka" after.
