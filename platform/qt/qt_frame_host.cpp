@@ -18,11 +18,9 @@ constexpr int kButtonSize = 16;
 QtFrameHost::QtFrameHost(QMainWindow& mainWindow, WindowSystem& windows)
     : mainWindow_(mainWindow), windows_(windows) {}
 
-QtFrameHost::~QtFrameHost() {
-  // The form's widgets belong to the main window, which may outlive this host; the view must
-  // not keep reaching them through a window that is gone.
-  if (view_ != nullptr && view_->window() == formWindow_.get()) view_->AttachWindow(nullptr);
-}
+// The view may already be gone (the application tears its document down first), so it is not
+// touched here; its window pointer must not be used once the platform is gone.
+QtFrameHost::~QtFrameHost() = default;
 
 QAction* QtFrameHost::ActionFor(int commandId, const QString& text) {
   auto it = actions_.find(commandId);

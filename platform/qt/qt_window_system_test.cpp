@@ -212,6 +212,11 @@ class SoundTest : public QtWindowSystemTest {
     qputenv("TOVIKKA_SHARE_DIR", folder_.path().toLocal8Bit());
   }
   ~SoundTest() override {
+    // The effect loads its file on a thread of its own; a test that ended while it still loads
+    // would leave that work behind at exit. Waiting is not checked: only the outcome is.
+    if (QSoundEffect* effect = windows().soundEffect()) {
+      (void)QTest::qWaitFor([effect] { return effect->status() != QSoundEffect::Loading; }, 5000);
+    }
     if (hadValue_) {
       qputenv("TOVIKKA_SHARE_DIR", saved_);
     } else {
@@ -235,7 +240,9 @@ TEST_F(SoundTest, AMissingOrUnplayableSoundIsSilentlyIgnored) {
 
   Write("broken.wav", QByteArray("RIFF\x04\0\0\0WAVE", 12));
   windows().PlaySoundAsync("\\Windows\\broken.wav");
-  QTest::qWait(20);  // let the effect try to load it in the background
+  ASSERT_NE(windows().soundEffect(), nullptr);
+  QSoundEffect* effect = windows().soundEffect();
+  (void)QTest::qWaitFor([effect] { return effect->status() != QSoundEffect::Loading; }, 5000);
   EXPECT_TRUE(windows().messages().empty());
 }
 
