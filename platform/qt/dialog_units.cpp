@@ -17,8 +17,8 @@ QFont TemplateFont(const DialogTemplate& dialogTemplate) {
 
 BaseUnits BaseUnitsOf(const QFont& font) {
   const QFontMetrics metrics(font);
-  const int width =
-      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  const int width = metrics.horizontalAdvance(
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   return BaseUnits{(width / 26 + 1) / 2, metrics.height()};
 }
 
@@ -31,7 +31,8 @@ int MulDivRound(int value, int numerator, int denominator) {
     product = -product;
   }
   const std::int64_t half = divisor / 2;
-  const std::int64_t quotient = product >= 0 ? (product + half) / divisor : -((-product + half) / divisor);
+  const std::int64_t quotient =
+      product >= 0 ? (product + half) / divisor : -((-product + half) / divisor);
   return static_cast<int>(quotient);
 }
 

@@ -66,7 +66,8 @@ bool QtFrameHost::CreateCommandBar(const MenuResource& menu, const ToolbarResour
   std::size_t tip = 0;
   for (const MenuItem& popup : menu.popups) {
     QMenu* title = bar->addMenu(QString::fromStdString(popup.text));
-    if (tip < tooltips.size()) title->menuAction()->setToolTip(QString::fromStdString(tooltips[tip]));
+    if (tip < tooltips.size())
+      title->menuAction()->setToolTip(QString::fromStdString(tooltips[tip]));
     ++tip;
     AddMenuItems(*title, popup.items);
     // The enabling is evaluated again whenever a menu opens.
@@ -85,8 +86,8 @@ bool QtFrameHost::CreateCommandBar(const MenuResource& menu, const ToolbarResour
     const QString tooltip =
         tip < tooltips.size() ? QString::fromStdString(tooltips[tip]) : QString();
     QAction* action = ActionFor(toolbar.buttonIds[i], tooltip);
-    action->setIcon(QIcon(strip.copy(static_cast<int>(i) * kButtonSize, 0, kButtonSize,
-                                     kButtonSize)));
+    action->setIcon(
+        QIcon(strip.copy(static_cast<int>(i) * kButtonSize, 0, kButtonSize, kButtonSize)));
     // The menu shows text only, as the device's menus do.
     action->setIconVisibleInMenu(false);
     if (!tooltip.isEmpty()) action->setToolTip(tooltip);
@@ -102,9 +103,9 @@ void QtFrameHost::LoadAccelerators(const std::vector<Accelerator>& accelerators)
   for (const Accelerator& accelerator : accelerators) {
     const int key = std::toupper(static_cast<unsigned char>(accelerator.key));
     // Qt's key codes of letters and digits are their upper-case character codes.
-    auto* shortcut = new QShortcut(
-        QKeySequence(QKeyCombination(Qt::ControlModifier, static_cast<Qt::Key>(key))),
-        &mainWindow_);
+    auto* shortcut =
+        new QShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier, static_cast<Qt::Key>(key))),
+                      &mainWindow_);
     const int commandId = accelerator.commandId;
     QObject::connect(shortcut, &QShortcut::activated, &mainWindow_, [this, commandId] {
       // As on the device, an accelerator of a disabled menu command sends nothing.

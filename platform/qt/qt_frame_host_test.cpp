@@ -39,9 +39,10 @@ MenuItem Popup(std::string text, std::vector<MenuItem> items) {
 
 const MenuResource& SmallMenu() {
   static const MenuResource menu{
-      1, {Popup("File", {Command("Undo", 100), Separator(), Command("Exit", 101)}),
-          Popup("View", {Popup("Graph", {Command("One day", 102), Command("Two days", 103)}),
-                         Command("History", 104)})}};
+      1,
+      {Popup("File", {Command("Undo", 100), Separator(), Command("Exit", 101)}),
+       Popup("View", {Popup("Graph", {Command("One day", 102), Command("Two days", 103)}),
+                      Command("History", 104)})}};
   return menu;
 }
 
@@ -101,7 +102,8 @@ TEST_F(QtFrameHostTest, MenuAndToolbarHoldTheirEntriesInOrderWithTheirTooltips) 
   ASSERT_EQ(view.size(), 2);
   ASSERT_NE(view[0]->menu(), nullptr);
   EXPECT_EQ(view[0]->text(), "Graph");
-  EXPECT_EQ(view[0]->menu()->actions(), (QList<QAction*>{frame().action(102), frame().action(103)}));
+  EXPECT_EQ(view[0]->menu()->actions(),
+            (QList<QAction*>{frame().action(102), frame().action(103)}));
   EXPECT_EQ(view[1], frame().action(104));
 
   // The toolbar shares the menu's actions, so both show one enabled state.

@@ -24,7 +24,8 @@ std::int64_t RoundDiv(__int128 numerator, std::int64_t denominator) {
 
 }  // namespace
 
-QtPaintSurface::QtPaintSurface(QPainter& painter, Rect client) : painter_(painter), client_(client) {
+QtPaintSurface::QtPaintSurface(QPainter& painter, Rect client)
+    : painter_(painter), client_(client) {
   painter_.setRenderHint(QPainter::Antialiasing, false);
   painter_.setBackgroundMode(Qt::TransparentMode);
 }
@@ -103,8 +104,7 @@ void QtPaintSurface::DrawLine(Point from, Point to) {
   QPolygon pixels;
   const std::int64_t direction = majorDelta > 0 ? 1 : -1;
   for (std::int64_t i = first; i <= last; ++i) {
-    const std::int64_t minor =
-        minorStart + RoundDiv(static_cast<__int128>(i) * minorDelta, steps);
+    const std::int64_t minor = minorStart + RoundDiv(static_cast<__int128>(i) * minorDelta, steps);
     if (minor < minorLow || minor > minorHigh) continue;
     const std::int64_t major = majorStart + direction * i;
     pixels << (xMajor ? QPoint(static_cast<int>(major), static_cast<int>(minor))

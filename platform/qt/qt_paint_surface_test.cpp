@@ -75,13 +75,13 @@ TEST(QtPaintSurfaceTest, LineToSetsEveryPixelUpToButNotIncludingItsEnd) {
     Point to;
   };
   const Case cases[] = {
-      {{2, 5}, {12, 5}},   // right
-      {{12, 7}, {2, 7}},   // left
-      {{4, 2}, {4, 20}},   // down
-      {{6, 20}, {6, 2}},   // up
-      {{2, 2}, {14, 14}},  // diagonal
-      {{30, 2}, {20, 25}}, // steep, leftwards
-      {{1, 28}, {38, 20}}, // shallow, upwards
+      {{2, 5}, {12, 5}},    // right
+      {{12, 7}, {2, 7}},    // left
+      {{4, 2}, {4, 20}},    // down
+      {{6, 20}, {6, 2}},    // up
+      {{2, 2}, {14, 14}},   // diagonal
+      {{30, 2}, {20, 25}},  // steep, leftwards
+      {{1, 28}, {38, 20}},  // shallow, upwards
   };
   for (const Case& c : cases) {
     Canvas canvas;
@@ -91,15 +91,17 @@ TEST(QtPaintSurfaceTest, LineToSetsEveryPixelUpToButNotIncludingItsEnd) {
     const QImage& image = canvas.Finish();
     const std::vector<QPoint> red = PixelsOf(image, qRgb(255, 0, 0));
     const int steps = std::max(std::abs(c.to.x - c.from.x), std::abs(c.to.y - c.from.y));
-    SCOPED_TRACE(testing::Message() << "line " << c.from.x << "," << c.from.y << " to " << c.to.x
-                                    << "," << c.to.y);
+    SCOPED_TRACE(testing::Message()
+                 << "line " << c.from.x << "," << c.from.y << " to " << c.to.x << "," << c.to.y);
     EXPECT_EQ(static_cast<int>(red.size()), steps);
     EXPECT_EQ(image.pixel(c.from.x, c.from.y), qRgb(255, 0, 0));
     EXPECT_EQ(image.pixel(c.to.x, c.to.y), kWhite);
     // Every pixel lies on the ideal line, rounded to the nearest pixel.
     for (const QPoint& p : red) {
-      const double t = steps == 0 ? 0 : std::max(std::abs(p.x() - c.from.x), std::abs(p.y() - c.from.y)) /
-                                            static_cast<double>(steps);
+      const double t = steps == 0
+                           ? 0
+                           : std::max(std::abs(p.x() - c.from.x), std::abs(p.y() - c.from.y)) /
+                                 static_cast<double>(steps);
       EXPECT_NEAR(p.x(), c.from.x + t * (c.to.x - c.from.x), 0.5 + 1e-9);
       EXPECT_NEAR(p.y(), c.from.y + t * (c.to.y - c.from.y), 0.5 + 1e-9);
     }
@@ -153,7 +155,8 @@ TEST(QtPaintSurfaceTest, EllipseIsOutlinedWithThePenAndFilledWithTheBrushInsideI
   EXPECT_EQ(image.pixel(4, 4), kWhite);
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) {
-      const bool inside = x >= bounds.left && x < bounds.right && y >= bounds.top && y < bounds.bottom;
+      const bool inside =
+          x >= bounds.left && x < bounds.right && y >= bounds.top && y < bounds.bottom;
       if (!inside) {
         EXPECT_EQ(image.pixel(x, y), kWhite) << "pixel " << x << "," << y;
       }

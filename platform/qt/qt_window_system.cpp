@@ -51,8 +51,8 @@ class TemplateDialog : public QDialog {
     setModal(true);
     PaintArea* paintArea = nullptr;
     if (dialog.PaintsClientArea()) paintArea = new PaintArea(this, windows, dialog);
-    controls_ = std::make_unique<TemplateWindow>(*this, dialogTemplate,
-                                                 [this](int id) { RunHandler(id); });
+    controls_ =
+        std::make_unique<TemplateWindow>(*this, dialogTemplate, [this](int id) { RunHandler(id); });
     setFixedSize(controls_->clientSize());
     if (paintArea != nullptr) {
       paintArea->setGeometry(QRect(QPoint(0, 0), controls_->clientSize()));

@@ -40,7 +40,8 @@ class ListDialog : public Dialog {
   bool OnInitDialog() override {
     Dialog::OnInitDialog();
     if (centre) window()->CenterOverParent();
-    for (const char* row : {"first", "second", "third"}) list->InsertItem(list->GetItemCount(), row, 0);
+    for (const char* row : {"first", "second", "third"})
+      list->InsertItem(list->GetItemCount(), row, 0);
     return true;
   }
   void DoDataExchange(DataExchange& dx) override { DdxList(dx, IDC_ENTRY_LIST, list); }
@@ -139,7 +140,8 @@ TEST_F(QtWindowSystemTest, ButtonsRunTheirHandlersAndAFileErrorIsShownWhileTheDi
   EXPECT_EQ(dialog.commands, (std::vector<int>{IDC_DELETE, IDC_SAVE_TEXT}));
   EXPECT_EQ(dialog.selected, 1);
   ASSERT_EQ(windows().messages().size(), 1u);
-  EXPECT_EQ(windows().messages()[0].text, "Could not open /nowhere/x.txt: No such file or directory.");
+  EXPECT_EQ(windows().messages()[0].text,
+            "Could not open /nowhere/x.txt: No such file or directory.");
   EXPECT_EQ(windows().messages()[0].type, MB_OK);
 }
 
@@ -149,8 +151,7 @@ TEST_F(QtWindowSystemTest, EndDialogWithAnyResultEndsTheSession) {
     using ListDialog::ListDialog;
     void OnCommand(int id) override { EndDialog(id + 1); }
   } dialog(windows());
-  windows().QueueModal(
-      [](QDialog& window, Dialog&) { Button(window, IDC_DELETE)->click(); });
+  windows().QueueModal([](QDialog& window, Dialog&) { Button(window, IDC_DELETE)->click(); });
   EXPECT_EQ(dialog.DoModal(), IDC_DELETE + 1);
 }
 
@@ -248,8 +249,8 @@ TEST_F(SoundTest, AMissingOrUnplayableSoundIsSilentlyIgnored) {
 
 TEST_F(SoundTest, TheTapSoundPlaysThroughOneReusedEffect) {
   const std::vector<unsigned char> wav = MakeTapSoundWav();
-  Write("hwandsw.wav", QByteArray(reinterpret_cast<const char*>(wav.data()),
-                                  static_cast<qsizetype>(wav.size())));
+  Write("hwandsw.wav",
+        QByteArray(reinterpret_cast<const char*>(wav.data()), static_cast<qsizetype>(wav.size())));
   windows().PlaySoundAsync(kTapSoundPath);
   QSoundEffect* effect = windows().soundEffect();
   ASSERT_NE(effect, nullptr);

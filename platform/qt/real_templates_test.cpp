@@ -29,7 +29,8 @@ void ExpectBuiltAsTemplate(const QWidget& host, const QSize& client, const Dialo
   EXPECT_EQ(client, Expected(0, 0, t.width, t.height, font).size());
   for (std::size_t i = 0; i < t.controls.size(); ++i) {
     const ControlTemplate& c = t.controls[i];
-    SCOPED_TRACE(testing::Message() << "control " << i << " id " << c.id << " \"" << c.text << "\"");
+    SCOPED_TRACE(testing::Message()
+                 << "control " << i << " id " << c.id << " \"" << c.text << "\"");
     QWidget* widget = FindControlAt(host, static_cast<int>(i));
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->geometry(), Expected(c.x, c.y, c.width, c.height, font));
@@ -85,7 +86,8 @@ TEST(RealTemplatesTest, TheMainCommandBarBuildsFromTheResources) {
   const QList<QAction*> buttons = platform.frame().toolBar()->actions();
   ASSERT_EQ(buttons.size(), static_cast<qsizetype>(MainToolbar().buttonIds.size()));
   for (std::size_t i = 0; i < MainToolbar().buttonIds.size(); ++i) {
-    EXPECT_EQ(buttons[static_cast<qsizetype>(i)], platform.frame().action(MainToolbar().buttonIds[i]));
+    EXPECT_EQ(buttons[static_cast<qsizetype>(i)],
+              platform.frame().action(MainToolbar().buttonIds[i]));
   }
 }
 

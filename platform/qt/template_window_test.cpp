@@ -39,7 +39,8 @@ DialogTemplate EveryKind(std::string fontName, int fontSize) {
       Make(IDOK, ControlKind::kDefaultPushButton, "OK", 5, 10, 64, 19),
       Make(1101, ControlKind::kPushButton, "Tap to Indicate END of Feed ", 70, 10, 64, 19, true),
       Make(1102, ControlKind::kPushButton, "Plain", 5, 61, 129, 19),
-      Make(IDC_STATIC, ControlKind::kStaticText, "Time from the start of last Feed:", 4, 30, 109, 8),
+      Make(IDC_STATIC, ControlKind::kStaticText, "Time from the start of last Feed:", 4, 30, 109,
+           8),
       Make(1103, ControlKind::kStaticText, "", 114, 30, 19, 8),
       Make(1110, ControlKind::kRadioButton, "Both", 4, 82, 54, 9),
       Make(1111, ControlKind::kRadioButton, "Right", 4, 92, 54, 9),
@@ -250,7 +251,7 @@ TEST(DialogUnitsTest, MulDivRoundsHalfAwayFromZero) {
       {3, 13, 8, 5},     // 4.875
       {-10, 5, 4, -13},  // -12.5
       {0, 7, 4, 0},
-      {5, 5, 0, 0},      // no division by zero
+      {5, 5, 0, 0},  // no division by zero
       {2000000000, 4, 8, 1000000000},
   };
   for (const Case& c : cases) {
