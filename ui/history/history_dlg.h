@@ -45,6 +45,9 @@ class CHistoryDlg : public Dialog {
   void ExportText();
 
  private:
+  // The list control while the window is open; nullptr otherwise.
+  ListControl* OpenList();
+
   FileSystem& files_;
   ListControl* list_ = nullptr;
   std::shared_ptr<ImageList> rowImages_;

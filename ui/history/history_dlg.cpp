@@ -1,0 +1,150 @@
+#include "ui/history/history_dlg.h"
+
+#include "platform/window_system.h"
+#include "res/resource_ids.h"
+#include "ui/history/entry_text.h"
+#include "ui/history/export_writer.h"
+
+namespace tovikka {
+namespace {
+
+inline constexpr const char* kNoSelectionMessage =
+    "No entry was selected. Please select the entry first, then tap the Delete button.";
+
+int RowIconOf(EventKind kind) {
+  switch (kind) {
+    case EventKind::kFeed:
+      return IDI_FEED;
+    case EventKind::kPee:
+      return IDI_PEE;
+    case EventKind::kPoop:
+      return IDI_POOP;
+  }
+  return IDI_FEED;
+}
+
+const char* HistoryTitleOf(EventKind kind) {
+  switch (kind) {
+    case EventKind::kFeed:
+      return "Feed History";
+    case EventKind::kPee:
+      return "Pee History";
+    case EventKind::kPoop:
+      return "Poop History";
+  }
+  return "Feed History";
+}
+
+}  // namespace
+
+CHistoryDlg::CHistoryDlg(WindowSystem& windows, FileSystem& files)
+    : Dialog(windows, IDD_HISTORY), store(files), files_(files) {}
+
+std::optional<EventKind> CHistoryDlg::ShownKind() const {
+  if (showFeeds != 0) return EventKind::kFeed;
+  if (showPees != 0) return EventKind::kPee;
+  if (showPoops != 0) return EventKind::kPoop;
+  return std::nullopt;
+}
+
+bool CHistoryDlg::OnInitDialog() {
+  Dialog::OnInitDialog();
+  SetUpRowIcon();
+  FillList();
+  return true;
+}
+
+void CHistoryDlg::DoDataExchange(DataExchange& dx) { DdxList(dx, IDC_ENTRY_LIST, list_); }
+
+ListControl* CHistoryDlg::OpenList() {
+  // The bound control lives only as long as the window; once it is gone the binding is dropped.
+  if (window() == nullptr) list_ = nullptr;
+  return list_;
+}
+
+void CHistoryDlg::OnCommand(int controlId) {
+  if (controlId == IDC_DELETE) {
+    OnDelete();
+  } else if (controlId == IDC_SAVE_TEXT) {
+    ExportText();
+  }
+}
+
+void CHistoryDlg::SetUpRowIcon() {
+  // Each opening gets a list of its own; the list control keeps the earlier one alive only until
+  // this one replaces it.
+  auto images = std::make_shared<ImageList>();
+  if (std::optional<EventKind> kind = ShownKind()) images->iconIds.push_back(RowIconOf(*kind));
+  rowImages_ = images;
+  if (ListControl* list = OpenList()) list->SetSmallImageList(rowImages_);
+}
+
+void CHistoryDlg::FillList() {
+  ListControl* list = OpenList();
+  if (list == nullptr) return;
+  list->DeleteAllItems();
+  const std::optional<EventKind> kind = ShownKind();
+  if (!kind) return;
+  // The count is read anew before every row, as the rows are built from the live store.
+  for (int i = 0; i < CountOf(store, *kind); ++i) AddRow(EntryText(store, *kind, i), 0);
+}
+
+void CHistoryDlg::AddRow(const std::string& text, std::int16_t image) {
+  ListControl* list = OpenList();
+  if (list == nullptr) return;
+  list->InsertItem(list->GetItemCount(), text, image);
+}
+
+void CHistoryDlg::OnDelete() {
+  ListControl* list = OpenList();
+  if (list == nullptr) return;
+  const int index = list->GetNextSelectedItem();
+  if (index == -1) {
+    windows().MessageBox(kNoSelectionMessage, MB_OK);
+    return;
+  }
+  // The removal changes memory before it saves. When the save fails, the rows must still show
+  // what the store now holds, or the next deletion would take the entry below the one it shows;
+  // the failure itself goes on to the framework's report.
+  try {
+    if (std::optional<EventKind> kind = ShownKind()) {
+      switch (*kind) {
+        case EventKind::kFeed:
+          store.RemoveFeedAt(index);
+          break;
+        case EventKind::kPee:
+          store.RemovePeeAt(index);
+          break;
+        case EventKind::kPoop:
+          store.RemovePoopAt(index);
+          break;
+      }
+    }
+  } catch (...) {
+    FillList();
+    throw;
+  }
+  FillList();
+}
+
+void CHistoryDlg::ExportText() {
+  const ExportResult result = WriteExportFile(files_, store, ShownKind());
+  if (result.ok) {
+    windows().MessageBox(kExportSavedMessage, MB_ICONINFORMATION);
+  } else {
+    // A file that could not be opened, written or closed is reported, never confirmed.
+    windows().MessageBox(result.errorMessage, MB_OK);
+  }
+}
+
+void ShowHistory(CHistoryDlg& history, EventKind kind) {
+  WindowSystem& windows = history.windows();
+  windows.SetMainTitle(HistoryTitleOf(kind));
+  history.showFeeds = kind == EventKind::kFeed ? 1 : 0;
+  history.showPees = kind == EventKind::kPee ? 1 : 0;
+  history.showPoops = kind == EventKind::kPoop ? 1 : 0;
+  history.DoModal();
+  windows.SetMainTitle("Tovikka");
+}
+
+}  // namespace tovikka
