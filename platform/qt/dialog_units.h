@@ -19,9 +19,11 @@ struct BaseUnits {
 };
 
 // The font a template asks for. "System" is the desktop's default font at the template's point
-// size; any other name is that family at that size, with the desktop's nearest match when the
-// family is not installed. The point size is kept as written: the rectangles grow with the font,
-// so the texts fit the controls that the layout gives them.
+// size (8 for the main form and the large windows); any other name is that family at that size,
+// with the desktop's nearest match when the family is not installed ("Verdana" 22 for the
+// three small dialogs). The point size is kept as written: the rectangles grow with the font, so
+// every text fits the control the layout gives it, and the 59 x 61-unit dialogs come out about
+// as wide as the main window, as they fill the device's screen, with large, easily read text.
 QFont TemplateFont(const DialogTemplate& dialogTemplate);
 
 // The average width is taken over the 52 Latin letters and rounded the way the device rounds it:

@@ -9,7 +9,6 @@
 #include <QUrl>
 
 #include "platform/command_dispatch.h"
-#include "platform/device_paths.h"
 #include "platform/dialog_template.h"
 #include "platform/qt/qt_paint_surface.h"
 #include "platform/qt/template_window.h"
@@ -146,7 +145,8 @@ void QtWindowSystem::MessageBox(const std::string& text, int type) {
 }
 
 void QtWindowSystem::PlaySoundAsync(const std::string& devicePath) {
-  const std::optional<std::string> hostPath = DevicePaths::FromEnvironment().ToHost(devicePath);
+  if (!paths_) paths_ = DevicePaths::FromEnvironment();
+  const std::optional<std::string> hostPath = paths_->ToHost(devicePath);
   if (!hostPath) return;
   const QString path = QString::fromStdString(*hostPath);
   // A missing file is no error: the tap simply makes no sound.

@@ -8,9 +8,11 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/device_paths.h"
 #include "platform/dialog.h"
 #include "platform/window_system.h"
 
@@ -57,6 +59,8 @@ class QtWindowSystem : public WindowSystem {
   bool testSeam_ = false;
   std::deque<ModalAnswer> answers_;
   std::vector<Message> messages_;
+  // The mount table, read from the environment at the first sound.
+  std::optional<DevicePaths> paths_;
   std::unique_ptr<QSoundEffect> sound_;
 };
 

@@ -2,6 +2,7 @@
 // tracker form through CreateView.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
 #include <cmath>
@@ -80,8 +81,9 @@ TEST(RealTemplatesTest, TheTrackerFormBuildsWithEveryControlAtItsRectangle) {
   ExpectBuiltAsTemplate(*platform.frame().form(), platform.frame().form()->size(), *t);
 }
 
-TEST(RealTemplatesTest, TheMainCommandBarBuildsFromTheResources) {
+TEST(RealTemplatesTest, TheMainCommandBarAndTheIconBuildFromTheResources) {
   QtPlatform platform;
+  EXPECT_FALSE(QApplication::windowIcon().isNull());
   ASSERT_TRUE(platform.frame().CreateCommandBar(MainMenu(), MainToolbar(), {}));
   const QList<QAction*> buttons = platform.frame().toolBar()->actions();
   ASSERT_EQ(buttons.size(), static_cast<qsizetype>(MainToolbar().buttonIds.size()));
