@@ -1,7 +1,8 @@
 // The English sentence of one stored event, shared by the history list and the text export.
 //
-//   Feed at 14:07 Mar 9, 2004 from left breast for 25 min; time past from the start of last feed
-//   is: 3h 05m Pee at 8:30 Mar 9, 2004; time past from the last pee is: 1h 15m
+// For example "Pee at 8:30 Mar 9, 2004; time past from the last pee is: 1h 15m", or for a feed
+// with its end recorded "Feed at 14:07 Mar 9, 2004 from left breast for 25 min; time past from
+// the start of last feed is: 3h 05m".
 //
 // The time and date are local. The elapsed clause (the span back to the next older event of the
 // same kind) is left out for the oldest entry, whose sentence then ends in its separator: a blank
