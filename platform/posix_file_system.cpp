@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 
 #include "platform/file_error.h"
@@ -23,35 +25,57 @@ void MakeFolders(const std::string& folder) {
 
 class PosixBinaryFile : public BinaryFile {
  public:
-  PosixBinaryFile(int fd, std::string devicePath, std::string hostPath)
-      : fd_(fd), devicePath_(std::move(devicePath)), hostPath_(std::move(hostPath)) {}
+  PosixBinaryFile(int fd, bool readOnly, std::string devicePath, std::string hostPath)
+      : fd_(fd),
+        readOnly_(readOnly),
+        devicePath_(std::move(devicePath)),
+        hostPath_(std::move(hostPath)) {}
   ~PosixBinaryFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
 
+  // The position is kept here and handed to pread/pwrite, which saves a system call per step
+  // on every tap; a negative position fails as lseek would.
   void Seek(std::int64_t offset) override {
-    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) Fail(FileOperation::kSeek);
+    if (offset < 0) {
+      errno = EINVAL;
+      Fail(FileOperation::kSeek);
+    }
+    position_ = static_cast<off_t>(offset);
   }
 
+  // The first read of a file opened for reading takes the whole of a data file (its largest
+  // content is 8004 bytes) in one system call; later reads are served from that copy.
   std::size_t Read(void* buffer, std::size_t size) override {
-    std::size_t done = 0;
-    while (done < size) {
-      ssize_t n = ::read(fd_, static_cast<char*>(buffer) + done, size - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) Fail(FileOperation::kRead);
-      if (n == 0) break;  // end of file: a short read is no error
-      done += static_cast<std::size_t>(n);
+    if (readAhead_ == nullptr && readOnly_) {
+      readAhead_ = std::make_unique<char[]>(kReadAhead);
+      readAheadSize_ = ReadAt(readAhead_.get(), kReadAhead, 0);
     }
-    return done;
+    if (readAhead_ != nullptr &&
+        (readAheadSize_ < kReadAhead ||
+         position_ + static_cast<off_t>(size) <= static_cast<off_t>(kReadAhead))) {
+      std::size_t n = 0;
+      if (position_ < static_cast<off_t>(readAheadSize_)) {
+        n = std::min(size, readAheadSize_ - static_cast<std::size_t>(position_));
+        std::memcpy(buffer, readAhead_.get() + position_, n);
+      }
+      position_ += static_cast<off_t>(n);
+      return n;
+    }
+    const std::size_t n = ReadAt(static_cast<char*>(buffer), size, position_);
+    position_ += static_cast<off_t>(n);
+    return n;
   }
 
   void Write(const void* data, std::size_t size) override {
     std::size_t done = 0;
     while (done < size) {
-      ssize_t n = ::write(fd_, static_cast<const char*>(data) + done, size - done);
+      ssize_t n = ::pwrite(fd_, static_cast<const char*>(data) + done, size - done, position_);
       if (n < 0 && errno == EINTR) continue;
+      if (n == 0) errno = EIO;
       if (n <= 0) Fail(FileOperation::kWrite);
       done += static_cast<std::size_t>(n);
+      position_ += n;
     }
   }
 
@@ -67,7 +91,26 @@ class PosixBinaryFile : public BinaryFile {
     throw FileError(operation, devicePath_, hostPath_, error);
   }
 
+  // Reads up to `size` bytes at `offset`; fewer only at the end of the file.
+  std::size_t ReadAt(char* buffer, std::size_t size, off_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+      ssize_t n = ::pread(fd_, buffer + done, size - done, offset + static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Fail(FileOperation::kRead);
+      if (n == 0) break;  // end of file: a short read is no error
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+  static constexpr std::size_t kReadAhead = 8192;
+
   int fd_;
+  bool readOnly_;
+  std::unique_ptr<char[]> readAhead_;
+  std::size_t readAheadSize_ = 0;
+  off_t position_ = 0;
   std::string devicePath_;
   std::string hostPath_;
 };
@@ -124,13 +167,16 @@ std::string PosixFileSystem::PrepareHostPath(const std::string& devicePath,
 std::unique_ptr<BinaryFile> PosixFileSystem::OpenBinary(const std::string& devicePath,
                                                         FileAccess access) {
   const std::string host = PrepareHostPath(devicePath, FileOperation::kOpen);
-  const int flags = (access == FileAccess::kRead ? O_RDONLY : O_WRONLY) | O_CREAT | O_CLOEXEC;
+  const int flags = (access == FileAccess::kRead ? O_RDONLY : O_WRONLY) | O_CLOEXEC;
+  // Opening an existing file without O_CREAT skips the folder's lock that creation takes; only
+  // a missing file is opened again with it.
   int fd;
   do {
-    fd = ::open(host.c_str(), flags, 0644);
+    fd = ::open(host.c_str(), flags);
   } while (fd < 0 && errno == EINTR);
+  while (fd < 0 && (errno == ENOENT || errno == EINTR)) fd = ::open(host.c_str(), flags | O_CREAT, 0644);
   if (fd < 0) throw FileError(FileOperation::kOpen, devicePath, host, errno);
-  return std::make_unique<PosixBinaryFile>(fd, devicePath, host);
+  return std::make_unique<PosixBinaryFile>(fd, access == FileAccess::kRead, devicePath, host);
 }
 
 std::unique_ptr<TextStream> PosixFileSystem::OpenText(const std::string& devicePath) {

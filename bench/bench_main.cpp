@@ -1,0 +1,90 @@
+// Runs every benchmark and prints the table "name  ours  floor  ratio".
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/bench_table.h"
+
+namespace tovikka::bench {
+
+TempFolder::TempFolder() {
+  std::snprintf(path_, sizeof path_, "/tmp/tovikka-bench-XXXXXX");
+  if (::mkdtemp(path_) == nullptr) std::abort();
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+namespace {
+
+// Collects the mean real time per iteration of every run, keyed by name.
+class TableReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+      std::string name = run.benchmark_name();
+      const std::size_t real = name.find("/real_time");
+      if (real != std::string::npos) name.erase(real);
+      times_[name] = seconds;
+      if (!run.counters.empty()) {
+        for (const auto& [key, counter] : run.counters) counters_[name + " " + key] = counter.value;
+      }
+    }
+  }
+  bool ReportContext(const Context&) override { return true; }
+
+  void PrintTable() const {
+    std::printf("%-34s %14s %14s %8s\n", "name", "ours", "floor", "ratio");
+    for (const auto& [name, ours] : times_) {
+      const std::size_t slash = name.rfind("/ours");
+      if (slash == std::string::npos || slash + 5 != name.size()) continue;
+      const std::string row = name.substr(0, slash);
+      auto floor = times_.find(row + "/floor");
+      if (floor == times_.end()) {
+        std::printf("%-34s %14s %14s %8s\n", row.c_str(), Format(ours).c_str(), "-", "-");
+      } else {
+        std::printf("%-34s %14s %14s %8.2f\n", row.c_str(), Format(ours).c_str(),
+                    Format(floor->second).c_str(), ours / floor->second);
+      }
+    }
+    for (const auto& [name, value] : counters_) {
+      std::printf("%-34s %14.0f\n", name.c_str(), value);
+    }
+  }
+
+ private:
+  static std::string Format(double seconds) {
+    char text[32];
+    if (seconds >= 1e-3) {
+      std::snprintf(text, sizeof text, "%.3f ms", seconds * 1e3);
+    } else {
+      std::snprintf(text, sizeof text, "%.2f us", seconds * 1e6);
+    }
+    return text;
+  }
+
+  std::map<std::string, double> times_;
+  std::map<std::string, double> counters_;
+};
+
+}  // namespace
+}  // namespace tovikka::bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  tovikka::bench::TableReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintTable();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,188 @@
+// The core's costs: a recorded pee with its save, loading a full store, the statistics, and
+// tovikka-cli status as a whole process.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/bench_table.h"
+#include "log/data_files.h"
+#include "log/event_store.h"
+#include "platform/device_paths.h"
+#include "platform/memory_file_system.h"
+#include "platform/posix_file_system.h"
+#include "stats/daily_summary.h"
+#include "stats/interval_series.h"
+#include "stats/status_summary.h"
+
+extern char** environ;
+
+namespace tovikka::bench {
+namespace {
+
+DevicePaths DataFolderAt(const std::string& folder) {
+  return DevicePaths({Mount{"\\Program Files\\Tovikka\\", folder, false}});
+}
+
+// A store with `count` entries of every kind, one every 45 minutes back from now.
+void Fill(EventStore& store, int count) {
+  const Timestamp now = CurrentTime();
+  store.feedCount = store.peeCount = store.poopCount = count;
+  for (int i = 0; i < count; ++i) {
+    store.feedTimes[i] = store.peeTimes[i] = store.poopTimes[i] = now - 2700 * i;
+    store.feedDurations[i] = 900;
+    store.feedBreasts[i] = i % 3;
+  }
+}
+
+std::string FileIn(const TempFolder& folder, const char* name) {
+  return std::string(folder.path()) + "/" + name;
+}
+
+void RecordPeeOurs(benchmark::State& state) {
+  TempFolder folder;
+  PosixFileSystem files(DataFolderAt(folder.path()));
+  EventStore store(files);
+  ChooseDataFolder(store);
+  Fill(store, 1000);
+  for (auto _ : state) {
+    store.RecordPeeNow();
+    if (store.peeCount >= kStoreCapacity) store.peeCount = 1000;
+  }
+}
+BENCHMARK(RecordPeeOurs)->Name("record_pee/ours")->UseRealTime();
+
+// Open the same file, write the same number of bytes in place, close.
+void RecordPeeFloor(benchmark::State& state) {
+  TempFolder folder;
+  const std::string path = FileIn(folder, kPeeTimesFile);
+  std::vector<unsigned char> bytes(4 + 4 * 1001, 7);
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+    if (::pwrite(fd, bytes.data(), 4, 0) != 4) state.SkipWithError("write");
+    if (::pwrite(fd, bytes.data() + 4, bytes.size() - 4, 4) < 0) state.SkipWithError("write");
+    ::close(fd);
+  }
+}
+BENCHMARK(RecordPeeFloor)->Name("record_pee/floor")->UseRealTime();
+
+void LoadAllOurs(benchmark::State& state) {
+  TempFolder folder;
+  PosixFileSystem files(DataFolderAt(folder.path()));
+  EventStore store(files);
+  ChooseDataFolder(store);
+  Fill(store, kStoreCapacity);
+  SaveFeeds(store);
+  SavePees(store);
+  SavePoops(store);
+  for (auto _ : state) {
+    store.ResetStore();
+    LoadAll(store);
+    benchmark::DoNotOptimize(store.poopTimes[kStoreCapacity - 1]);
+  }
+}
+BENCHMARK(LoadAllOurs)->Name("load_all_full/ours")->UseRealTime();
+
+// Read the five files' bytes raw.
+void LoadAllFloor(benchmark::State& state) {
+  TempFolder folder;
+  const char* names[] = {kFeedTimesFile, kFeedDurationsFile, kFeedBreastsFile, kPeeTimesFile,
+                         kPoopTimesFile};
+  std::vector<unsigned char> bytes(4 + 4 * kStoreCapacity, 1);
+  for (const char* name : names) {
+    const int fd = ::open(FileIn(folder, name).c_str(), O_WRONLY | O_CREAT, 0644);
+    if (::write(fd, bytes.data(), bytes.size()) < 0) state.SkipWithError("write");
+    ::close(fd);
+  }
+  std::vector<std::string> paths;
+  for (const char* name : names) paths.push_back(FileIn(folder, name));
+  for (auto _ : state) {
+    for (const std::string& path : paths) {
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      benchmark::DoNotOptimize(::read(fd, bytes.data(), bytes.size()));
+      ::close(fd);
+    }
+  }
+}
+BENCHMARK(LoadAllFloor)->Name("load_all_full/floor")->UseRealTime();
+
+void IntervalSeries(benchmark::State& state) {
+  MemoryFileSystem files;
+  EventStore store(files);
+  Fill(store, kStoreCapacity);
+  StatisticsArrays arrays;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(BuildIntervalSeries(arrays, 90, store.peeTimes.data(), store.peeCount));
+  }
+}
+BENCHMARK(IntervalSeries)->Name("BuildIntervalSeries_2000/ours")->UseRealTime();
+
+void DailySummary(benchmark::State& state) {
+  MemoryFileSystem files;
+  EventStore store(files);
+  Fill(store, kStoreCapacity);
+  StatisticsArrays arrays;
+  for (auto _ : state) {
+    BuildDailySummary(arrays, 30, store.peeCount, store.peeTimes.data());
+    benchmark::DoNotOptimize(arrays.intervalCount[0]);
+  }
+}
+BENCHMARK(DailySummary)->Name("BuildDailySummary_2000/ours")->UseRealTime();
+
+void StatusTextsBench(benchmark::State& state) {
+  MemoryFileSystem files;
+  EventStore store(files);
+  Fill(store, kStoreCapacity);
+  for (auto _ : state) benchmark::DoNotOptimize(ComputeStatusTexts(store));
+}
+BENCHMARK(StatusTextsBench)->Name("ComputeStatusTexts_2000/ours")->UseRealTime();
+
+// Runs a program to its end with stdout and stderr sent to /dev/null.
+void RunProcess(benchmark::State& state, const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+    state.SkipWithError("spawn");
+  } else {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("exit status");
+  }
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+void CliStatusOurs(benchmark::State& state) {
+  TempFolder folder;
+  {
+    PosixFileSystem files(DataFolderAt(folder.path()));
+    EventStore store(files);
+    ChooseDataFolder(store);
+    Fill(store, kStoreCapacity);
+    SaveFeeds(store);
+    SavePees(store);
+    SavePoops(store);
+  }
+  const std::vector<std::string> argv = {TOVIKKA_CLI_PATH, "--data-dir", folder.path(), "status"};
+  for (auto _ : state) RunProcess(state, argv);
+}
+BENCHMARK(CliStatusOurs)->Name("cli_status_process/ours")->UseRealTime();
+
+void CliStatusFloor(benchmark::State& state) {
+  const std::vector<std::string> argv = {"/bin/true"};
+  for (auto _ : state) RunProcess(state, argv);
+}
+BENCHMARK(CliStatusFloor)->Name("cli_status_process/floor")->UseRealTime();
+
+}  // namespace
+}  // namespace tovikka::bench
