@@ -12,7 +12,7 @@ namespace {
 void Append32(std::vector<unsigned char>& bytes, std::uint32_t value) {
   unsigned char buffer[4];
   EncodeFixed32(buffer, static_cast<std::int32_t>(value));
-  bytes.insert(bytes.end(), buffer, buffer + 4);
+  for (unsigned char byte : buffer) bytes.push_back(byte);
 }
 
 void Append16(std::vector<unsigned char>& bytes, std::uint16_t value) {
@@ -21,7 +21,7 @@ void Append16(std::vector<unsigned char>& bytes, std::uint16_t value) {
 }
 
 void AppendTag(std::vector<unsigned char>& bytes, const char (&tag)[5]) {
-  bytes.insert(bytes.end(), tag, tag + 4);
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<unsigned char>(tag[i]));
 }
 
 }  // namespace
@@ -29,6 +29,7 @@ void AppendTag(std::vector<unsigned char>& bytes, const char (&tag)[5]) {
 std::vector<unsigned char> MakeTapSoundWav() {
   constexpr std::uint32_t kDataBytes = 2 * kTapSoundSamples;
   std::vector<unsigned char> wav;
+  wav.reserve(44 + kDataBytes);  // the header and the samples: one allocation
   AppendTag(wav, "RIFF");
   Append32(wav, 36 + kDataBytes);
   AppendTag(wav, "WAVE");
