@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "log/coding.h"
+#include "log/save_journal.h"
 #include "platform/device_paths.h"
 #include "platform/file_system.h"
 
@@ -80,16 +81,19 @@ void LoadFeeds(EventStore& store) {
   LoadValues(store, kFeedDurationsFile, store.feedCount, store.feedDurations, 0);
   LoadValues(store, kFeedBreastsFile, store.feedCount, store.feedBreasts, kBreastNone);
   AssignIds(store, store.feedIds, store.feedCount);
+  NoteKindRead(store, EventKind::kFeed);
 }
 
 void LoadPees(EventStore& store) {
   LoadTimes(store, kPeeTimesFile, store.peeCount, store.peeTimes);
   AssignIds(store, store.peeIds, store.peeCount);
+  NoteKindRead(store, EventKind::kPee);
 }
 
 void LoadPoops(EventStore& store) {
   LoadTimes(store, kPoopTimesFile, store.poopCount, store.poopTimes);
   AssignIds(store, store.poopIds, store.poopCount);
+  NoteKindRead(store, EventKind::kPoop);
 }
 
 }  // namespace
@@ -113,16 +117,26 @@ void ChooseDataFolder(EventStore& store) {
   store.dataFolder = DataFolderForProgram(ProgramDevicePath());
 }
 
+// On files that other programs share, each save goes through the save journal, so a program
+// killed halfway leaves the kind whole (log/save_journal.h); elsewhere it is the plain rewrite.
 void SaveFeeds(EventStore& store) {
+  JournaledSave save(store, EventKind::kFeed);
   SaveTimes(store, kFeedTimesFile, store.feedCount, store.feedTimes);
   SaveValues(store, kFeedDurationsFile, store.feedCount, store.feedDurations);
   SaveValues(store, kFeedBreastsFile, store.feedCount, store.feedBreasts);
+  save.Completed();
 }
 
-void SavePees(EventStore& store) { SaveTimes(store, kPeeTimesFile, store.peeCount, store.peeTimes); }
+void SavePees(EventStore& store) {
+  JournaledSave save(store, EventKind::kPee);
+  SaveTimes(store, kPeeTimesFile, store.peeCount, store.peeTimes);
+  save.Completed();
+}
 
 void SavePoops(EventStore& store) {
+  JournaledSave save(store, EventKind::kPoop);
   SaveTimes(store, kPoopTimesFile, store.poopCount, store.poopTimes);
+  save.Completed();
 }
 
 void SaveKind(EventStore& store, EventKind kind) {
@@ -134,6 +148,7 @@ void SaveKind(EventStore& store, EventKind kind) {
 }
 
 void LoadAll(EventStore& store) {
+  RecoverSaveJournal(store);
   LoadFeeds(store);
   LoadPees(store);
   LoadPoops(store);
@@ -162,6 +177,8 @@ void ReloadKind(EventStore& store, EventKind kind) {
 }
 
 void DeleteDataFiles(EventStore& store) {
+  // From here until each kind is saved again, the files lack what memory holds.
+  for (KindFilesState& state : store.filesState) state.unsaved = true;
   for (const char* name :
        {kFeedTimesFile, kFeedDurationsFile, kFeedBreastsFile, kPeeTimesFile, kPoopTimesFile}) {
     store.files().Delete(DataFilePath(store, name));  // false (already missing) is fine

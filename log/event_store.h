@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/clock.h"
@@ -30,6 +31,18 @@ enum class EventKind { kFeed, kPee, kPoop };
 // In memory only: a number given to each entry when it is recorded or loaded, which moves with
 // the entry. It tells "the entry the last tap made" from another entry with the same time.
 using EntryId = std::uint64_t;
+
+// What a store knows of one kind's files on disk. The loads and saves of log/data_files.h keep
+// it, so that a program sharing the data folder with another can tell the other's changes from
+// its own (log/store_sync.h).
+struct KindFilesState {
+  // The stamp of the kind's files right after this store last read or wrote them; empty before
+  // that, and always on a file system that cannot stamp files.
+  std::optional<std::uint64_t> stamp;
+  // Set from the start of a save (or of deleting the files) until the save completes: memory
+  // holds what the files may not, so memory wins over the files.
+  bool unsaved = false;
+};
 
 class EventStore {
  public:
@@ -72,6 +85,10 @@ class EventStore {
   std::array<EntryId, kStoreCapacity> peeIds{};
   std::array<EntryId, kStoreCapacity> poopIds{};
   EntryId NewEntryId() { return ++lastEntryId_; }
+
+  // Per kind, indexed by EventKind.
+  std::array<KindFilesState, 3> filesState{};
+  KindFilesState& FilesState(EventKind kind) { return filesState[static_cast<int>(kind)]; }
 
  private:
   FileSystem* files_;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tovikka {
@@ -37,6 +38,21 @@ class TextStream {
   virtual void Close() = 0;
 };
 
+// An advisory lock held until the object goes away.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
+// What a file holds, in few bytes: two stamps differ when the contents differ (a 64-bit hash of
+// the bytes, so a chance match is out of reach in practice).
+struct FileStamp {
+  bool exists = false;
+  std::uint64_t size = 0;
+  std::uint64_t hash = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -51,6 +67,22 @@ class FileSystem {
   // The path on this machine where `devicePath` lives, for messages and for other programs
   // (the sound player). Empty when the device path has no place here.
   virtual std::string HostPath(const std::string& devicePath) const = 0;
+
+  // Files that other programs may share and that outlive this process (log/store_sync.h) need
+  // the two operations below. The defaults describe files that nobody else sees: no lock and no
+  // stamp, so the store neither locks, nor reloads, nor journals its saves.
+
+  // Takes an exclusive advisory lock on the file `devicePath` (created when missing), waiting
+  // for another holder to let go. Returns nullptr when no lock can be had (no such folder, a
+  // read-only one): the caller goes on without it, and the file operations that follow report
+  // the ordinary error of that folder.
+  virtual std::unique_ptr<FileLock> Lock(const std::string& /*devicePath*/) { return nullptr; }
+  // The stamp of a file's whole content; nullopt when this file system cannot stamp files. Never
+  // creates the file and never throws: a file that cannot be read gets a stamp that matches no
+  // content, so whoever compares it goes on to read the file and meets the error there.
+  virtual std::optional<FileStamp> Stamp(const std::string& /*devicePath*/) const {
+    return std::nullopt;
+  }
 };
 
 }  // namespace tovikka

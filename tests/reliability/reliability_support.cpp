@@ -1,0 +1,154 @@
+#include "tests/reliability/reliability_support.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "log/data_files.h"
+
+namespace tovikka {
+namespace {
+
+class StepBinaryFile : public BinaryFile {
+ public:
+  StepBinaryFile(StepFileSystem& files, std::unique_ptr<BinaryFile> base)
+      : files_(files), base_(std::move(base)) {}
+
+  void Seek(std::int64_t offset) override {
+    files_.Step('s');
+    base_->Seek(offset);
+  }
+  std::size_t Read(void* buffer, std::size_t size) override {
+    files_.Step('r');
+    return base_->Read(buffer, size);
+  }
+  void Write(const void* data, std::size_t size) override {
+    if (files_.Step('w')) {
+      base_->Write(data, size / 2);
+      StepFileSystem::ExitNow();
+    }
+    base_->Write(data, size);
+  }
+  void Close() override {
+    files_.Step('c');
+    base_->Close();
+  }
+
+ private:
+  StepFileSystem& files_;
+  std::unique_ptr<BinaryFile> base_;
+};
+
+class StepTextStream : public TextStream {
+ public:
+  StepTextStream(StepFileSystem& files, std::unique_ptr<TextStream> base)
+      : files_(files), base_(std::move(base)) {}
+  void Write(const char* data, std::size_t size) override {
+    files_.Step('w');
+    base_->Write(data, size);
+  }
+  void Close() override {
+    files_.Step('c');
+    base_->Close();
+  }
+
+ private:
+  StepFileSystem& files_;
+  std::unique_ptr<TextStream> base_;
+};
+
+}  // namespace
+
+TempDataFolder::TempDataFolder()
+    : data_(tmp_.path() + "/data"), documents_(tmp_.path() + "/documents") {
+  std::filesystem::create_directory(data_);
+  std::filesystem::create_directory(documents_);
+}
+
+std::unique_ptr<PosixFileSystem> TempDataFolder::NewFiles() const {
+  return std::make_unique<PosixFileSystem>(DevicePaths(
+      {{"\\Program Files\\Tovikka\\", data_, false}, {"\\My Documents\\", documents_, false}}));
+}
+
+bool TempDataFolder::Exists(const char* name) const {
+  return std::filesystem::exists(HostFile(name));
+}
+
+bool StepFileSystem::Step(char kind) {
+  ++steps_;
+  trace_ += kind;
+  if (steps_ != exitAt) return false;
+  if (kind == 'w' && tearWrite) return true;
+  ExitNow();
+}
+
+void StepFileSystem::ExitNow() { ::_exit(0); }
+
+std::unique_ptr<BinaryFile> StepFileSystem::OpenBinary(const std::string& devicePath,
+                                                       FileAccess access) {
+  Step('o');
+  return std::make_unique<StepBinaryFile>(*this, base_.OpenBinary(devicePath, access));
+}
+
+std::unique_ptr<TextStream> StepFileSystem::OpenText(const std::string& devicePath) {
+  Step('o');
+  return std::make_unique<StepTextStream>(*this, base_.OpenText(devicePath));
+}
+
+bool StepFileSystem::Delete(const std::string& devicePath) {
+  Step('d');
+  return base_.Delete(devicePath);
+}
+
+KindEntries EntriesOf(const EventStore& store, EventKind kind) {
+  KindEntries entries;
+  entries.count = CountOf(store, kind);
+  const auto& times = TimesOf(store, kind);
+  entries.times.assign(times.begin(), times.begin() + entries.count);
+  if (kind == EventKind::kFeed) {
+    entries.durations.assign(store.feedDurations.begin(),
+                             store.feedDurations.begin() + entries.count);
+    entries.breasts.assign(store.feedBreasts.begin(), store.feedBreasts.begin() + entries.count);
+  }
+  return entries;
+}
+
+std::string Describe(const KindEntries& entries) {
+  std::ostringstream out;
+  out << "count " << entries.count;
+  const std::size_t shown = std::min<std::size_t>(entries.times.size(), 4);
+  for (std::size_t i = 0; i < shown; ++i) {
+    out << (i == 0 ? ": " : ", ") << entries.times[i];
+    if (!entries.durations.empty()) out << "/" << entries.durations[i] << "/" << entries.breasts[i];
+  }
+  if (entries.times.size() > shown) out << ", ...";
+  return out.str();
+}
+
+std::unique_ptr<EventStore> NewStore(FileSystem& files) {
+  auto store = std::make_unique<EventStore>(files);
+  store->dataFolder = kFallbackDataFolder;
+  return store;
+}
+
+std::unique_ptr<EventStore> LoadedStore(FileSystem& files) {
+  auto store = NewStore(files);
+  store->ResetStore();
+  LoadAll(*store);
+  return store;
+}
+
+const char* KindName(EventKind kind) {
+  switch (kind) {
+    case EventKind::kFeed:
+      return "feed";
+    case EventKind::kPee:
+      return "pee";
+    case EventKind::kPoop:
+      return "poop";
+  }
+  return "?";
+}
+
+}  // namespace tovikka

@@ -1,0 +1,99 @@
+// Helpers of the reliability tests: a data folder of real files in a temporary folder, a
+// FileSystem wrapper that counts steps and can end the process at one of them (the way SIGKILL
+// ends it), and snapshots of one kind's entries to compare loads with.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "log/event_store.h"
+#include "platform/file_system.h"
+#include "platform/posix_file_system.h"
+#include "platform/test_environment.h"
+
+namespace tovikka {
+
+// A data folder of real files: "\Program Files\Tovikka\" and "\My Documents\" lie in a fresh
+// temporary folder, removed afterwards.
+class TempDataFolder {
+ public:
+  TempDataFolder();
+  const std::string& path() const { return data_; }
+  const std::string& documents() const { return documents_; }
+  // A new PosixFileSystem on this folder, as a fresh program would have it.
+  std::unique_ptr<PosixFileSystem> NewFiles() const;
+  std::string HostFile(const char* name) const { return data_ + "/" + name; }
+  bool Exists(const char* name) const;
+
+ private:
+  ScopedTempDir tmp_;
+  std::string data_;
+  std::string documents_;
+};
+
+// Hands every step on to another FileSystem and counts them (open, seek, read, write, close,
+// delete). When the count reaches `exitAt`, the process ends there with _exit(0), before the
+// step: nothing is flushed, no destructor runs, as after SIGKILL. With `tearWrite`, a write at
+// that step first writes the front half of its bytes, like a write cut at a page by the kill.
+class StepFileSystem : public FileSystem {
+ public:
+  explicit StepFileSystem(FileSystem& base) : base_(base) {}
+
+  int exitAt = 0;  // 0: never
+  bool tearWrite = false;
+  // Without stamps the store neither journals nor reloads: the files behave as they did before
+  // the journal existed.
+  bool hideStamps = false;
+
+  int steps() const { return steps_; }
+  // The kinds of the steps so far, one letter each: o s r w c d.
+  const std::string& trace() const { return trace_; }
+
+  std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath, FileAccess access) override;
+  std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
+  bool Delete(const std::string& devicePath) override;
+  std::string HostPath(const std::string& devicePath) const override {
+    return base_.HostPath(devicePath);
+  }
+  std::unique_ptr<FileLock> Lock(const std::string& devicePath) override {
+    return base_.Lock(devicePath);
+  }
+  std::optional<FileStamp> Stamp(const std::string& devicePath) const override {
+    if (hideStamps) return std::nullopt;
+    return base_.Stamp(devicePath);
+  }
+
+  // Counts one step; ends the process when it is the chosen one. Returns true when the step is
+  // a write that must be torn first (the caller writes half, then calls ExitNow).
+  bool Step(char kind);
+  [[noreturn]] static void ExitNow();
+
+ private:
+  FileSystem& base_;
+  int steps_ = 0;
+  std::string trace_;
+};
+
+// The entries of one kind, as a load sees them.
+struct KindEntries {
+  std::int32_t count = 0;
+  std::vector<std::int32_t> times;
+  std::vector<std::int32_t> durations;  // feeds only
+  std::vector<std::int32_t> breasts;    // feeds only
+  friend bool operator==(const KindEntries&, const KindEntries&) = default;
+};
+KindEntries EntriesOf(const EventStore& store, EventKind kind);
+std::string Describe(const KindEntries& entries);
+
+// A store on the heap (it holds some 100 KB of arrays), in the fallback data folder.
+std::unique_ptr<EventStore> NewStore(FileSystem& files);
+// Resets and loads a fresh store from `files`.
+std::unique_ptr<EventStore> LoadedStore(FileSystem& files);
+
+inline constexpr EventKind kAllKinds[] = {EventKind::kFeed, EventKind::kPee, EventKind::kPoop};
+const char* KindName(EventKind kind);
+
+}  // namespace tovikka
