@@ -8,6 +8,7 @@
 #include "log/data_files.h"
 #include "log/event_store.h"
 #include "log/store_actions.h"
+#include "log/store_sync.h"
 #include "platform/device_paths.h"
 #include "platform/file_error.h"
 #include "platform/posix_file_system.h"
@@ -158,6 +159,9 @@ int RunCliCommand(const CliCommand& command, std::ostream& out, std::ostream& er
     // The store holds some 100 KB of fixed arrays; keep it off the stack.
     auto store = std::make_unique<EventStore>(files);
     ChooseDataFolder(*store);
+    // The window program or another tovikka-cli may use the folder at the same time: the whole
+    // load-change-save runs under the folder's lock, so none of their steps come in between.
+    const DataFolderLock lock(*store);
     store->ResetStore();
     LoadAll(*store);
     return Run(command, files, *store, out, err);

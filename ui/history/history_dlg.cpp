@@ -1,5 +1,6 @@
 #include "ui/history/history_dlg.h"
 
+#include "log/store_sync.h"
 #include "platform/window_system.h"
 #include "res/resource_ids.h"
 #include "ui/history/entry_text.h"
@@ -106,6 +107,14 @@ void CHistoryDlg::OnDelete() {
   // The removal changes memory before it saves. When the save fails, the rows must still show
   // what the store now holds, or the next deletion would take the entry below the one it shows;
   // the failure itself goes on to the framework's report.
+  // tovikka-cli may have changed the kind since the rows were filled: under the folder's lock,
+  // a kind whose files changed is reloaded, and the rows, which then show a list that is gone,
+  // are filled again instead of deleting whatever entry now sits at the selected index.
+  const DataFolderLock lock(store);
+  if (std::optional<EventKind> kind = ShownKind(); kind && RefreshKind(store, *kind)) {
+    FillList();
+    return;
+  }
   try {
     if (std::optional<EventKind> kind = ShownKind()) {
       switch (*kind) {

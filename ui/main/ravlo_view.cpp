@@ -1,7 +1,9 @@
 #include "ui/main/ravlo_view.h"
 
 #include "log/data_files.h"
+#include "log/save_journal.h"
 #include "log/store_actions.h"
+#include "log/store_sync.h"
 #include "platform/dialog_template.h"
 #include "platform/window_system.h"
 #include "res/resource_ids.h"
@@ -23,8 +25,11 @@ void CRavloView::OnInitialUpdate() {
   windows_.SetMainTitle(kMainWindowTitle);
   lastAction = kLastActionNone;
   ChooseDataFolder(store());
-  store().ResetStore();
-  LoadAll(store());
+  {
+    const DataFolderLock lock(store());
+    store().ResetStore();
+    LoadAll(store());
+  }
   RefreshStatus();
 }
 
@@ -56,9 +61,18 @@ void CRavloView::PlayTapSound() { windows_.PlaySoundAsync(kTapSoundPath); }
 
 // Each recording saves its kind; when that save fails, the exception ends the tap here, so
 // lastAction and the labels keep what they showed.
+//
+// tovikka-cli may change the data folder while the window is open. Every change therefore runs
+// under the folder's lock and first reloads its kind when the files changed since this program
+// last read or wrote them; otherwise the save would write the older list over the other's
+// record.
 void CRavloView::OnStartFeed() {
   PlayTapSound();
-  store().RecordFeedNow();
+  {
+    const DataFolderLock lock(store());
+    RefreshKind(store(), EventKind::kFeed);
+    store().RecordFeedNow();
+  }
   lastAction = kLastActionFeedStart;
   undoEntryId_ = store().feedIds[0];
   RefreshStatus();
@@ -66,7 +80,11 @@ void CRavloView::OnStartFeed() {
 
 void CRavloView::OnPee() {
   PlayTapSound();
-  store().RecordPeeNow();
+  {
+    const DataFolderLock lock(store());
+    RefreshKind(store(), EventKind::kPee);
+    store().RecordPeeNow();
+  }
   lastAction = kLastActionPee;
   undoEntryId_ = store().peeIds[0];
   RefreshStatus();
@@ -74,7 +92,11 @@ void CRavloView::OnPee() {
 
 void CRavloView::OnPoop() {
   PlayTapSound();
-  store().RecordPoopNow();
+  {
+    const DataFolderLock lock(store());
+    RefreshKind(store(), EventKind::kPoop);
+    store().RecordPoopNow();
+  }
   lastAction = kLastActionPoop;
   undoEntryId_ = store().poopIds[0];
   RefreshStatus();
@@ -84,11 +106,25 @@ void CRavloView::OnPoop() {
 // shows, so it does not refresh.
 void CRavloView::OnEndFeed() {
   PlayTapSound();
-  const FeedEndUndo undo = MeasureFeedEnd(store());
+  FeedEndUndo undo;
+  {
+    const DataFolderLock lock(store());
+    RefreshKind(store(), EventKind::kFeed);
+    undo = MeasureFeedEnd(store());
+  }
   undoDuration = undo.duration;
   undoBreast = undo.breast;
   CBreastDlg& breast = document_.breast;
+  // The lock is not held while the dialog waits for the parent, or tovikka-cli would wait too.
   breast.DoModal();  // however it closes, its current side is the answer
+  const DataFolderLock lock(store());
+  if (RefreshKind(store(), EventKind::kFeed)) {
+    // Another program changed the feeds meanwhile: the end belongs to the newest feed the files
+    // now hold.
+    undo = MeasureFeedEnd(store());
+    undoDuration = undo.duration;
+    undoBreast = undo.breast;
+  }
   lastAction = kLastActionFeedEnd;
   undoEntryId_ = store().feedCount > 0 ? undo.feedId : 0;
   StoreFeedBreast(store(), breast.side);
@@ -102,6 +138,24 @@ bool CRavloView::IsNewestEntry(EventKind kind, EntryId id) const {
 
 void CRavloView::OnUndoLastEntry() {
   EventStore& events = store();
+  if (lastAction == kLastActionNone) return;
+  const DataFolderLock lock(events);
+  // A reload gives the entries new ids, so an undo of an entry that another program's change
+  // moved from index 0 finds no match and changes nothing.
+  switch (lastAction) {
+    case kLastActionFeedStart:
+    case kLastActionFeedEnd:
+      RefreshKind(events, EventKind::kFeed);
+      break;
+    case kLastActionPee:
+      RefreshKind(events, EventKind::kPee);
+      break;
+    case kLastActionPoop:
+      RefreshKind(events, EventKind::kPoop);
+      break;
+    default:
+      break;
+  }
   switch (lastAction) {
     case kLastActionNone:
       return;
@@ -130,7 +184,13 @@ void CRavloView::OnUndoLastEntry() {
 
 void CRavloView::OnClearAll() {
   if (document_.clearAll.DoModal() != IDOK) return;
-  ClearAllData(store());
+  {
+    const DataFolderLock lock(store());
+    // A save that another program left half done is completed first, so that its journal
+    // cannot bring old entries back after the files were erased.
+    RecoverSaveJournal(store());
+    ClearAllData(store());
+  }
   RefreshStatus();
 }
 
