@@ -174,7 +174,13 @@ std::unique_ptr<BinaryFile> PosixFileSystem::OpenBinary(const std::string& devic
   do {
     fd = ::open(host.c_str(), flags);
   } while (fd < 0 && errno == EINTR);
-  while (fd < 0 && (errno == ENOENT || errno == EINTR)) fd = ::open(host.c_str(), flags | O_CREAT, 0644);
+  if (fd < 0 && errno == ENOENT) {
+    // With O_CREAT, ENOENT means the folder itself is missing: that is the error to report, so
+    // only an interrupted call is tried again.
+    do {
+      fd = ::open(host.c_str(), flags | O_CREAT, 0644);
+    } while (fd < 0 && errno == EINTR);
+  }
   if (fd < 0) throw FileError(FileOperation::kOpen, devicePath, host, errno);
   return std::make_unique<PosixBinaryFile>(fd, access == FileAccess::kRead, devicePath, host);
 }

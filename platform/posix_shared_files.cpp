@@ -2,6 +2,7 @@
 // advisory lock and the stamps of file contents.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -70,8 +71,15 @@ std::optional<FileStamp> PosixFileSystem::Stamp(const std::string& devicePath) c
   const FileStamp unreadable{true, std::numeric_limits<std::uint64_t>::max(), 0};
   const std::optional<std::string> host = paths().ToHost(devicePath);
   if (!host) return unreadable;
-  const int fd = OpenRetrying(*host, O_RDONLY);
+  const int fd = OpenRetrying(*host, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT ? FileStamp{} : unreadable;
+  // Only a regular file has a content to stamp; a device in its place (/dev/full) could be
+  // read for ever.
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return unreadable;
+  }
   FileStamp stamp{true, 0, 0xcbf29ce484222325ULL};
   unsigned char buffer[8192];
   for (;;) {
