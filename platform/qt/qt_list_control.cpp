@@ -23,7 +23,12 @@ QtListControl::QtListControl(QListWidget& widget) : widget_(widget) {
   widget_.setIconSize(QSize(16, 16));
   widget_.setSelectionMode(QAbstractItemView::SingleSelection);
   widget_.setSortingEnabled(false);
-  widget_.setUniformItemSizes(true);
+  // Rows are whole sentences: they wrap inside the narrow window instead of running off its
+  // right edge, so a parent reads each entry without scrolling sideways.
+  widget_.setWordWrap(true);
+  widget_.setTextElideMode(Qt::ElideNone);
+  widget_.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  widget_.setResizeMode(QListView::Adjust);
 }
 
 void QtListControl::DeleteAllItems() { widget_.clear(); }
