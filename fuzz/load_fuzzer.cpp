@@ -27,7 +27,6 @@
 #include "stats/interval_series.h"
 #include "stats/statistics_arrays.h"
 #include "stats/status_summary.h"
-#include "ui/history/entry_text.h"
 #include "ui/history/export_writer.h"
 
 namespace tovikka {
@@ -131,11 +130,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (k < 0 || k > kStoreCapacity) __builtin_trap();
     }
     BuildDailySummary(*h.arrays, 30, count, times);
-    for (std::int32_t i = 0; i < count; ++i) {
-      if (ExportLine(EntryText(store, kind, i)).size() > kExportLineLimit) __builtin_trap();
-    }
+    // The export builds the sentence of every entry (EntryText), one line each, newest first.
+    // No stored value may make a sentence so long that the line limit cuts its line feed.
     MemoryFileSystem documents;
     if (!WriteExportFile(documents, store, kind).ok) __builtin_trap();
+    const MemoryFileSystem::Bytes text = documents.Contents(kExportDevicePath);
+    std::int32_t lines = 0;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\n') continue;
+      if (i + 1 - lineStart > kExportLineLimit) __builtin_trap();
+      ++lines;
+      lineStart = i + 1;
+    }
+    if (lines != count || lineStart != text.size()) __builtin_trap();
   }
   MemoryFileSystem documents;
   if (!WriteExportFile(documents, store, std::nullopt).ok) __builtin_trap();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "log/event_store.h"
+#include "platform/fault_file_system.h"
 #include "platform/file_system.h"
 #include "platform/posix_file_system.h"
 #include "platform/test_environment.h"
@@ -77,6 +78,23 @@ class StepFileSystem : public FileSystem {
   std::string trace_;
 };
 
+// A FaultFileSystem whose files are shared: it passes the lock and the stamps on to its base,
+// so the store journals its saves and refreshes its kinds through it, and every step of those
+// can be made to fail too.
+class SharedFaultFileSystem : public FaultFileSystem {
+ public:
+  explicit SharedFaultFileSystem(FileSystem& base) : FaultFileSystem(base), base_(base) {}
+  std::unique_ptr<FileLock> Lock(const std::string& devicePath) override {
+    return base_.Lock(devicePath);
+  }
+  std::optional<FileStamp> Stamp(const std::string& devicePath) const override {
+    return base_.Stamp(devicePath);
+  }
+
+ private:
+  FileSystem& base_;
+};
+
 // The entries of one kind, as a load sees them.
 struct KindEntries {
   std::int32_t count = 0;
@@ -92,6 +110,16 @@ std::string Describe(const KindEntries& entries);
 std::unique_ptr<EventStore> NewStore(FileSystem& files);
 // Resets and loads a fresh store from `files`.
 std::unique_ptr<EventStore> LoadedStore(FileSystem& files);
+
+// tovikka-cli, run as a process (its path comes from the build).
+struct CliRun {
+  int exitStatus = -1;  // -1 when it did not exit normally
+  std::string out;
+  std::string err;
+};
+CliRun RunCli(const std::string& program, const std::vector<std::string>& args);
+// Starts tovikka-cli with its output thrown away and returns at once.
+int StartCli(const std::string& program, const std::vector<std::string>& args);
 
 inline constexpr EventKind kAllKinds[] = {EventKind::kFeed, EventKind::kPee, EventKind::kPoop};
 const char* KindName(EventKind kind);
