@@ -1,0 +1,140 @@
+// Two writers on one data folder lose no acknowledged record: two streams of tovikka-cli
+// processes, and tovikka-cli beside the window program's taps (the tracker screen on the
+// scripted platform, over the real files of a temporary folder).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "log/data_files.h"
+#include "log/store_sync.h"
+#include "platform/dialog_template.h"
+#include "res/resource_ids.h"
+#include "tests/reliability/reliability_support.h"
+#include "ui/main/screen_fixture.h"
+
+namespace tovikka {
+namespace {
+
+const std::string kCli = TOVIKKA_CLI_PATH;
+const char* const kKindWords[] = {"feed", "pee", "poop"};
+
+// One stream of tovikka-cli records, one process at a time, kinds drawn from `random`.
+class CliWriter {
+ public:
+  CliWriter(std::string folder, int records, unsigned seed)
+      : folder_(std::move(folder)), left_(records), random_(seed) {}
+
+  // Reaps the running process when it has ended and starts the next; false once all are done.
+  // With `wait`, waits for the running one.
+  bool Step(bool wait) {
+    if (pid_ > 0) {
+      int status = 0;
+      const pid_t done = ::waitpid(pid_, &status, wait ? 0 : WNOHANG);
+      if (done == 0) return true;
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a record failed";
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ++acknowledged[kind_];
+      pid_ = 0;
+    }
+    if (left_ == 0) return false;
+    --left_;
+    kind_ = static_cast<int>(random_() % 3);
+    pid_ = StartCli(kCli, {"--data-dir", folder_, "record", kKindWords[kind_]});
+    return true;
+  }
+
+  int acknowledged[3] = {0, 0, 0};
+
+ private:
+  std::string folder_;
+  int left_;
+  std::mt19937 random_;
+  pid_t pid_ = 0;
+  int kind_ = 0;
+};
+
+TEST(ConcurrencyTest, TwoCliWritersLoseNoRecord) {
+  TempDataFolder folder;
+  CliWriter a(folder.path(), 500, 1);
+  CliWriter b(folder.path(), 500, 2);
+  bool aRunning = true, bRunning = true;
+  while (aRunning || bRunning) {
+    // Whichever ends first is followed at once by its next record, so the two overlap.
+    if (aRunning) aRunning = a.Step(false);
+    if (bRunning) bRunning = b.Step(false);
+    ::usleep(200);
+  }
+  auto files = folder.NewFiles();
+  auto store = LoadedStore(*files);
+  int total = 0;
+  for (EventKind kind : kAllKinds) {
+    const int k = static_cast<int>(kind);
+    EXPECT_EQ(CountOf(*store, kind), a.acknowledged[k] + b.acknowledged[k]) << KindName(kind);
+    total += a.acknowledged[k] + b.acknowledged[k];
+  }
+  EXPECT_EQ(total, 1000);
+}
+
+// The window program keeps its store in memory for the whole run; tovikka-cli records into the
+// same folder all the while. Each tap must see the other's records, or its save would write
+// its older list over them.
+TEST(ConcurrencyTest, TheWindowProgramBesideTheCliLosesNoRecord) {
+  TempDataFolder folder;
+  ScopedEnvironment env(
+      {{"TOVIKKA_DATA_DIR", folder.path()}, {"TOVIKKA_DOCUMENTS_DIR", folder.documents()}});
+  PosixFileSystem files(DevicePaths::FromEnvironment());
+  Screen screen(files);
+  ASSERT_TRUE(screen.windows.messages().empty());
+  constexpr int kTaps = 600;
+  CliWriter cli(folder.path(), kTaps, 3);
+  cli.Step(false);  // the first record runs while the first tap is made
+
+  std::mt19937 random(4);
+  int window[3] = {0, 0, 0};
+  for (int tap = 0; tap < kTaps; ++tap) {
+    const std::size_t messages = screen.windows.messages().size();
+    int kind = static_cast<int>(random() % 4);
+    switch (kind) {
+      case 0:
+        screen.frame.ClickButton(IDC_START_FEED);
+        break;
+      case 1:
+        screen.frame.ClickButton(IDC_PEE);
+        break;
+      case 2:
+        screen.frame.ClickButton(IDC_POOP);
+        break;
+      default:  // an end of feed changes no count, but saves all the feed files
+        screen.windows.QueueModal(
+            {ChooseRadio(IDC_BOTH_BREASTS, static_cast<int>(random() % 3)), PressButton(IDOK)});
+        screen.frame.ClickButton(IDC_END_FEED);
+        kind = -1;
+        break;
+    }
+    ASSERT_EQ(screen.windows.messages().size(), messages) << screen.windows.messages().back().text;
+    if (kind >= 0) ++window[kind];
+    // Each tap ran beside a record of tovikka-cli; the next record starts before the next tap.
+    cli.Step(true);
+  }
+  while (cli.Step(true)) {
+  }
+
+  auto other = LoadedStore(files);
+  int total = 0;
+  for (EventKind kind : kAllKinds) {
+    const int k = static_cast<int>(kind);
+    EXPECT_EQ(CountOf(*other, kind), window[k] + cli.acknowledged[k]) << KindName(kind);
+    total += window[k] + cli.acknowledged[k];
+    // The window catches up with the files before its next change of the kind.
+    const DataFolderLock lock(screen.store());
+    RefreshKind(screen.store(), kind);
+    EXPECT_EQ(EntriesOf(screen.store(), kind), EntriesOf(*other, kind)) << KindName(kind);
+  }
+  EXPECT_GE(total, 1000);
+}
+
+}  // namespace
+}  // namespace tovikka
