@@ -1,0 +1,188 @@
+// Writes the seed corpus of the fuzz targets: data folders with empty, short, full and absurd
+// files, save journals whole and cut short, and command lines of tovikka-cli.
+//
+//   make_corpus OUT_DIR      (writes OUT_DIR/load/ and OUT_DIR/cli_arguments/)
+//
+// A load input is the clock's time, six 16-bit lengths (DFeed, TFeed, BFeed, DPees, DPoop,
+// journal; 0xffff: missing), then the files' bytes (see load_fuzzer.cpp).
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "log/data_files.h"
+#include "log/save_journal.h"
+
+namespace {
+
+using Bytes = std::string;
+using tovikka::JournalFile;
+
+constexpr std::int32_t kNow = 1'078'000'000;  // March 2004
+constexpr std::int32_t kMax = 2'147'483'647;
+constexpr std::int32_t kMin = -kMax - 1;
+
+Bytes Le(std::initializer_list<std::int64_t> values) {
+  Bytes out;
+  for (std::int64_t v : values) {
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int s = 0; s < 32; s += 8) out += static_cast<char>((u >> s) & 0xff);
+  }
+  return out;
+}
+
+Bytes Repeat(std::int32_t value, int count) {
+  Bytes out;
+  for (int i = 0; i < count; ++i) out += Le({value});
+  return out;
+}
+
+Bytes Times(int count, std::int32_t start = kNow, std::int32_t step = -1800) {
+  Bytes out;
+  for (int i = 0; i < count; ++i) out += Le({start + static_cast<std::int64_t>(i) * step});
+  return out;
+}
+
+// A list file: the count, then as many times as fit the store.
+Bytes List(std::int64_t count) {
+  const int stored = count < 0 ? 0 : count > 2000 ? 2000 : static_cast<int>(count);
+  return Le({count}) + Times(stored);
+}
+
+Bytes Journal(const std::vector<std::pair<std::string, Bytes>>& files) {
+  std::vector<JournalFile> journal;
+  for (const auto& [name, bytes] : files) {
+    journal.push_back({name, std::vector<unsigned char>(bytes.begin(), bytes.end())});
+  }
+  const std::vector<unsigned char> encoded = tovikka::EncodeJournal(journal);
+  return Bytes(encoded.begin(), encoded.end());
+}
+
+using Folder = std::vector<std::optional<Bytes>>;  // six files; nullopt: missing
+
+Bytes Input(const Folder& files, std::int32_t now = kNow) {
+  Bytes header = Le({now});
+  Bytes body;
+  for (const std::optional<Bytes>& file : files) {
+    const std::uint16_t length = file ? static_cast<std::uint16_t>(file->size()) : 0xffff;
+    header += static_cast<char>(length & 0xff);
+    header += static_cast<char>(length >> 8);
+    if (file) body += *file;
+  }
+  return header + body;
+}
+
+std::vector<std::pair<std::string, Bytes>> LoadCases() {
+  const std::nullopt_t none = std::nullopt;
+  std::vector<std::pair<std::string, Bytes>> cases;
+  cases.push_back({"empty-input", ""});
+  cases.push_back({"all-missing", Input({none, none, none, none, none, none})});
+  cases.push_back({"all-empty", Input({"", "", "", "", "", none})});
+  cases.push_back({"one-of-each", Input({List(1), Le({1200}), Le({1}), List(1), List(1), none})});
+  cases.push_back({"full", Input({List(2000), Repeat(600, 2000), Repeat(2, 2000), List(2000),
+                                  List(2000), none})});
+  for (std::int64_t count : {-1LL, 0LL, 1LL, 2LL, 2000LL, 2001LL, 2147483647LL, -2147483648LL}) {
+    cases.push_back(
+        {"count-" + std::to_string(count),
+         Input({List(count), Le({60, 60, 60}), Le({0, 1, 2}), List(count), List(count), none})});
+  }
+  cases.push_back({"short-times", Input({Le({5, kNow, kNow - 60}), "\x01\x02", "\xff",
+                                         Le({3, kNow}), "\x07", none})});
+  cases.push_back({"cut-in-count", Input({Bytes("\x03\x00", 2), "", "", "\x02", "", none})});
+  cases.push_back(
+      {"stale-tail", Input({Le({2, kNow, kNow - 60, 99, 98, 97}), Le({10, 20, 30, 40}),
+                            Le({0, 1, 2, -1}), Le({1, kNow, 5, 6}), Le({0, 7, 8}), none})});
+  cases.push_back({"clock-set-back",
+                   Input({Le({4, kNow - 3600, kNow, kNow - 7200, kNow + 86400LL * 400}),
+                          Le({-5, 0, kMax, 60}), Le({7, -1, 0, 1}),
+                          Le({3, kNow, kNow + 60, kNow - 60}), Le({3, 0, kMin, kMax}), none})});
+  cases.push_back({"extreme-times", Input({Le({3, kMax, 0, kMin}), Le({1, 2, 3}), Le({0, 1, 2}),
+                                           Le({2, kMin, kMax}), Le({1, 0}), none},
+                                          kMax)});
+  cases.push_back({"now-before-entries",
+                   Input({List(2), Le({0, 0}), Le({0, 0}), List(2), List(2), none}, kMin)});
+  // Quarter hours around the change to summer time in Berlin, 28 March 2004.
+  const Bytes dst = Le({40}) + Times(40, 1'080'435'600, -900);
+  cases.push_back({"dst-change", Input({dst, "", "", dst, "", none})});
+
+  const Bytes feeds = Journal({{tovikka::kFeedTimesFile, Le({2, kNow, kNow - 60})},
+                               {tovikka::kFeedDurationsFile, Le({300, 0})},
+                               {tovikka::kFeedBreastsFile, Le({1, 0})}});
+  cases.push_back({"journal-feeds", Input({List(1), Le({5}), Le({2}), "", "", feeds})});
+  cases.push_back({"journal-pees", Input({"", "", "", List(3), none,
+                                          Journal({{tovikka::kPeeTimesFile, Le({1, kNow})}})})});
+  cases.push_back(
+      {"journal-cut", Input({List(1), "", "", "", "", feeds.substr(0, feeds.size() - 3)})});
+  Bytes changed = feeds;
+  changed[20] = static_cast<char>(changed[20] ^ 1);
+  cases.push_back({"journal-bad-hash", Input({List(1), "", "", "", "", changed})});
+  cases.push_back({"journal-stale-tail", Input({"", "", "", "", "", feeds + "old journal tail"})});
+  cases.push_back(
+      {"journal-wrong-layout",
+       Input({"", "", "", "", "", Journal({{tovikka::kPeeTimesFile, Le({3, kNow})}})})});
+  cases.push_back({"journal-empty", Input({"", "", "", "", "", ""})});
+  return cases;
+}
+
+std::vector<std::pair<std::string, Bytes>> CliCases() {
+  const std::vector<std::vector<std::string>> lines = {
+      {"status"},
+      {"--help"},
+      {"--data-dir", "/d", "status"},
+      {"history", "pee"},
+      {"series", "feed", "1"},
+      {"series", "poop", "90"},
+      {"series", "pee", "91"},
+      {"series", "pee", "0"},
+      {"series", "pee", "-1"},
+      {"series", "pee", "2147483648"},
+      {"summary", "poop"},
+      {"record", "feed"},
+      {"record", "cat"},
+      {"end-feed"},
+      {"end-feed", "left"},
+      {"end-feed", "middle"},
+      {"delete", "pee", "0"},
+      {"delete", "feed", "1999"},
+      {"delete", "feed", "2000"},
+      {"delete", "feed", "+1"},
+      {"export", "poop"},
+      {"export", "feed", "out.txt"},
+      {"clear", "--yes"},
+      {"clear"},
+      {"--data-dir"},
+      {},
+      {"status", "extra"},
+      {"delete", "pee", "007"},
+  };
+  std::vector<std::pair<std::string, Bytes>> cases;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Bytes joined;
+    for (std::size_t j = 0; j < lines[i].size(); ++j)
+      joined += (j ? Bytes(1, '\0') : "") + lines[i][j];
+    cases.push_back({"line-" + std::to_string(i), joined});
+  }
+  return cases;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_corpus OUT_DIR\n");
+    return 2;
+  }
+  const std::filesystem::path out = argv[1];
+  for (const auto& [target, cases] :
+       {std::pair{"load", LoadCases()}, std::pair{"cli_arguments", CliCases()}}) {
+    std::filesystem::create_directories(out / target);
+    for (const auto& [name, bytes] : cases) {
+      std::ofstream(out / target / ("seed-" + name), std::ios::binary) << bytes;
+    }
+  }
+  return 0;
+}
