@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -134,6 +135,73 @@ TEST(ConcurrencyTest, TheWindowProgramBesideTheCliLosesNoRecord) {
     EXPECT_EQ(EntriesOf(screen.store(), kind), EntriesOf(*other, kind)) << KindName(kind);
   }
   EXPECT_GE(total, 1000);
+}
+
+// tovikka-cli changes the folder while the window is in the middle of an action (a dialog is
+// open) or between a tap and its undo. The window's action must then apply to the list as the
+// files hold it, and never take the other program's record for its own.
+TEST(ConcurrencyTest, AnotherProgramsChangeInTheMiddleOfAWindowActionIsKept) {
+  struct Case {
+    const char* name;
+    std::function<void(Screen&, const std::function<void()>& cliRecord)> run;
+    std::int32_t feeds, pees;  // in the files afterwards
+    std::function<void(Screen&)> check;
+  };
+  const Case cases[] = {
+      {"a pee recorded while the history's rows are shown; then Delete",
+       [](Screen& screen, const std::function<void()>& cliRecord) {
+         screen.windows.QueueModal({SelectRow(IDC_ENTRY_LIST, 0),
+                                    [&](Dialog&, FakeDialogWindow&) { cliRecord(); },
+                                    PressButton(IDC_DELETE),
+                                    [](Dialog&, FakeDialogWindow& window) {
+                                      // The rows show the files' list again, the new pee too.
+                                      EXPECT_EQ(window.FakeList(IDC_ENTRY_LIST).GetItemCount(), 3);
+                                    }});
+         screen.frame.Invoke(ID_PEE_HISTORY);
+       },
+       1, 3, nullptr},
+      {"a pee recorded between a pee tap and its undo",
+       [](Screen& screen, const std::function<void()>& cliRecord) {
+         screen.frame.ClickButton(IDC_PEE);
+         cliRecord();
+         screen.frame.Invoke(ID_UNDO_LAST_ENTRY);
+       },
+       1, 4, [](Screen& screen) { EXPECT_EQ(screen.view.lastAction, kLastActionNone); }},
+      {"a feed recorded while the breast dialog is open",
+       [](Screen& screen, const std::function<void()>& cliFeed) {
+         screen.windows.QueueModal({[&](Dialog&, FakeDialogWindow&) { cliFeed(); },
+                                    ChooseRadio(IDC_BOTH_BREASTS, 2), PressButton(IDOK)});
+         screen.frame.ClickButton(IDC_END_FEED);
+       },
+       2, 2,
+       [](Screen& screen) {
+         // The end went to the newest feed the files hold, the one just recorded.
+         EXPECT_EQ(screen.store().feedBreasts[0], kBreastLeft);
+         EXPECT_EQ(screen.store().feedBreasts[1], kBreastBoth);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDataFolder folder;
+    ScopedEnvironment env(
+        {{"TOVIKKA_DATA_DIR", folder.path()}, {"TOVIKKA_DOCUMENTS_DIR", folder.documents()}});
+    PosixFileSystem files(DevicePaths::FromEnvironment());
+    Screen screen(files);
+    screen.frame.ClickButton(IDC_START_FEED);
+    screen.frame.ClickButton(IDC_PEE);
+    screen.frame.ClickButton(IDC_PEE);
+    const std::string kind = std::string(c.name).find("feed") != std::string::npos ? "feed" : "pee";
+    c.run(screen, [&] {
+      const CliRun run = RunCli(kCli, {"--data-dir", folder.path(), "record", kind});
+      EXPECT_EQ(run.exitStatus, 0) << run.err;
+    });
+    EXPECT_TRUE(screen.windows.messages().empty());
+    auto onDisk = LoadedStore(files);
+    EXPECT_EQ(onDisk->feedCount, c.feeds);
+    EXPECT_EQ(onDisk->peeCount, c.pees);
+    EXPECT_EQ(EntriesOf(screen.store(), EventKind::kFeed), EntriesOf(*onDisk, EventKind::kFeed));
+    if (c.check) c.check(screen);
+  }
 }
 
 }  // namespace
