@@ -62,7 +62,7 @@ struct KindModel {
 };
 
 // Whether every acknowledged record can be matched to its own stored entry whose time lies in
-// the second the process started to the second it ended.
+// the seconds from the process's start to its end.
 bool EveryAcknowledgedRecordIsStored(const KindModel& model, std::vector<Timestamp> times) {
   std::vector<std::pair<double, double>> spans = model.acknowledged;
   std::sort(spans.begin(), spans.end(),
@@ -72,12 +72,22 @@ bool EveryAcknowledgedRecordIsStored(const KindModel& model, std::vector<Timesta
   for (const auto& [start, end] : spans) {
     bool found = false;
     for (std::size_t i = 0; i < times.size() && !found; ++i) {
-      if (used[i] || times[i] < static_cast<Timestamp>(start) ||
+      // time(), the program's clock, may read the coarse clock, a tick behind the one here.
+      if (used[i] || times[i] < static_cast<Timestamp>(start) - 1 ||
           times[i] > static_cast<Timestamp>(end) + 1)
         continue;
       used[i] = found = true;
     }
-    if (!found) return false;
+    if (!found) {
+      std::string near;
+      for (Timestamp t : times) {
+        if (t >= static_cast<Timestamp>(start) - 2 && t <= static_cast<Timestamp>(end) + 2)
+          near += " " + std::to_string(t);
+      }
+      ADD_FAILURE() << "no entry for the record made from " << std::fixed << start << " to " << end
+                    << "; entries near it:" << near;
+      return false;
+    }
   }
   return true;
 }
@@ -121,7 +131,9 @@ TEST(CrashConsistencyTest, RecordsSurviveSigkillAtRandomMoments) {
       const int kind = static_cast<int>(random() % 3);
       std::vector<std::string> args = dataDir;
       args.insert(args.end(), {"record", kinds[kind]});
-      running.push_back({StartCli(kCli, args), kind, NowSeconds()});
+      // The start is taken before the process exists, so its record cannot be earlier.
+      const double start = NowSeconds();
+      running.push_back({StartCli(kCli, args), kind, start});
     }
     // One of them is killed at a random moment of its life, the others run to their end.
     const std::size_t victim = random() % kBurst;
