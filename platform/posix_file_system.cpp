@@ -182,6 +182,13 @@ std::unique_ptr<BinaryFile> PosixFileSystem::OpenBinary(const std::string& devic
     } while (fd < 0 && errno == EINTR);
   }
   if (fd < 0) throw FileError(FileOperation::kOpen, devicePath, host, errno);
+  // Without O_CREAT a folder in a data file's place opens for reading; it is no file to read, and
+  // the open is the step that fails for it, as it does for writing.
+  struct stat status;
+  if (access == FileAccess::kRead && ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    throw FileError(FileOperation::kOpen, devicePath, host, EISDIR);
+  }
   return std::make_unique<PosixBinaryFile>(fd, access == FileAccess::kRead, devicePath, host);
 }
 
