@@ -57,7 +57,8 @@ class PosixBinaryFile : public BinaryFile {
       std::size_t n = 0;
       if (position_ < static_cast<off_t>(readAheadSize_)) {
         n = std::min(size, readAheadSize_ - static_cast<std::size_t>(position_));
-        std::memcpy(buffer, readAhead_.get() + position_, n);
+        // A read of no bytes may come with no buffer at all (an empty list's).
+        if (n > 0) std::memcpy(buffer, readAhead_.get() + position_, n);
       }
       position_ += static_cast<off_t>(n);
       return n;
