@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "platform/qt/first_paint_exit.h"
 #include "platform/qt/qt_platform.h"
 
 namespace tovikka {
@@ -10,6 +11,8 @@ int RunQtApplication(int argc, char** argv, Application& app) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tovikka"));
   QtPlatform platform;
+  // Benchmarks time a start up to the first painted window through this.
+  ExitAfterFirstPaintIfAsked(platform.mainWindow());
   if (!app.InitInstance(platform.windows(), platform.frame())) return 1;
   QApplication::exec();
   app.ExitInstance();
