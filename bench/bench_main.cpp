@@ -57,8 +57,18 @@ class TableReporter : public benchmark::ConsoleReporter {
                     Format(floor->second).c_str(), ours / floor->second);
       }
     }
+    // A counter that both halves of a pair report (peak memory, say) gets the ratio of its own.
     for (const auto& [name, value] : counters_) {
-      std::printf("%-34s %14.0f\n", name.c_str(), value);
+      const std::size_t ours = name.find("/ours ");
+      auto floor = ours == std::string::npos
+                       ? counters_.end()
+                       : counters_.find(name.substr(0, ours) + "/floor " + name.substr(ours + 6));
+      if (floor != counters_.end() && floor->second != 0) {
+        std::printf("%-34s %14.0f %14.0f %8.2f\n", name.c_str(), value, floor->second,
+                    value / floor->second);
+      } else {
+        std::printf("%-34s %14.0f\n", name.c_str(), value);
+      }
     }
   }
 
