@@ -1,7 +1,6 @@
 #include "log/data_files.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "log/coding.h"
 #include "log/save_journal.h"
@@ -11,19 +10,22 @@
 namespace tovikka {
 namespace {
 
+// The bytes of one list, encoded on the stack: nothing is allocated per save.
+using ListBytes = std::array<unsigned char, 4 * kStoreCapacity>;
+
 template <typename Array>
 void WriteValues(BinaryFile& file, const Array& values, int count) {
-  std::vector<unsigned char> bytes(4 * static_cast<std::size_t>(count));
+  ListBytes bytes;
   for (int i = 0; i < count; ++i) EncodeFixed32(&bytes[4 * i], values[i]);
-  file.Write(bytes.data(), bytes.size());
+  file.Write(bytes.data(), 4 * static_cast<std::size_t>(count));
 }
 
 // Reads `count` values; what the file does not hold keeps the bytes of `resetValue`.
 template <typename Array>
 void ReadValues(BinaryFile& file, Array& values, int count, std::int32_t resetValue) {
-  std::vector<unsigned char> bytes(4 * static_cast<std::size_t>(count));
+  ListBytes bytes;
   for (int i = 0; i < count; ++i) EncodeFixed32(&bytes[4 * i], resetValue);
-  file.Read(bytes.data(), bytes.size());
+  file.Read(bytes.data(), 4 * static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) values[i] = DecodeFixed32(&bytes[4 * i]);
 }
 
