@@ -120,7 +120,9 @@ TEST(CrashConsistencyTest, RecordsSurviveSigkillAtRandomMoments) {
 
   KindModel model[3];
   int kills = 0;
-  for (int burst = 0; kills < kKillsWanted && burst < 6 * kKillsWanted; ++burst) {
+  int reseeds = 0;
+  for (int burst = 0; kills < kKillsWanted && burst < 20 * kKillsWanted; ++burst) {
+    const int killsBefore = kills;
     struct Running {
       pid_t pid;
       int kind;
@@ -137,7 +139,7 @@ TEST(CrashConsistencyTest, RecordsSurviveSigkillAtRandomMoments) {
     }
     // One of them is killed at a random moment of its life, the others run to their end.
     const std::size_t victim = random() % kBurst;
-    const double delay = std::uniform_real_distribution<double>(0, 1.3 * typical)(random);
+    const double delay = std::uniform_real_distribution<double>(0, typical)(random);
     ::usleep(static_cast<useconds_t>(delay * 1e6));
     ::kill(running[victim].pid, SIGKILL);
     for (const Running& r : running) {
@@ -152,6 +154,8 @@ TEST(CrashConsistencyTest, RecordsSurviveSigkillAtRandomMoments) {
         model[r.kind].acknowledged.emplace_back(r.start, NowSeconds());
       }
     }
+
+    if (kills == killsBefore) continue;  // the victim ended first: nothing was killed
 
     // A fresh program loads whatever the kill left (completing a journaled save).
     const CliRun status = RunCli(kCli, {"--data-dir", folder.path(), "status"});
@@ -197,11 +201,20 @@ TEST(CrashConsistencyTest, RecordsSurviveSigkillAtRandomMoments) {
       }
       ASSERT_TRUE(EveryAcknowledgedRecordIsStored(m, freshTimes));
     }
+    // A full list drops its oldest entry; before any list gets there, start again from the
+    // seeded lists.
+    if (std::max({store->feedCount, store->peeCount, store->poopCount}) >
+        kStoreCapacity - 2 * kBurst) {
+      Seed(folder);
+      for (KindModel& m : model) m = KindModel{};
+      ++reseeds;
+    }
   }
   EXPECT_GE(kills, kKillsWanted);
   std::ostringstream counts;
   for (const KindModel& m : model) counts << m.acknowledged.size() << "/" << m.killed << " ";
   RecordProperty("acknowledged_and_killed_per_kind", counts.str());
+  RecordProperty("reseeds", reseeds);
 }
 
 }  // namespace
