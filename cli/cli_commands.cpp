@@ -57,34 +57,6 @@ void PrintSummary(const EventStore& store, EventKind kind, std::ostream& out) {
   }
 }
 
-void Record(EventStore& store, EventKind kind) {
-  switch (kind) {
-    case EventKind::kFeed:
-      store.RecordFeedNow();
-      break;
-    case EventKind::kPee:
-      store.RecordPeeNow();
-      break;
-    case EventKind::kPoop:
-      store.RecordPoopNow();
-      break;
-  }
-}
-
-void Remove(EventStore& store, EventKind kind, std::int32_t index) {
-  switch (kind) {
-    case EventKind::kFeed:
-      store.RemoveFeedAt(index);
-      break;
-    case EventKind::kPee:
-      store.RemovePeeAt(index);
-      break;
-    case EventKind::kPoop:
-      store.RemovePoopAt(index);
-      break;
-  }
-}
-
 int Export(FileSystem& files, const EventStore& store, const CliCommand& command, std::ostream& out,
            std::ostream& err) {
   ExportResult result;
@@ -121,7 +93,7 @@ int Run(const CliCommand& command, FileSystem& files, EventStore& store, std::os
       PrintSummary(store, command.kind, out);
       return kCliExitSuccess;
     case CliCommandName::kRecord:
-      Record(store, command.kind);
+      store.RecordNow(command.kind);
       return kCliExitSuccess;
     case CliCommandName::kEndFeed:
       EndFeedWith(store, command.breast);
@@ -135,7 +107,7 @@ int Run(const CliCommand& command, FileSystem& files, EventStore& store, std::os
             << ")\n";
         return kCliExitUsage;
       }
-      Remove(store, command.kind, command.index);
+      store.RemoveAt(command.kind, command.index);
       return kCliExitSuccess;
     }
     case CliCommandName::kExport:

@@ -83,6 +83,22 @@ void EventStore::RemovePoopAt(int index) {
   SavePoops(*this);
 }
 
+void EventStore::RecordNow(EventKind kind) {
+  switch (kind) {
+    case EventKind::kFeed: return RecordFeedNow();
+    case EventKind::kPee: return RecordPeeNow();
+    case EventKind::kPoop: return RecordPoopNow();
+  }
+}
+
+void EventStore::RemoveAt(EventKind kind, int index) {
+  switch (kind) {
+    case EventKind::kFeed: return RemoveFeedAt(index);
+    case EventKind::kPee: return RemovePeeAt(index);
+    case EventKind::kPoop: return RemovePoopAt(index);
+  }
+}
+
 void EventStore::ResetStore() {
   feedCount = 0;
   peeCount = 0;

@@ -62,6 +62,10 @@ class EventStore {
   void RemovePeeAt(int index);
   void RemovePoopAt(int index);
 
+  // The same, for code that treats the kinds alike (the history's Delete, tovikka-cli).
+  void RecordNow(EventKind kind);
+  void RemoveAt(EventKind kind, int index);
+
   // Counts 0, times 0, durations 0, breast codes -1. Neither saves nor deletes files.
   void ResetStore();
 

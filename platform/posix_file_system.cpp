@@ -193,12 +193,18 @@ std::unique_ptr<BinaryFile> PosixFileSystem::OpenBinary(const std::string& devic
   return std::make_unique<PosixBinaryFile>(fd, access == FileAccess::kRead, devicePath, host);
 }
 
-std::unique_ptr<TextStream> PosixFileSystem::OpenText(const std::string& devicePath) {
-  const std::string host = PrepareHostPath(devicePath, FileOperation::kOpen);
+std::unique_ptr<TextStream> OpenHostTextStream(const std::string& devicePath,
+                                               const std::string& hostPath) {
   errno = 0;
-  std::FILE* file = std::fopen(host.c_str(), "w+");
-  if (file == nullptr) throw FileError(FileOperation::kOpen, devicePath, host, errno ? errno : EIO);
-  return std::make_unique<StdioTextStream>(file, devicePath, host);
+  std::FILE* file = std::fopen(hostPath.c_str(), "w+");
+  if (file == nullptr) {
+    throw FileError(FileOperation::kOpen, devicePath, hostPath, errno ? errno : EIO);
+  }
+  return std::make_unique<StdioTextStream>(file, devicePath, hostPath);
+}
+
+std::unique_ptr<TextStream> PosixFileSystem::OpenText(const std::string& devicePath) {
+  return OpenHostTextStream(devicePath, PrepareHostPath(devicePath, FileOperation::kOpen));
 }
 
 bool PosixFileSystem::Delete(const std::string& devicePath) {

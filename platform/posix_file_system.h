@@ -7,6 +7,11 @@
 
 namespace tovikka {
 
+// A stdio stream opened with mode "w+" on `hostPath`; its failures throw FileError naming
+// `devicePath` and `hostPath`.
+std::unique_ptr<TextStream> OpenHostTextStream(const std::string& devicePath,
+                                               const std::string& hostPath);
+
 class PosixFileSystem : public FileSystem {
  public:
   explicit PosixFileSystem(DevicePaths paths) : paths_(std::move(paths)) {}

@@ -116,19 +116,7 @@ void CHistoryDlg::OnDelete() {
     return;
   }
   try {
-    if (std::optional<EventKind> kind = ShownKind()) {
-      switch (*kind) {
-        case EventKind::kFeed:
-          store.RemoveFeedAt(index);
-          break;
-        case EventKind::kPee:
-          store.RemovePeeAt(index);
-          break;
-        case EventKind::kPoop:
-          store.RemovePoopAt(index);
-          break;
-      }
-    }
+    if (std::optional<EventKind> kind = ShownKind()) store.RemoveAt(*kind, index);
   } catch (...) {
     FillList();
     throw;
