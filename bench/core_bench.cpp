@@ -44,19 +44,6 @@ std::string FileIn(const TempFolder& folder, const char* name) {
   return std::string(folder.path()) + "/" + name;
 }
 
-void RecordPeeOurs(benchmark::State& state) {
-  TempFolder folder;
-  PosixFileSystem files(DataFolderAt(folder.path()));
-  EventStore store(files);
-  ChooseDataFolder(store);
-  Fill(store, 1000);
-  for (auto _ : state) {
-    store.RecordPeeNow();
-    if (store.peeCount >= kStoreCapacity) store.peeCount = 1000;
-  }
-}
-BENCHMARK(RecordPeeOurs)->Name("record_pee/ours")->UseRealTime();
-
 // Open the same file, write the same number of bytes in place, close.
 void RecordPeeFloor(benchmark::State& state) {
   TempFolder folder;
@@ -70,6 +57,53 @@ void RecordPeeFloor(benchmark::State& state) {
   }
 }
 BENCHMARK(RecordPeeFloor)->Name("record_pee/floor")->UseRealTime();
+
+void RecordPeeOurs(benchmark::State& state) {
+  TempFolder folder;
+  PosixFileSystem files(DataFolderAt(folder.path()));
+  EventStore store(files);
+  ChooseDataFolder(store);
+  Fill(store, 1000);
+  for (auto _ : state) {
+    store.RecordPeeNow();
+    if (store.peeCount >= kStoreCapacity) store.peeCount = 1000;
+  }
+}
+BENCHMARK(RecordPeeOurs)->Name("record_pee/ours")->UseRealTime();
+
+// The same POSIX files without the lock, the stamps and therefore the save journal, which guard
+// a data folder that another program shares: the plain in-place rewrite alone.
+class UnsharedFiles : public FileSystem {
+ public:
+  explicit UnsharedFiles(PosixFileSystem& files) : files_(files) {}
+  std::unique_ptr<BinaryFile> OpenBinary(const std::string& path, FileAccess access) override {
+    return files_.OpenBinary(path, access);
+  }
+  std::unique_ptr<TextStream> OpenText(const std::string& path) override {
+    return files_.OpenText(path);
+  }
+  bool Delete(const std::string& path) override { return files_.Delete(path); }
+  std::string HostPath(const std::string& path) const override { return files_.HostPath(path); }
+
+ private:
+  PosixFileSystem& files_;
+};
+
+void RecordPeeUnshared(benchmark::State& state) {
+  TempFolder folder;
+  PosixFileSystem posix(DataFolderAt(folder.path()));
+  UnsharedFiles files(posix);
+  EventStore store(files);
+  ChooseDataFolder(store);
+  Fill(store, 1000);
+  for (auto _ : state) {
+    store.RecordPeeNow();
+    if (store.peeCount >= kStoreCapacity) store.peeCount = 1000;
+  }
+}
+BENCHMARK(RecordPeeUnshared)->Name("record_pee_without_journal/ours")->UseRealTime();
+BENCHMARK(RecordPeeFloor)->Name("record_pee_without_journal/floor")->UseRealTime();
+
 
 void LoadAllOurs(benchmark::State& state) {
   TempFolder folder;
@@ -110,6 +144,25 @@ void LoadAllFloor(benchmark::State& state) {
   }
 }
 BENCHMARK(LoadAllFloor)->Name("load_all_full/floor")->UseRealTime();
+
+void LoadAllUnshared(benchmark::State& state) {
+  TempFolder folder;
+  PosixFileSystem posix(DataFolderAt(folder.path()));
+  UnsharedFiles files(posix);
+  EventStore store(files);
+  ChooseDataFolder(store);
+  Fill(store, kStoreCapacity);
+  SaveFeeds(store);
+  SavePees(store);
+  SavePoops(store);
+  for (auto _ : state) {
+    store.ResetStore();
+    LoadAll(store);
+    benchmark::DoNotOptimize(store.poopTimes[kStoreCapacity - 1]);
+  }
+}
+BENCHMARK(LoadAllUnshared)->Name("load_all_without_journal/ours")->UseRealTime();
+BENCHMARK(LoadAllFloor)->Name("load_all_without_journal/floor")->UseRealTime();
 
 void IntervalSeries(benchmark::State& state) {
   MemoryFileSystem files;

@@ -48,8 +48,14 @@ class PosixBinaryFile : public BinaryFile {
   // content is 8004 bytes) in one system call; later reads are served from that copy.
   std::size_t Read(void* buffer, std::size_t size) override {
     if (readAhead_ == nullptr && readOnly_) {
-      readAhead_ = std::make_unique<char[]>(kReadAhead);
-      readAheadSize_ = ReadAt(readAhead_.get(), kReadAhead, 0);
+      readAhead_.reset(new char[kReadAhead]);  // filled by the read below, not zeroed
+      // One call: on a regular file a short count means the end of the file.
+      ssize_t n;
+      do {
+        n = ::pread(fd_, readAhead_.get(), kReadAhead, 0);
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) Fail(FileOperation::kRead);
+      readAheadSize_ = static_cast<std::size_t>(n);
     }
     if (readAhead_ != nullptr &&
         (readAheadSize_ < kReadAhead ||
