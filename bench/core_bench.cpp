@@ -58,19 +58,6 @@ void RecordPeeFloor(benchmark::State& state) {
 }
 BENCHMARK(RecordPeeFloor)->Name("record_pee/floor")->UseRealTime();
 
-void RecordPeeOurs(benchmark::State& state) {
-  TempFolder folder;
-  PosixFileSystem files(DataFolderAt(folder.path()));
-  EventStore store(files);
-  ChooseDataFolder(store);
-  Fill(store, 1000);
-  for (auto _ : state) {
-    store.RecordPeeNow();
-    if (store.peeCount >= kStoreCapacity) store.peeCount = 1000;
-  }
-}
-BENCHMARK(RecordPeeOurs)->Name("record_pee/ours")->UseRealTime();
-
 // The same POSIX files without the lock, the stamps and therefore the save journal, which guard
 // a data folder that another program shares: the plain in-place rewrite alone.
 class UnsharedFiles : public FileSystem {
@@ -89,28 +76,42 @@ class UnsharedFiles : public FileSystem {
   PosixFileSystem& files_;
 };
 
-void RecordPeeUnshared(benchmark::State& state) {
-  TempFolder folder;
-  PosixFileSystem posix(DataFolderAt(folder.path()));
-  UnsharedFiles files(posix);
-  EventStore store(files);
-  ChooseDataFolder(store);
-  Fill(store, 1000);
+// A store on a data folder of its own, with the journal (shared) or without it.
+class BenchStore {
+ public:
+  BenchStore(bool shared, int entries)
+      : posix_(DataFolderAt(folder_.path())),
+        unshared_(posix_),
+        store_(shared ? static_cast<FileSystem&>(posix_) : unshared_) {
+    ChooseDataFolder(store_);
+    Fill(store_, entries);
+  }
+  EventStore& store() { return store_; }
+
+ private:
+  TempFolder folder_;
+  PosixFileSystem posix_;
+  UnsharedFiles unshared_;
+  EventStore store_;
+};
+
+void RecordPee(benchmark::State& state, bool shared) {
+  BenchStore bench(shared, 1000);
+  EventStore& store = bench.store();
   for (auto _ : state) {
     store.RecordPeeNow();
     if (store.peeCount >= kStoreCapacity) store.peeCount = 1000;
   }
 }
-BENCHMARK(RecordPeeUnshared)->Name("record_pee_without_journal/ours")->UseRealTime();
+BENCHMARK_CAPTURE(RecordPee, shared, true)->Name("record_pee/ours")->UseRealTime();
+BENCHMARK_CAPTURE(RecordPee, unshared, false)
+    ->Name("record_pee_without_journal/ours")
+    ->UseRealTime();
 BENCHMARK(RecordPeeFloor)->Name("record_pee_without_journal/floor")->UseRealTime();
 
-
-void LoadAllOurs(benchmark::State& state) {
-  TempFolder folder;
-  PosixFileSystem files(DataFolderAt(folder.path()));
-  EventStore store(files);
-  ChooseDataFolder(store);
-  Fill(store, kStoreCapacity);
+void LoadAllFull(benchmark::State& state, bool shared) {
+  BenchStore bench(shared, kStoreCapacity);
+  EventStore& store = bench.store();
   SaveFeeds(store);
   SavePees(store);
   SavePoops(store);
@@ -120,7 +121,10 @@ void LoadAllOurs(benchmark::State& state) {
     benchmark::DoNotOptimize(store.poopTimes[kStoreCapacity - 1]);
   }
 }
-BENCHMARK(LoadAllOurs)->Name("load_all_full/ours")->UseRealTime();
+BENCHMARK_CAPTURE(LoadAllFull, shared, true)->Name("load_all_full/ours")->UseRealTime();
+BENCHMARK_CAPTURE(LoadAllFull, unshared, false)
+    ->Name("load_all_without_journal/ours")
+    ->UseRealTime();
 
 // Read the five files' bytes raw.
 void LoadAllFloor(benchmark::State& state) {
@@ -145,23 +149,6 @@ void LoadAllFloor(benchmark::State& state) {
 }
 BENCHMARK(LoadAllFloor)->Name("load_all_full/floor")->UseRealTime();
 
-void LoadAllUnshared(benchmark::State& state) {
-  TempFolder folder;
-  PosixFileSystem posix(DataFolderAt(folder.path()));
-  UnsharedFiles files(posix);
-  EventStore store(files);
-  ChooseDataFolder(store);
-  Fill(store, kStoreCapacity);
-  SaveFeeds(store);
-  SavePees(store);
-  SavePoops(store);
-  for (auto _ : state) {
-    store.ResetStore();
-    LoadAll(store);
-    benchmark::DoNotOptimize(store.poopTimes[kStoreCapacity - 1]);
-  }
-}
-BENCHMARK(LoadAllUnshared)->Name("load_all_without_journal/ours")->UseRealTime();
 BENCHMARK(LoadAllFloor)->Name("load_all_without_journal/floor")->UseRealTime();
 
 void IntervalSeries(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #include "platform/command_dispatch.h"
 
 #include "platform/file_error.h"
+#include "platform/frame_host.h"
 #include "platform/window_system.h"
 
 namespace tovikka {
@@ -13,6 +14,27 @@ bool RunCommand(WindowSystem& windows, const std::function<void()>& handler) {
     windows.MessageBox(error.Message(), MB_OK);
     return false;
   }
+}
+
+bool DispatchCommand(WindowSystem& windows, const std::vector<CommandTarget*>& targets,
+                     int commandId) {
+  bool handled = false;
+  RunCommand(windows, [&] {
+    for (CommandTarget* target : targets) {
+      if (target->OnCommand(commandId)) {
+        handled = true;
+        return;
+      }
+    }
+  });
+  return handled;
+}
+
+bool IsCommandEnabled(const std::vector<CommandTarget*>& targets, int commandId) {
+  for (const CommandTarget* target : targets) {
+    if (std::optional<bool> enabled = target->IsCommandEnabled(commandId)) return *enabled;
+  }
+  return true;
 }
 
 }  // namespace tovikka

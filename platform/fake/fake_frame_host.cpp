@@ -27,15 +27,7 @@ void FakeFrameHost::ClickButton(int controlId) {
 }
 
 bool FakeFrameHost::Invoke(int commandId) {
-  bool handled = false;
-  RunCommand(windows_, [&] {
-    for (CommandTarget* target : targets_) {
-      if (target->OnCommand(commandId)) {
-        handled = true;
-        return;
-      }
-    }
-  });
+  const bool handled = DispatchCommand(windows_, targets_, commandId);
   UpdateCommandStates();
   return handled;
 }
@@ -48,10 +40,7 @@ bool FakeFrameHost::PressAccelerator(char key) {
 }
 
 bool FakeFrameHost::IsEnabled(int commandId) const {
-  for (CommandTarget* target : targets_) {
-    if (auto enabled = target->IsCommandEnabled(commandId)) return *enabled;
-  }
-  return true;
+  return IsCommandEnabled(targets_, commandId);
 }
 
 std::string FakeFrameHost::FormText(int controlId) const {

@@ -142,12 +142,7 @@ bool QtFrameHost::CreateView(FormView& view) {
   return true;
 }
 
-bool QtFrameHost::IsEnabled(int commandId) const {
-  for (CommandTarget* target : targets_) {
-    if (std::optional<bool> enabled = target->IsCommandEnabled(commandId)) return *enabled;
-  }
-  return true;
-}
+bool QtFrameHost::IsEnabled(int commandId) const { return IsCommandEnabled(targets_, commandId); }
 
 void QtFrameHost::UpdateCommandStates() {
   for (auto& [commandId, action] : actions_) {
@@ -156,15 +151,7 @@ void QtFrameHost::UpdateCommandStates() {
 }
 
 bool QtFrameHost::Dispatch(int commandId) {
-  bool handled = false;
-  RunCommand(windows_, [&] {
-    for (CommandTarget* target : targets_) {
-      if (target->OnCommand(commandId)) {
-        handled = true;
-        return;
-      }
-    }
-  });
+  const bool handled = DispatchCommand(windows_, targets_, commandId);
   UpdateCommandStates();
   return handled;
 }
