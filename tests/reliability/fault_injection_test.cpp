@@ -168,24 +168,6 @@ Files Replay(Files files, const std::vector<Recorded>& steps) {
   return files;
 }
 
-const char* Verb(FileOperation operation) {
-  switch (operation) {
-    case FileOperation::kOpen:
-      return "open";
-    case FileOperation::kSeek:
-      return "position in";
-    case FileOperation::kRead:
-      return "read";
-    case FileOperation::kWrite:
-      return "write";
-    case FileOperation::kClose:
-      return "close";
-    case FileOperation::kDelete:
-      return "delete";
-  }
-  return "?";
-}
-
 std::string DataPath(const char* name) { return std::string(kFallbackDataFolder) + name; }
 const std::string kJournalPath = DataPath(kSaveJournalFile);
 const char* const kDataFiles[] = {kFeedTimesFile, kFeedDurationsFile, kFeedBreastsFile,

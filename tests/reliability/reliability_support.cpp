@@ -218,4 +218,22 @@ const char* KindName(EventKind kind) {
   return "?";
 }
 
+const char* Verb(FileOperation operation) {
+  switch (operation) {
+    case FileOperation::kOpen:
+      return "open";
+    case FileOperation::kSeek:
+      return "position in";
+    case FileOperation::kRead:
+      return "read";
+    case FileOperation::kWrite:
+      return "write";
+    case FileOperation::kClose:
+      return "close";
+    case FileOperation::kDelete:
+      return "delete";
+  }
+  return "?";
+}
+
 }  // namespace tovikka

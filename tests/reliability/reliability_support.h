@@ -11,6 +11,7 @@
 
 #include "log/event_store.h"
 #include "platform/fault_file_system.h"
+#include "platform/file_error.h"
 #include "platform/file_system.h"
 #include "platform/posix_file_system.h"
 #include "platform/test_environment.h"
@@ -123,5 +124,9 @@ int StartCli(const std::string& program, const std::vector<std::string>& args);
 
 inline constexpr EventKind kAllKinds[] = {EventKind::kFeed, EventKind::kPee, EventKind::kPoop};
 const char* KindName(EventKind kind);
+
+// The verb that a failed step's message uses ("Could not position in ..."), written out here
+// rather than taken from the code under test.
+const char* Verb(FileOperation operation);
 
 }  // namespace tovikka

@@ -25,24 +25,6 @@ namespace {
 constexpr Timestamp kT0 = 1'700'000'000;
 constexpr int kErrors[] = {ENOSPC, EIO, EACCES, ENOENT};
 
-const char* Verb(FileOperation operation) {
-  switch (operation) {
-    case FileOperation::kOpen:
-      return "open";
-    case FileOperation::kSeek:
-      return "position in";
-    case FileOperation::kRead:
-      return "read";
-    case FileOperation::kWrite:
-      return "write";
-    case FileOperation::kClose:
-      return "close";
-    case FileOperation::kDelete:
-      return "delete";
-  }
-  return "?";
-}
-
 // Two feeds, two pees and a poop, and a pee as the last tap (so Undo has something to take).
 void Prepare(Screen& screen, ScopedFakeClock& clock) {
   screen.frame.ClickButton(IDC_START_FEED);
