@@ -40,9 +40,9 @@ CliParseResult Fail(std::string message) {
 CliParseResult Ok(CliCommand command) { return CliParseResult{std::move(command), std::string()}; }
 
 std::optional<EventKind> ParseKind(std::string_view word) {
-  if (word == "feed") return EventKind::kFeed;
-  if (word == "pee") return EventKind::kPee;
-  if (word == "poop") return EventKind::kPoop;
+  for (EventKind kind : {EventKind::kFeed, EventKind::kPee, EventKind::kPoop}) {
+    if (word == KindName(kind)) return kind;
+  }
   return std::nullopt;
 }
 
@@ -80,18 +80,6 @@ std::string Quoted(std::string_view text) {
 }  // namespace
 
 const char* CliUsage() { return kUsage; }
-
-const char* KindWord(EventKind kind) {
-  switch (kind) {
-    case EventKind::kFeed:
-      return "feed";
-    case EventKind::kPee:
-      return "pee";
-    case EventKind::kPoop:
-      return "poop";
-  }
-  return "feed";
-}
 
 CliParseResult ParseCliArguments(int argc, const char* const* argv) {
   std::vector<std::string_view> args;

@@ -54,7 +54,5 @@ CliParseResult ParseCliArguments(int argc, const char* const* argv);
 // The text that --help prints.
 const char* CliUsage();
 
-// "feed", "pee" or "poop".
-const char* KindWord(EventKind kind);
 
 }  // namespace tovikka

@@ -102,7 +102,7 @@ int Run(const CliCommand& command, FileSystem& files, EventStore& store, std::os
       const std::int32_t count = CountOf(store, command.kind);
       if (command.index >= count) {
         err << "tovikka-cli: delete: INDEX " << command.index << " is outside the "
-            << KindWord(command.kind) << " list ("
+            << KindName(command.kind) << " list ("
             << (count == 0 ? std::string("it is empty") : "0 to " + std::to_string(count - 1))
             << ")\n";
         return kCliExitUsage;

@@ -52,6 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default:
       break;
   }
-  KindWord(command.kind);
+  KindName(command.kind);
   return 0;
 }

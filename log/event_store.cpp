@@ -113,6 +113,15 @@ void EventStore::ResetStore() {
   poopIds.fill(0);
 }
 
+const char* KindName(EventKind kind) {
+  switch (kind) {
+    case EventKind::kFeed: return "feed";
+    case EventKind::kPee: return "pee";
+    case EventKind::kPoop: break;
+  }
+  return "poop";
+}
+
 EventListRef ListOf(EventStore& store, EventKind kind) {
   switch (kind) {
     case EventKind::kFeed: return {store.feedCount, store.feedTimes, store.feedIds};

@@ -106,6 +106,8 @@ struct EventListRef {
   std::array<EntryId, kStoreCapacity>& ids;
 };
 EventListRef ListOf(EventStore& store, EventKind kind);
+// "feed", "pee" or "poop": the word tovikka-cli takes for a kind.
+const char* KindName(EventKind kind);
 std::int32_t CountOf(const EventStore& store, EventKind kind);
 const std::array<Timestamp, kStoreCapacity>& TimesOf(const EventStore& store, EventKind kind);
 

@@ -16,18 +16,6 @@ namespace {
 
 const EventKind kKinds[] = {EventKind::kFeed, EventKind::kPee, EventKind::kPoop};
 
-const char* KindName(EventKind kind) {
-  switch (kind) {
-    case EventKind::kFeed:
-      return "feed";
-    case EventKind::kPee:
-      return "pee";
-    case EventKind::kPoop:
-      return "poop";
-  }
-  return "?";
-}
-
 // The file that holds a kind's count.
 std::string CountFile(EventKind kind) {
   switch (kind) {

@@ -206,18 +206,6 @@ int StartCli(const std::string& program, const std::vector<std::string>& args) {
   return pid;
 }
 
-const char* KindName(EventKind kind) {
-  switch (kind) {
-    case EventKind::kFeed:
-      return "feed";
-    case EventKind::kPee:
-      return "pee";
-    case EventKind::kPoop:
-      return "poop";
-  }
-  return "?";
-}
-
 const char* Verb(FileOperation operation) {
   switch (operation) {
     case FileOperation::kOpen:

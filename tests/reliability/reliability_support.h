@@ -123,7 +123,6 @@ CliRun RunCli(const std::string& program, const std::vector<std::string>& args);
 int StartCli(const std::string& program, const std::vector<std::string>& args);
 
 inline constexpr EventKind kAllKinds[] = {EventKind::kFeed, EventKind::kPee, EventKind::kPoop};
-const char* KindName(EventKind kind);
 
 // The verb that a failed step's message uses ("Could not position in ..."), written out here
 // rather than taken from the code under test.

@@ -32,18 +32,6 @@ constexpr const char* kDataFolder = "\\Program Files\\Tovikka\\";
 constexpr const char* kNoSelection =
     "No entry was selected. Please select the entry first, then tap the Delete button.";
 
-std::string KindName(EventKind kind) {
-  switch (kind) {
-    case EventKind::kFeed:
-      return "feed";
-    case EventKind::kPee:
-      return "pee";
-    case EventKind::kPoop:
-      return "poop";
-  }
-  return "?";
-}
-
 std::string FileText(const MemoryFileSystem& files, const std::string& devicePath) {
   const MemoryFileSystem::Bytes bytes = files.Contents(devicePath);
   return std::string(bytes.begin(), bytes.end());
@@ -239,7 +227,7 @@ TEST_F(HistoryDlgTest, DeletingRowKRemovesEntryKSavesAndRebuildsTheList) {
       {EventKind::kPoop, 0, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(KindName(c.kind) + " row " + std::to_string(c.row));
+    SCOPED_TRACE(std::string(KindName(c.kind)) + " row " + std::to_string(c.row));
     history.store.ResetStore();
     FillStore();
     windows.ClearRecords();
@@ -313,7 +301,7 @@ TEST_F(HistoryDlgTest, ExportWritesTheShownKindAndConfirms) {
                         {EventKind::kPoop, false},
                         {EventKind::kPoop, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(KindName(c.kind) + (c.empty ? " (empty)" : ""));
+    SCOPED_TRACE(std::string(KindName(c.kind)) + (c.empty ? " (empty)" : ""));
     if (c.empty) history.store.poopCount = 0;
     windows.ClearRecords();
     windows.QueueModal({PressButton(IDC_SAVE_TEXT)});
