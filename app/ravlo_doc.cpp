@@ -1,7 +1,7 @@
 #include "app/ravlo_doc.h"
 
-#include "platform/device_paths.h"
-#include "platform/posix_file_system.h"
+#include "sys/device_paths.h"
+#include "sys/posix_file_system.h"
 
 namespace tovikka {
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/file_system.h"
+#include "sys/file_system.h"
 #include "ui/calendar/calendar_dlg.h"
 #include "ui/dialogs/breast_dlg.h"
 #include "ui/dialogs/clear_all_dlg.h"

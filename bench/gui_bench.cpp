@@ -30,10 +30,10 @@
 #include "bench/bench_table.h"
 #include "log/data_files.h"
 #include "log/event_store.h"
-#include "platform/device_paths.h"
+#include "sys/device_paths.h"
 #include "platform/dialog_template.h"
-#include "platform/memory_file_system.h"
-#include "platform/posix_file_system.h"
+#include "testing/memory_file_system.h"
+#include "sys/posix_file_system.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/first_paint_exit.h"
 #include "platform/qt/qt_list_control.h"
@@ -48,7 +48,7 @@
 #include "stats/statistics_arrays.h"
 #include "ui/calendar/calendar_dlg.h"
 #include "ui/graph/graph_dlg.h"
-#include "ui/history/entry_text.h"
+#include "export/entry_text.h"
 #include "ui/history/history_dlg.h"
 
 extern char** environ;

@@ -9,15 +9,15 @@
 #include "log/event_store.h"
 #include "log/store_actions.h"
 #include "log/store_sync.h"
-#include "platform/device_paths.h"
-#include "platform/file_error.h"
-#include "platform/posix_file_system.h"
+#include "sys/device_paths.h"
+#include "sys/file_error.h"
+#include "sys/posix_file_system.h"
 #include "stats/daily_summary.h"
 #include "stats/interval_series.h"
 #include "stats/statistics_arrays.h"
 #include "stats/status_summary.h"
-#include "ui/history/entry_text.h"
-#include "ui/history/export_writer.h"
+#include "export/entry_text.h"
+#include "export/export_writer.h"
 
 namespace tovikka {
 namespace {

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_environment.h"
-#include "platform/test_time_zone.h"
+#include "testing/test_environment.h"
+#include "testing/test_time_zone.h"
 
 #ifndef TOVIKKA_CLI_PATH
 #error "TOVIKKA_CLI_PATH must name the built tovikka-cli"

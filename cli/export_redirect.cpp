@@ -1,6 +1,6 @@
 #include "cli/export_redirect.h"
 
-#include "platform/posix_file_system.h"
+#include "sys/posix_file_system.h"
 
 namespace tovikka {
 

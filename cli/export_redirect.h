@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/file_system.h"
+#include "sys/file_system.h"
 
 namespace tovikka {
 

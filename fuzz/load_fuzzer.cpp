@@ -19,15 +19,15 @@
 #include "log/event_store.h"
 #include "log/save_journal.h"
 #include "log/store_sync.h"
-#include "platform/clock.h"
-#include "platform/device_paths.h"
-#include "platform/memory_file_system.h"
-#include "platform/posix_file_system.h"
+#include "sys/clock.h"
+#include "sys/device_paths.h"
+#include "testing/memory_file_system.h"
+#include "sys/posix_file_system.h"
 #include "stats/daily_summary.h"
 #include "stats/interval_series.h"
 #include "stats/statistics_arrays.h"
 #include "stats/status_summary.h"
-#include "ui/history/export_writer.h"
+#include "export/export_writer.h"
 
 namespace tovikka {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "log/coding.h"
 #include "log/save_journal.h"
-#include "platform/device_paths.h"
-#include "platform/file_system.h"
+#include "sys/device_paths.h"
+#include "sys/file_system.h"
 
 namespace tovikka {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "log/coding.h"
-#include "platform/fault_file_system.h"
-#include "platform/memory_file_system.h"
+#include "testing/fault_file_system.h"
+#include "testing/memory_file_system.h"
 
 namespace tovikka {
 namespace {

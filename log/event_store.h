@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/clock.h"
+#include "sys/clock.h"
 
 namespace tovikka {
 

@@ -8,8 +8,8 @@
 
 #include "log/coding.h"
 #include "log/data_files.h"
-#include "platform/fault_file_system.h"
-#include "platform/memory_file_system.h"
+#include "testing/fault_file_system.h"
+#include "testing/memory_file_system.h"
 
 namespace tovikka {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "log/coding.h"
 #include "log/data_files.h"
-#include "platform/file_error.h"
-#include "platform/file_system.h"
+#include "sys/file_error.h"
+#include "sys/file_system.h"
 
 namespace tovikka {
 namespace {

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "log/event_store.h"
-#include "platform/file_system.h"
+#include "sys/file_system.h"
 
 namespace tovikka {
 

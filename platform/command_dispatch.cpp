@@ -1,6 +1,6 @@
 #include "platform/command_dispatch.h"
 
-#include "platform/file_error.h"
+#include "sys/file_error.h"
 #include "platform/frame_host.h"
 #include "platform/window_system.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/local_time.h"
+#include "sys/local_time.h"
 
 namespace tovikka {
 

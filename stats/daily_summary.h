@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/clock.h"
+#include "sys/clock.h"
 #include "stats/statistics_arrays.h"
 
 namespace tovikka {

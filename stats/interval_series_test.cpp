@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/local_time.h"
-#include "platform/test_time_zone.h"
+#include "sys/clock.h"
+#include "sys/local_time.h"
+#include "testing/test_time_zone.h"
 
 namespace tovikka {
 namespace {

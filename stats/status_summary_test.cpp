@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "log/event_store.h"
-#include "platform/clock.h"
-#include "platform/memory_file_system.h"
+#include "sys/clock.h"
+#include "testing/memory_file_system.h"
 
 namespace tovikka {
 namespace {

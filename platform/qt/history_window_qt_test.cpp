@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "platform/dialog_template.h"
-#include "platform/memory_file_system.h"
+#include "testing/memory_file_system.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/qt_list_control.h"
 #include "platform/qt/qt_window_system.h"
 #include "platform/qt/template_window.h"
-#include "platform/test_time_zone.h"
+#include "testing/test_time_zone.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
-#include "ui/history/entry_text.h"
+#include "export/entry_text.h"
 #include "ui/history/history_dlg.h"
 
 namespace tovikka {

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <set>
 
-#include "platform/file_error.h"
+#include "sys/file_error.h"
 #include "platform/qt/qt_platform.h"
 #include "res/resources.h"
 

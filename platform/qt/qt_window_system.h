@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/device_paths.h"
+#include "sys/device_paths.h"
 #include "platform/dialog.h"
 #include "platform/window_system.h"
 

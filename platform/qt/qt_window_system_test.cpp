@@ -12,7 +12,7 @@
 #include <QTest>
 #include <cerrno>
 
-#include "platform/file_error.h"
+#include "sys/file_error.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/template_window.h"
 #include "res/resources.h"

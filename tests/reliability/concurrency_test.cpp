@@ -15,7 +15,7 @@
 #include "platform/dialog_template.h"
 #include "res/resource_ids.h"
 #include "tests/reliability/reliability_support.h"
-#include "ui/main/screen_fixture.h"
+#include "testing/screen_fixture.h"
 
 namespace tovikka {
 namespace {

@@ -15,10 +15,10 @@
 #include "log/data_files.h"
 #include "log/save_journal.h"
 #include "log/store_actions.h"
-#include "platform/fault_file_system.h"
-#include "platform/memory_file_system.h"
+#include "testing/fault_file_system.h"
+#include "testing/memory_file_system.h"
 #include "tests/reliability/reliability_support.h"
-#include "ui/history/export_writer.h"
+#include "export/export_writer.h"
 
 namespace tovikka {
 namespace {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "log/event_store.h"
-#include "platform/fault_file_system.h"
-#include "platform/file_error.h"
-#include "platform/file_system.h"
-#include "platform/posix_file_system.h"
-#include "platform/test_environment.h"
+#include "testing/fault_file_system.h"
+#include "sys/file_error.h"
+#include "sys/file_system.h"
+#include "sys/posix_file_system.h"
+#include "testing/test_environment.h"
 
 namespace tovikka {
 

@@ -13,7 +13,7 @@
 
 #include "log/data_files.h"
 #include "log/store_actions.h"
-#include "platform/memory_file_system.h"
+#include "testing/memory_file_system.h"
 #include "tests/reliability/reliability_support.h"
 
 namespace tovikka {

@@ -12,12 +12,12 @@
 
 #include "log/data_files.h"
 #include "platform/dialog_template.h"
-#include "platform/fault_file_system.h"
-#include "platform/memory_file_system.h"
+#include "testing/fault_file_system.h"
+#include "testing/memory_file_system.h"
 #include "res/resource_ids.h"
 #include "tests/reliability/reliability_support.h"
-#include "ui/history/export_writer.h"
-#include "ui/main/screen_fixture.h"
+#include "export/export_writer.h"
+#include "testing/screen_fixture.h"
 
 namespace tovikka {
 namespace {

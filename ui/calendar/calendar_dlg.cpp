@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/local_time.h"
+#include "sys/clock.h"
+#include "sys/local_time.h"
 #include "platform/window_system.h"
 #include "res/resource_ids.h"
 #include "stats/daily_summary.h"

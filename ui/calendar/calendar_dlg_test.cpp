@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "sys/clock.h"
 #include "platform/dialog_template.h"
 #include "platform/fake/fake_window_system.h"
-#include "platform/local_time.h"
-#include "platform/test_time_zone.h"
+#include "sys/local_time.h"
+#include "testing/test_time_zone.h"
 #include "res/resource_ids.h"
 
 namespace tovikka {

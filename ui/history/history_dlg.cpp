@@ -3,8 +3,8 @@
 #include "log/store_sync.h"
 #include "platform/window_system.h"
 #include "res/resource_ids.h"
-#include "ui/history/entry_text.h"
-#include "ui/history/export_writer.h"
+#include "export/entry_text.h"
+#include "export/export_writer.h"
 
 namespace tovikka {
 namespace {

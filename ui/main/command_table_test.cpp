@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
+#include "sys/clock.h"
 #include "res/resources.h"
-#include "ui/main/screen_fixture.h"
+#include "testing/screen_fixture.h"
 
 namespace tovikka {
 namespace {

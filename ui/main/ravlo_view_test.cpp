@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "log/data_files.h"
-#include "platform/clock.h"
-#include "platform/fault_file_system.h"
+#include "sys/clock.h"
+#include "testing/fault_file_system.h"
 #include "res/resources.h"
-#include "ui/main/screen_fixture.h"
+#include "testing/screen_fixture.h"
 
 namespace tovikka {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/device_paths.h"
+#include "sys/device_paths.h"
 
 #include <cctype>
 #include <cstdlib>

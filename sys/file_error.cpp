@@ -1,4 +1,4 @@
-#include "platform/file_error.h"
+#include "sys/file_error.h"
 
 #include <cstring>
 #include <utility>

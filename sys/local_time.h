@@ -1,7 +1,7 @@
 // Local broken-down time and back, with the system's time zone rules.
 #pragma once
 
-#include "platform/clock.h"
+#include "sys/clock.h"
 
 namespace tovikka {
 

@@ -1,10 +1,10 @@
-#include "ui/history/export_writer.h"
+#include "export/export_writer.h"
 
 #include <memory>
 
-#include "platform/file_error.h"
-#include "platform/file_system.h"
-#include "ui/history/entry_text.h"
+#include "sys/file_error.h"
+#include "sys/file_system.h"
+#include "export/entry_text.h"
 
 namespace tovikka {
 

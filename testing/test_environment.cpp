@@ -1,4 +1,4 @@
-#include "platform/test_environment.h"
+#include "testing/test_environment.h"
 
 #include <stdlib.h>
 

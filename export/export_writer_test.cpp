@@ -1,4 +1,4 @@
-#include "ui/history/export_writer.h"
+#include "export/export_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "log/event_store.h"
-#include "platform/device_paths.h"
-#include "platform/fault_file_system.h"
-#include "platform/file_error.h"
-#include "platform/memory_file_system.h"
-#include "platform/posix_file_system.h"
-#include "platform/test_environment.h"
-#include "platform/test_time_zone.h"
-#include "ui/history/entry_text.h"
+#include "sys/device_paths.h"
+#include "testing/fault_file_system.h"
+#include "sys/file_error.h"
+#include "testing/memory_file_system.h"
+#include "sys/posix_file_system.h"
+#include "testing/test_environment.h"
+#include "testing/test_time_zone.h"
+#include "export/entry_text.h"
 
 namespace tovikka {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/history/entry_text.h"
+#include "export/entry_text.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 
 #include "log/event_store.h"
-#include "platform/local_time.h"
-#include "platform/memory_file_system.h"
-#include "platform/test_time_zone.h"
+#include "sys/local_time.h"
+#include "testing/memory_file_system.h"
+#include "testing/test_time_zone.h"
 
 namespace tovikka {
 namespace {

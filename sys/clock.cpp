@@ -1,4 +1,4 @@
-#include "platform/clock.h"
+#include "sys/clock.h"
 
 #include <ctime>
 #include <utility>

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_error.h"
-#include "platform/file_system.h"
+#include "sys/file_error.h"
+#include "sys/file_system.h"
 
 namespace tovikka {
 

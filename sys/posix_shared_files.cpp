@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/posix_file_system.h"
+#include "sys/posix_file_system.h"
 
 namespace tovikka {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/test_time_zone.h"
+#include "testing/test_time_zone.h"
 
 #include <cstdlib>
 #include <ctime>

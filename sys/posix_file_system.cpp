@@ -1,4 +1,4 @@
-#include "platform/posix_file_system.h"
+#include "sys/posix_file_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <cstdio>
 
-#include "platform/file_error.h"
+#include "sys/file_error.h"
 
 namespace tovikka {
 namespace {

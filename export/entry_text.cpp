@@ -1,6 +1,6 @@
-#include "ui/history/entry_text.h"
+#include "export/entry_text.h"
 
-#include "platform/local_time.h"
+#include "sys/local_time.h"
 #include "stats/number_text.h"
 
 namespace tovikka {

@@ -10,7 +10,7 @@
 #include "platform/command_dispatch.h"
 #include "platform/fake/fake_frame_host.h"
 #include "platform/fake/fake_window_system.h"
-#include "platform/memory_file_system.h"
+#include "testing/memory_file_system.h"
 #include "res/resource_ids.h"
 #include "ui/calendar/calendar_dlg.h"
 #include "ui/dialogs/breast_dlg.h"

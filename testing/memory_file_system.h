@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "sys/file_system.h"
 
 namespace tovikka {
 

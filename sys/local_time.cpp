@@ -1,4 +1,4 @@
-#include "platform/local_time.h"
+#include "sys/local_time.h"
 
 #include <ctime>
 

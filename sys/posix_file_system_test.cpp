@@ -1,4 +1,4 @@
-#include "platform/posix_file_system.h"
+#include "sys/posix_file_system.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <string>
 
 #include "log/data_files.h"
-#include "platform/fault_file_system.h"
-#include "platform/test_environment.h"
+#include "testing/fault_file_system.h"
+#include "testing/test_environment.h"
 
 namespace tovikka {
 namespace {

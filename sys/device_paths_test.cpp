@@ -1,4 +1,4 @@
-#include "platform/device_paths.h"
+#include "sys/device_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/test_environment.h"
+#include "testing/test_environment.h"
 
 namespace tovikka {
 namespace {

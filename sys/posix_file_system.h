@@ -1,9 +1,9 @@
 // The FileSystem of the programs: POSIX files under the mount table.
 #pragma once
 
-#include "platform/device_paths.h"
-#include "platform/file_error.h"
-#include "platform/file_system.h"
+#include "sys/device_paths.h"
+#include "sys/file_error.h"
+#include "sys/file_system.h"
 
 namespace tovikka {
 

@@ -1,4 +1,4 @@
-#include "platform/local_time.h"
+#include "sys/local_time.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/test_environment.h"
-#include "platform/test_time_zone.h"
+#include "testing/test_environment.h"
+#include "testing/test_time_zone.h"
 
 namespace tovikka {
 namespace {
