@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/bench_table.h"
+#include "log/change_path.h"
 #include "log/data_files.h"
 #include "log/event_store.h"
 #include "sys/device_paths.h"
@@ -71,6 +72,8 @@ class UnsharedFiles : public FileSystem {
   }
   bool Delete(const std::string& path) override { return files_.Delete(path); }
   std::string HostPath(const std::string& path) const override { return files_.HostPath(path); }
+  std::unique_ptr<FileLock> Lock(const std::string&, LockMode) override { return nullptr; }
+  std::optional<FileStamp> Stamp(const std::string&) const override { return std::nullopt; }
 
  private:
   PosixFileSystem& files_;
@@ -99,7 +102,7 @@ void RecordPee(benchmark::State& state, bool shared) {
   BenchStore bench(shared, 1000);
   EventStore& store = bench.store();
   for (auto _ : state) {
-    store.RecordPeeNow();
+    RecordThroughChangePath(store, EventKind::kPee);
     if (store.peeCount >= kStoreCapacity) store.peeCount = 1000;
   }
 }

@@ -28,6 +28,7 @@
 #include "app/ravlo_app.h"
 #include "app/ravlo_doc.h"
 #include "bench/bench_table.h"
+#include "log/change_path.h"
 #include "log/data_files.h"
 #include "log/event_store.h"
 #include "sys/device_paths.h"
@@ -200,7 +201,7 @@ void TapFloor(benchmark::State& state) {
   Fill(store, 1000, 2700);
   SaveAll(store);
   for (auto _ : state) {
-    store.RecordPeeNow();
+    RecordThroughChangePath(store, EventKind::kPee);
     if (store.peeCount >= kStoreCapacity) store.peeCount = 1000;
   }
 }

@@ -5,10 +5,12 @@
 #include <string>
 
 #include "cli/export_redirect.h"
+#include "log/change_path.h"
 #include "log/data_files.h"
 #include "log/event_store.h"
+#include "log/kind_list.h"
 #include "log/store_actions.h"
-#include "log/store_sync.h"
+#include "log/store_merge.h"
 #include "sys/device_paths.h"
 #include "sys/file_error.h"
 #include "sys/posix_file_system.h"
@@ -74,6 +76,26 @@ int Export(FileSystem& files, const EventStore& store, const CliCommand& command
   return kCliExitSuccess;
 }
 
+// Removes the entry that INDEX named when the store was loaded. Another program may change the
+// list before the change path takes the lock: the entry is then looked for by value, and when
+// it is gone, nothing is deleted in its place.
+int Delete(EventStore& store, const CliCommand& command, std::ostream& err) {
+  const StoredEntry wanted = ListOfKind(store, command.kind)[command.index];
+  bool gone = false;
+  ChangeKind(store, command.kind, [&](KindChange& change) {
+    const int at = FindNearestEntry(ListOfKind(store, command.kind), wanted, command.index);
+    if (at < 0) {
+      gone = true;
+      return;
+    }
+    change.RemoveAt(at);
+  });
+  if (!gone) return kCliExitSuccess;
+  err << "tovikka-cli: delete: another program changed the " << KindName(command.kind)
+      << " list meanwhile; nothing was deleted\n";
+  return kCliExitFileError;
+}
+
 int Run(const CliCommand& command, FileSystem& files, EventStore& store, std::ostream& out,
         std::ostream& err) {
   switch (command.name) {
@@ -93,10 +115,10 @@ int Run(const CliCommand& command, FileSystem& files, EventStore& store, std::os
       PrintSummary(store, command.kind, out);
       return kCliExitSuccess;
     case CliCommandName::kRecord:
-      store.RecordNow(command.kind);
+      RecordThroughChangePath(store, command.kind);
       return kCliExitSuccess;
     case CliCommandName::kEndFeed:
-      EndFeedWith(store, command.breast);
+      EndFeedThroughChangePath(store, command.breast);
       return kCliExitSuccess;
     case CliCommandName::kDelete: {
       const std::int32_t count = CountOf(store, command.kind);
@@ -107,13 +129,12 @@ int Run(const CliCommand& command, FileSystem& files, EventStore& store, std::os
             << ")\n";
         return kCliExitUsage;
       }
-      store.RemoveAt(command.kind, command.index);
-      return kCliExitSuccess;
+      return Delete(store, command, err);
     }
     case CliCommandName::kExport:
       return Export(files, store, command, out, err);
     case CliCommandName::kClear:
-      ClearAllData(store);
+      ClearAllThroughChangePath(store);
       return kCliExitSuccess;
   }
   return kCliExitSuccess;
@@ -131,11 +152,10 @@ int RunCliCommand(const CliCommand& command, std::ostream& out, std::ostream& er
     // The store holds some 100 KB of fixed arrays; keep it off the stack.
     auto store = std::make_unique<EventStore>(files);
     ChooseDataFolder(*store);
-    // The window program or another tovikka-cli may use the folder at the same time: the whole
-    // load-change-save runs under the folder's lock, so none of their steps come in between.
-    const DataFolderLock lock(*store);
-    store->ResetStore();
-    LoadAll(*store);
+    // The window program or another tovikka-cli may use the folder at the same time: the load
+    // reads under the folder's shared lock, every change goes through the change path, and
+    // nothing is printed while a lock is held.
+    LoadStore(*store);
     return Run(command, files, *store, out, err);
   } catch (const FileError& error) {
     err << error.Message() << '\n';
@@ -144,6 +164,11 @@ int RunCliCommand(const CliCommand& command, std::ostream& out, std::ostream& er
 }
 
 int CliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  // Another program holding the folder's lock for long (a stopped tovikka-cli) is said at once,
+  // not only when the wait gives up.
+  SetLockWaitNotice([&err](bool waiting) {
+    if (waiting) err << "tovikka-cli: waiting for another program to release the data folder\n";
+  });
   const CliParseResult parsed = ParseCliArguments(argc, argv);
   if (!parsed.command) {
     err << "tovikka-cli: " << parsed.error << '\n';

@@ -28,6 +28,12 @@ class ExportRedirect : public FileSystem {
   std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
   bool Delete(const std::string& devicePath) override { return base_.Delete(devicePath); }
   std::string HostPath(const std::string& devicePath) const override;
+  std::unique_ptr<FileLock> Lock(const std::string& devicePath, LockMode mode) override {
+    return base_.Lock(devicePath, mode);
+  }
+  std::optional<FileStamp> Stamp(const std::string& devicePath) const override {
+    return base_.Stamp(devicePath);
+  }
 
  private:
   FileSystem& base_;

@@ -18,7 +18,7 @@
 #include "log/data_files.h"
 #include "log/event_store.h"
 #include "log/save_journal.h"
-#include "log/store_sync.h"
+#include "log/change_path.h"
 #include "sys/clock.h"
 #include "sys/device_paths.h"
 #include "testing/memory_file_system.h"
@@ -114,10 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   EventStore& store = *h.store;
   store.ResetStore();
-  LoadAll(store);  // rolls a complete journal forward first
+  LoadAll(store);  // a complete journal stands in for its kind's files
   CheckCounts(store);
-  for (EventKind kind : {EventKind::kFeed, EventKind::kPee, EventKind::kPoop}) {
-    RefreshKind(store, kind);  // the files did not change since the load: nothing to reload
+  for (EventKind kind : kAllKinds) {
+    // Rolls the journal forward, then finds the files as the load left them: nothing to merge.
+    ChangeKind(store, kind, [](KindChange&) {});
     CheckCounts(store);
   }
 

@@ -1,8 +1,11 @@
 #include "log/data_files.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "log/coding.h"
+#include "log/kind_bytes.h"
+#include "log/kind_list.h"
 #include "log/save_journal.h"
 #include "sys/device_paths.h"
 #include "sys/file_system.h"
@@ -10,48 +13,32 @@
 namespace tovikka {
 namespace {
 
-// The bytes of one list, encoded on the stack: nothing is allocated per save.
-using ListBytes = std::array<unsigned char, 4 * kStoreCapacity>;
-
-template <typename Array>
-void WriteValues(BinaryFile& file, const Array& values, int count) {
-  ListBytes bytes;
-  for (int i = 0; i < count; ++i) EncodeFixed32(&bytes[4 * i], values[i]);
-  file.Write(bytes.data(), 4 * static_cast<std::size_t>(count));
-}
-
 // Reads `count` values; what the file does not hold keeps the bytes of `resetValue`.
 template <typename Array>
 void ReadValues(BinaryFile& file, Array& values, int count, std::int32_t resetValue) {
-  ListBytes bytes;
+  std::array<unsigned char, 4 * kStoreCapacity> bytes;
   for (int i = 0; i < count; ++i) EncodeFixed32(&bytes[4 * i], resetValue);
   file.Read(bytes.data(), 4 * static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) values[i] = DecodeFixed32(&bytes[4 * i]);
 }
 
-// Writes a list file: the count at 0, the times from 4.
-void SaveTimes(EventStore& store, const char* fileName, int count,
-               const std::array<Timestamp, kStoreCapacity>& times) {
-  auto file = store.files().OpenBinary(DataFilePath(store, fileName), FileAccess::kWrite);
-  unsigned char header[4];
-  EncodeFixed32(header, count);
-  file->Seek(0);
-  file->Write(header, sizeof header);
-  file->Seek(4);
-  WriteValues(*file, times, count);
-  file->Close();
-}
-
-void SaveValues(EventStore& store, const char* fileName, int count,
-                const std::array<std::int32_t, kStoreCapacity>& values) {
-  auto file = store.files().OpenBinary(DataFilePath(store, fileName), FileAccess::kWrite);
-  file->Seek(0);
-  WriteValues(*file, values, count);
-  file->Close();
+// Writes one file of a kind in place, from its start: a list file as its count at 0 and its
+// times from 4, the others in one piece.
+void WriteInPlace(EventStore& store, const FileBytes& file, bool listFile) {
+  auto out = store.files().OpenBinary(DataFilePath(store, file.name.c_str()), FileAccess::kWrite);
+  out->Seek(0);
+  if (listFile) {
+    out->Write(file.bytes.data(), 4);
+    out->Seek(4);
+    out->Write(file.bytes.data() + 4, file.bytes.size() - 4);
+  } else {
+    out->Write(file.bytes.data(), file.bytes.size());
+  }
+  out->Close();
 }
 
 // Reads a list file into count and times; returns the count, clamped to the capacity.
-void LoadTimes(EventStore& store, const char* fileName, std::int32_t& count,
+void LoadTimes(const EventStore& store, const char* fileName, std::int32_t& count,
                std::array<Timestamp, kStoreCapacity>& times) {
   auto file = store.files().OpenBinary(DataFilePath(store, fileName), FileAccess::kRead);
   unsigned char header[4];
@@ -66,7 +53,7 @@ void LoadTimes(EventStore& store, const char* fileName, std::int32_t& count,
   file->Close();
 }
 
-void LoadValues(EventStore& store, const char* fileName, int count,
+void LoadValues(const EventStore& store, const char* fileName, int count,
                 std::array<std::int32_t, kStoreCapacity>& values, std::int32_t resetValue) {
   auto file = store.files().OpenBinary(DataFilePath(store, fileName), FileAccess::kRead);
   file->Seek(0);
@@ -74,35 +61,40 @@ void LoadValues(EventStore& store, const char* fileName, int count,
   file->Close();
 }
 
-void AssignIds(EventStore& store, std::array<EntryId, kStoreCapacity>& ids, int count) {
-  for (int i = 0; i < count; ++i) ids[i] = store.NewEntryId();
+// After a kind was read from its files or written there: that is now its base, and nothing of
+// it is pending.
+void NoteKindRead(EventStore& store, EventKind kind) {
+  KindSync& sync = store.Sync(kind);
+  sync.base = ListOfKind(store, kind);
+  sync.pending.clear();
+  sync.unsaved = false;
 }
 
-void LoadFeeds(EventStore& store) {
-  LoadTimes(store, kFeedTimesFile, store.feedCount, store.feedTimes);
-  LoadValues(store, kFeedDurationsFile, store.feedCount, store.feedDurations, 0);
-  LoadValues(store, kFeedBreastsFile, store.feedCount, store.feedBreasts, kBreastNone);
-  AssignIds(store, store.feedIds, store.feedCount);
-  NoteKindRead(store, EventKind::kFeed);
+// Reads a kind's files into its slots, which hold their reset values.
+void ReadKindInto(EventStore& into, const EventStore& from, EventKind kind) {
+  switch (kind) {
+    case EventKind::kFeed:
+      LoadTimes(from, kFeedTimesFile, into.feedCount, into.feedTimes);
+      LoadValues(from, kFeedDurationsFile, into.feedCount, into.feedDurations, 0);
+      LoadValues(from, kFeedBreastsFile, into.feedCount, into.feedBreasts, kBreastNone);
+      break;
+    case EventKind::kPee:
+      LoadTimes(from, kPeeTimesFile, into.peeCount, into.peeTimes);
+      break;
+    case EventKind::kPoop:
+      LoadTimes(from, kPoopTimesFile, into.poopCount, into.poopTimes);
+      break;
+  }
+  const EventListRef list = ListOf(into, kind);
+  for (int i = 0; i < list.count; ++i) list.ids[i] = into.NewEntryId();
 }
 
-void LoadPees(EventStore& store) {
-  LoadTimes(store, kPeeTimesFile, store.peeCount, store.peeTimes);
-  AssignIds(store, store.peeIds, store.peeCount);
-  NoteKindRead(store, EventKind::kPee);
-}
-
-void LoadPoops(EventStore& store) {
-  LoadTimes(store, kPoopTimesFile, store.poopCount, store.poopTimes);
-  AssignIds(store, store.poopIds, store.poopCount);
-  NoteKindRead(store, EventKind::kPoop);
+void SaveKindInPlace(EventStore& store, EventKind kind) {
+  const std::vector<FileBytes> files = KindFileBytes(store, kind);
+  for (std::size_t i = 0; i < files.size(); ++i) WriteInPlace(store, files[i], i == 0);
 }
 
 }  // namespace
-
-std::string DataFilePath(const EventStore& store, const char* fileName) {
-  return store.dataFolder + fileName;
-}
 
 std::string FolderOfPath(const std::string& path) {
   const std::size_t slash = path.rfind('\\');
@@ -121,66 +113,46 @@ void ChooseDataFolder(EventStore& store) {
 
 // On files that other programs share, each save goes through the save journal, so a program
 // killed halfway leaves the kind whole (log/save_journal.h); elsewhere it is the plain rewrite.
-void SaveFeeds(EventStore& store) {
-  JournaledSave save(store, EventKind::kFeed);
-  SaveTimes(store, kFeedTimesFile, store.feedCount, store.feedTimes);
-  SaveValues(store, kFeedDurationsFile, store.feedCount, store.feedDurations);
-  SaveValues(store, kFeedBreastsFile, store.feedCount, store.feedBreasts);
-  save.Completed();
-}
-
-void SavePees(EventStore& store) {
-  JournaledSave save(store, EventKind::kPee);
-  SaveTimes(store, kPeeTimesFile, store.peeCount, store.peeTimes);
-  save.Completed();
-}
-
-void SavePoops(EventStore& store) {
-  JournaledSave save(store, EventKind::kPoop);
-  SaveTimes(store, kPoopTimesFile, store.poopCount, store.poopTimes);
-  save.Completed();
-}
-
 void SaveKind(EventStore& store, EventKind kind) {
-  switch (kind) {
-    case EventKind::kFeed: return SaveFeeds(store);
-    case EventKind::kPee: return SavePees(store);
-    case EventKind::kPoop: return SavePoops(store);
-  }
+  JournaledSave save(store, kind);
+  SaveKindInPlace(store, kind);
+  save.Completed();
+  NoteKindRead(store, kind);
 }
+
+void SaveFeeds(EventStore& store) { SaveKind(store, EventKind::kFeed); }
+void SavePees(EventStore& store) { SaveKind(store, EventKind::kPee); }
+void SavePoops(EventStore& store) { SaveKind(store, EventKind::kPoop); }
 
 void LoadAll(EventStore& store) {
-  RecoverSaveJournal(store);
-  LoadFeeds(store);
-  LoadPees(store);
-  LoadPoops(store);
+  // A complete journal is the truth for its kind: a reader takes the kind from it and leaves
+  // the rolling forward to the next change. It is read first, so that a journal that cannot be
+  // read stops the load before any kind is changed.
+  const std::optional<std::vector<FileBytes>> journal = ReadCompleteJournal(store);
+  for (EventKind kind : kAllKinds) {
+    ReadKindInto(store, store, kind);
+    NoteKindRead(store, kind);
+  }
+  if (journal && PutKindFileBytes(store, *journal)) {
+    for (EventKind kind : kAllKinds) {
+      if (FactsOf(kind).files[0] == (*journal)[0].name) NoteKindRead(store, kind);
+    }
+  }
 }
 
-void ReloadKind(EventStore& store, EventKind kind) {
-  switch (kind) {
-    case EventKind::kFeed:
-      store.feedCount = 0;
-      store.feedTimes.fill(0);
-      store.feedDurations.fill(0);
-      store.feedBreasts.fill(kBreastNone);
-      store.feedIds.fill(0);
-      return LoadFeeds(store);
-    case EventKind::kPee:
-      store.peeCount = 0;
-      store.peeTimes.fill(0);
-      store.peeIds.fill(0);
-      return LoadPees(store);
-    case EventKind::kPoop:
-      store.poopCount = 0;
-      store.poopTimes.fill(0);
-      store.poopIds.fill(0);
-      return LoadPoops(store);
-  }
+KindList ReadKindFresh(const EventStore& store, EventKind kind) {
+  // The store holds some 100 KB of fixed arrays; keep the copy off the stack.
+  auto fresh = std::make_unique<EventStore>(store.files());
+  fresh->dataFolder = store.dataFolder;
+  ReadKindInto(*fresh, store, kind);
+  KindList list = ListOfKind(*fresh, kind);
+  for (StoredEntry& entry : list) entry.id = 0;
+  return list;
 }
 
 void DeleteDataFiles(EventStore& store) {
   // From here until each kind is saved again, the files lack what memory holds.
-  for (KindFilesState& state : store.filesState) state.unsaved = true;
+  for (KindSync& sync : store.sync) sync.unsaved = true;
   for (const char* name :
        {kFeedTimesFile, kFeedDurationsFile, kFeedBreastsFile, kPeeTimesFile, kPoopTimesFile}) {
     store.files().Delete(DataFilePath(store, name));  // false (already missing) is fine

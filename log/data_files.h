@@ -10,7 +10,8 @@
 //
 // Files are written in place from their start and never truncated, so bytes of an earlier,
 // longer content may follow the entries; readers take exactly what the count calls for. Every
-// file is opened (created when missing), handled and closed before the next one is opened.
+// file is opened (created when missing, also for reading), handled and closed before the next
+// one is opened.
 // A file operation that fails throws FileError and ends the operation at that step: files
 // handled before it stay written, files after it are untouched.
 #pragma once
@@ -22,11 +23,6 @@
 namespace tovikka {
 
 inline constexpr const char* kFallbackDataFolder = "\\Program Files\\Tovikka\\";
-inline constexpr const char* kFeedTimesFile = "DFeed.rvk";
-inline constexpr const char* kFeedDurationsFile = "TFeed.rvk";
-inline constexpr const char* kFeedBreastsFile = "BFeed.rvk";
-inline constexpr const char* kPeeTimesFile = "DPees.rvk";
-inline constexpr const char* kPoopTimesFile = "DPoop.rvk";
 
 // The path cut after its last backslash, keeping it; empty when there is none.
 std::string FolderOfPath(const std::string& path);
@@ -36,6 +32,9 @@ std::string DataFolderForProgram(const std::string& programPath);
 // Sets store.dataFolder from the running program's device path.
 void ChooseDataFolder(EventStore& store);
 
+// Writes a kind's files (through the save journal on shared files). Afterwards the files hold
+// what memory holds, which is the kind's new base. Only the change path calls these in the
+// programs (log/change_path.h).
 void SaveFeeds(EventStore& store);
 void SavePees(EventStore& store);
 void SavePoops(EventStore& store);
@@ -43,15 +42,15 @@ void SaveKind(EventStore& store, EventKind kind);
 
 // Reads the five files into a store that ResetStore has just cleared. A short file gives what
 // is there: a value cut inside keeps its reset value in the bytes that are missing. A count
-// outside 0 to 2000 is clamped into that range.
+// outside 0 to 2000 is clamped into that range. A complete save journal stands in for the files
+// of its kind. Each kind read becomes its base.
 void LoadAll(EventStore& store);
-// Resets one kind's slots and reads its files again (the feed kind reads all three).
-void ReloadKind(EventStore& store, EventKind kind);
+// A kind's files as they are now, read into a fresh list (ids 0); memory is not touched, so a
+// read that fails leaves it as it was.
+KindList ReadKindFresh(const EventStore& store, EventKind kind);
 
 // Deletes the five files in order; a file that is already missing counts as deleted.
 void DeleteDataFiles(EventStore& store);
 
-// The device paths of a kind's files, in the order they are written.
-std::string DataFilePath(const EventStore& store, const char* fileName);
 
 }  // namespace tovikka

@@ -397,34 +397,30 @@ TEST_F(DataFilesTest, GarbageFilesLoadWithinLimitsAndStayUnchanged) {
   }
 }
 
-TEST_F(DataFilesTest, ReloadKindReadsOneKindAfreshAndLeavesTheOthers) {
+TEST_F(DataFilesTest, ReadKindFreshReadsOneKindAndLeavesMemoryAlone) {
   PutKnownFiles();
   LoadAll(store);
-  // Another program rewrote the pee file; the feed list in memory changed in the meantime.
+  // Another program rewrote the pee file and cut the feeds to one without durations or breasts.
   files.SetContents(PathOf(kPeeTimesFile), Le({1, 77}));
-  store.feedDurations[1] = 999;
-  const EntryId oldPeeId = store.peeIds[0];
-
-  ReloadKind(store, EventKind::kPee);
-  ASSERT_EQ(store.peeCount, 1);
-  EXPECT_EQ(store.peeTimes[0], 77);
-  EXPECT_EQ(store.peeTimes[1], 0);  // the old second pee is gone, not left behind
-  EXPECT_NE(store.peeIds[0], oldPeeId);
-  EXPECT_EQ(store.peeIds[1], 0u);
-  EXPECT_EQ(store.feedDurations[1], 999);
-
-  // The feed kind reads its three files and resets the slots beyond the new count.
   files.SetContents(PathOf(kFeedTimesFile), Le({1, 55}));
   files.SetContents(PathOf(kFeedBreastsFile), Bytes());
-  ReloadKind(store, EventKind::kFeed);
-  ASSERT_EQ(store.feedCount, 1);
-  EXPECT_EQ(store.feedTimes[0], 55);
-  EXPECT_EQ(store.feedDurations[0], 0);
-  EXPECT_EQ(store.feedBreasts[0], kBreastNone);
-  EXPECT_EQ(store.feedTimes[1], 0);
-  EXPECT_EQ(store.feedDurations[1], 0);
-  EXPECT_EQ(store.poopCount, 1);
-  EXPECT_EQ(store.poopTimes[0], 0x01020304);
+  const EntryId oldPeeId = store.peeIds[0];
+
+  const KindList pees = ReadKindFresh(store, EventKind::kPee);
+  ASSERT_EQ(pees.size(), 1u);
+  EXPECT_EQ(pees[0].time, 77);
+  EXPECT_EQ(pees[0].id, 0u);
+  const KindList feeds = ReadKindFresh(store, EventKind::kFeed);
+  ASSERT_EQ(feeds.size(), 1u);
+  EXPECT_EQ(feeds[0].time, 55);
+  EXPECT_EQ(feeds[0].duration, 0);
+  EXPECT_EQ(feeds[0].breast, kBreastNone);
+
+  // Memory still holds what the load read.
+  EXPECT_EQ(store.peeCount, 2);
+  EXPECT_EQ(store.peeIds[0], oldPeeId);
+  EXPECT_EQ(store.feedCount, 3);
+  EXPECT_EQ(store.feedDurations[1], 1200);
 }
 
 TEST(DataFolderTest, TheProgramsFolderWhenLongerThanThreeCharacters) {

@@ -1,6 +1,5 @@
 #include "log/event_store.h"
 
-#include "log/data_files.h"
 
 namespace tovikka {
 namespace {
@@ -34,7 +33,6 @@ void EventStore::RecordFeedNow() {
   feedDurations[0] = 0;
   feedBreasts[0] = kBreastBoth;
   feedIds[0] = NewEntryId();
-  SaveFeeds(*this);
 }
 
 void EventStore::RecordPeeNow() {
@@ -44,7 +42,6 @@ void EventStore::RecordPeeNow() {
   ShiftDown(peeIds, n);
   peeTimes[0] = CurrentTime();
   peeIds[0] = NewEntryId();
-  SavePees(*this);
 }
 
 void EventStore::RecordPoopNow() {
@@ -54,7 +51,6 @@ void EventStore::RecordPoopNow() {
   ShiftDown(poopIds, n);
   poopTimes[0] = CurrentTime();
   poopIds[0] = NewEntryId();
-  SavePoops(*this);
 }
 
 void EventStore::RemoveFeedAt(int index) {
@@ -64,7 +60,6 @@ void EventStore::RemoveFeedAt(int index) {
   ShiftUp(feedBreasts, index, feedCount);
   ShiftUp(feedIds, index, feedCount);
   feedCount = feedCount - 1;
-  SaveFeeds(*this);
 }
 
 void EventStore::RemovePeeAt(int index) {
@@ -72,7 +67,6 @@ void EventStore::RemovePeeAt(int index) {
   ShiftUp(peeTimes, index, peeCount);
   ShiftUp(peeIds, index, peeCount);
   peeCount = peeCount - 1;
-  SavePees(*this);
 }
 
 void EventStore::RemovePoopAt(int index) {
@@ -80,7 +74,6 @@ void EventStore::RemovePoopAt(int index) {
   ShiftUp(poopTimes, index, poopCount);
   ShiftUp(poopIds, index, poopCount);
   poopCount = poopCount - 1;
-  SavePoops(*this);
 }
 
 void EventStore::RecordNow(EventKind kind) {
@@ -111,15 +104,6 @@ void EventStore::ResetStore() {
   feedIds.fill(0);
   peeIds.fill(0);
   poopIds.fill(0);
-}
-
-const char* KindName(EventKind kind) {
-  switch (kind) {
-    case EventKind::kFeed: return "feed";
-    case EventKind::kPee: return "pee";
-    case EventKind::kPoop: break;
-  }
-  return "poop";
 }
 
 EventListRef ListOf(EventStore& store, EventKind kind) {

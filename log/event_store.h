@@ -2,7 +2,8 @@
 //
 // Index 0 of each list is the most recent recording. The store keeps the order of recording and
 // never sorts: when the clock was set back, a newer index can carry an older time, and the readers
-// decide what such a span means. Every change is saved at once (log/data_files.h); nothing is
+// decide what such a span means. The store itself only holds the lists: every change reaches
+// the files through the one change path (log/change_path.h), which saves it at once; nothing is
 // written at exit.
 #pragma once
 
@@ -10,37 +11,25 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "log/kinds.h"
+#include "log/stored_entry.h"
 #include "sys/clock.h"
 
 namespace tovikka {
 
 class FileSystem;
 
-inline constexpr int kStoreCapacity = 2000;
-
-// The breast code stored per feed.
-using BreastSide = std::int32_t;
-inline constexpr BreastSide kBreastNone = -1;  // the value of a reset slot
-inline constexpr BreastSide kBreastBoth = 0;
-inline constexpr BreastSide kBreastRight = 1;
-inline constexpr BreastSide kBreastLeft = 2;
-
-enum class EventKind { kFeed, kPee, kPoop };
-
-// In memory only: a number given to each entry when it is recorded or loaded, which moves with
-// the entry. It tells "the entry the last tap made" from another entry with the same time.
-using EntryId = std::uint64_t;
-
-// What a store knows of one kind's files on disk. The loads and saves of log/data_files.h keep
-// it, so that a program sharing the data folder with another can tell the other's changes from
-// its own (log/store_sync.h).
-struct KindFilesState {
-  // The stamp of the kind's files right after this store last read or wrote them; empty before
-  // that, and always on a file system that cannot stamp files.
-  std::optional<std::uint64_t> stamp;
-  // Set from the start of a save (or of deleting the files) until the save completes: memory
-  // holds what the files may not, so memory wins over the files.
+// What a program knows of one kind's files, so that a second program on the same data folder
+// can change them without either losing the other's entries (log/change_path.h).
+struct KindSync {
+  // The list as this program last read it from the files or wrote it there; nullopt before the
+  // first successful read (a load that failed) and after Ctrl+N's reset.
+  std::optional<KindList> base;
+  // What this program changed in memory since, in order, not yet in the files.
+  std::vector<PendingChange> pending;
+  // Set from the start of a save until the files hold what memory holds.
   bool unsaved = false;
 };
 
@@ -50,14 +39,13 @@ class EventStore {
   EventStore(const EventStore&) = delete;
   EventStore& operator=(const EventStore&) = delete;
 
-  // Insert at index 0 with the current time, dropping the entry at index 1999 of a full list,
-  // then save the kind. A new feed has duration 0 and breast code 0.
+  // Insert at index 0 with the current time, dropping the entry at index 1999 of a full list.
+  // A new feed has duration 0 and breast code 0. Memory only, as are the removals.
   void RecordFeedNow();
   void RecordPeeNow();
   void RecordPoopNow();
 
-  // Remove the entry at `index` and save the kind; an index outside the list does nothing and
-  // saves nothing.
+  // Remove the entry at `index`; an index outside the list does nothing.
   void RemoveFeedAt(int index);
   void RemovePeeAt(int index);
   void RemovePoopAt(int index);
@@ -91,8 +79,9 @@ class EventStore {
   EntryId NewEntryId() { return ++lastEntryId_; }
 
   // Per kind, indexed by EventKind.
-  std::array<KindFilesState, 3> filesState{};
-  KindFilesState& FilesState(EventKind kind) { return filesState[static_cast<int>(kind)]; }
+  std::array<KindSync, 3> sync{};
+  KindSync& Sync(EventKind kind) { return sync[static_cast<int>(kind)]; }
+  const KindSync& Sync(EventKind kind) const { return sync[static_cast<int>(kind)]; }
 
  private:
   FileSystem* files_;
@@ -106,9 +95,12 @@ struct EventListRef {
   std::array<EntryId, kStoreCapacity>& ids;
 };
 EventListRef ListOf(EventStore& store, EventKind kind);
-// "feed", "pee" or "poop": the word tovikka-cli takes for a kind.
-const char* KindName(EventKind kind);
 std::int32_t CountOf(const EventStore& store, EventKind kind);
 const std::array<Timestamp, kStoreCapacity>& TimesOf(const EventStore& store, EventKind kind);
+
+// The device path of a file in the store's data folder.
+inline std::string DataFilePath(const EventStore& store, const char* fileName) {
+  return store.dataFolder + fileName;
+}
 
 }  // namespace tovikka

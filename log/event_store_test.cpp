@@ -7,6 +7,7 @@
 #include <string>
 
 #include "log/coding.h"
+#include "log/change_path.h"
 #include "log/data_files.h"
 #include "testing/fault_file_system.h"
 #include "testing/memory_file_system.h"
@@ -79,26 +80,10 @@ class EventStoreTest : public ::testing::Test {
     return bytes.size() >= 4 ? DecodeFixed32(bytes.data()) : -1;
   }
 
-  static void Record(EventStore& s, EventKind kind) {
-    switch (kind) {
-      case EventKind::kFeed:
-        return s.RecordFeedNow();
-      case EventKind::kPee:
-        return s.RecordPeeNow();
-      case EventKind::kPoop:
-        return s.RecordPoopNow();
-    }
-  }
-
+  // The store's operations as the programs run them: through the change path, which saves.
+  static void Record(EventStore& s, EventKind kind) { RecordThroughChangePath(s, kind); }
   static void Remove(EventStore& s, EventKind kind, int index) {
-    switch (kind) {
-      case EventKind::kFeed:
-        return s.RemoveFeedAt(index);
-      case EventKind::kPee:
-        return s.RemovePeeAt(index);
-      case EventKind::kPoop:
-        return s.RemovePoopAt(index);
-    }
+    RemoveThroughChangePath(s, kind, index);
   }
 
   ScopedFakeClock clock{1'700'000'000};
@@ -179,10 +164,10 @@ TEST_F(EventStoreTest, RecordInsertsAtIndexZeroAndDropsTheOldestOfAFullList) {
 }
 
 TEST_F(EventStoreTest, RecordNeverSortsAndTwoTapsInOneSecondGiveTwoEntries) {
-  store.RecordPeeNow();
-  store.RecordPeeNow();
+  RecordThroughChangePath(store, EventKind::kPee);
+  RecordThroughChangePath(store, EventKind::kPee);
   clock.Set(clock.now() - 3600);  // the clock was set back an hour
-  store.RecordPeeNow();
+  RecordThroughChangePath(store, EventKind::kPee);
   ASSERT_EQ(store.peeCount, 3);
   EXPECT_EQ(store.peeTimes[0], 1'700'000'000 - 3600);
   EXPECT_EQ(store.peeTimes[1], 1'700'000'000);
@@ -255,21 +240,21 @@ TEST_F(EventStoreTest, RemovingTheOldestFeedOnlyLowersTheCount) {
   Fill(5, 5, 5);
   Snapshot expected(store);
   expected.feedCount = 4;
-  store.RemoveFeedAt(4);
+  RemoveThroughChangePath(store, EventKind::kFeed, 4);
   EXPECT_TRUE(Snapshot(store) == expected);
 }
 
 TEST_F(EventStoreTest, ARemovedFeedTakesItsDurationAndBreastAlong) {
-  store.RecordFeedNow();  // older feed: ended, 20 minutes, right breast
+  RecordThroughChangePath(store, EventKind::kFeed);  // older feed: ended, 20 minutes, right breast
   store.feedDurations[0] = 1200;
   store.feedBreasts[0] = kBreastRight;
   const EntryId older = store.feedIds[0];
   clock.Advance(7200);
-  store.RecordFeedNow();  // newer feed: ended, 5 minutes, left breast
+  RecordThroughChangePath(store, EventKind::kFeed);  // newer feed: ended, 5 minutes, left breast
   store.feedDurations[0] = 300;
   store.feedBreasts[0] = kBreastLeft;
 
-  store.RemoveFeedAt(0);
+  RemoveThroughChangePath(store, EventKind::kFeed, 0);
 
   ASSERT_EQ(store.feedCount, 1);
   EXPECT_EQ(store.feedTimes[0], 1'700'000'000);
@@ -279,19 +264,19 @@ TEST_F(EventStoreTest, ARemovedFeedTakesItsDurationAndBreastAlong) {
 }
 
 TEST_F(EventStoreTest, EntryIdsStayWithTheirEntries) {
-  store.RecordPoopNow();
+  RecordThroughChangePath(store, EventKind::kPoop);
   const EntryId a = store.poopIds[0];
-  store.RecordPoopNow();
+  RecordThroughChangePath(store, EventKind::kPoop);
   const EntryId b = store.poopIds[0];
-  store.RecordPoopNow();
+  RecordThroughChangePath(store, EventKind::kPoop);
   const EntryId c = store.poopIds[0];
   EXPECT_NE(a, b);
   EXPECT_NE(b, c);
-  store.RemovePoopAt(1);  // b goes
+  RemoveThroughChangePath(store, EventKind::kPoop, 1);  // b goes
   ASSERT_EQ(store.poopCount, 2);
   EXPECT_EQ(store.poopIds[0], c);
   EXPECT_EQ(store.poopIds[1], a);
-  store.RecordPoopNow();  // same time as c: still a new identity
+  RecordThroughChangePath(store, EventKind::kPoop);  // same time as c: still a new identity
   EXPECT_NE(store.poopIds[0], c);
   EXPECT_EQ(store.poopIds[1], c);
 }
@@ -316,7 +301,7 @@ TEST_F(EventStoreTest, ResetClearsEverySlotAndTouchesNoFile) {
   EXPECT_EQ(files.files(), filesBefore);
 
   // A feed recorded afterwards is unfinished: duration 0, breast code 0, not the reset -1.
-  store.RecordFeedNow();
+  RecordThroughChangePath(store, EventKind::kFeed);
   EXPECT_EQ(store.feedDurations[0], 0);
   EXPECT_EQ(store.feedBreasts[0], kBreastBoth);
   EXPECT_EQ(store.feedBreasts[1], kBreastNone);
@@ -327,12 +312,12 @@ TEST_F(EventStoreTest, AChangeStaysInMemoryWhenItsSaveFails) {
   EventStore s(faulty);
   s.dataFolder = kFallbackDataFolder;
   faulty.FailStep(FileOperation::kWrite, 1, ENOSPC);
-  EXPECT_THROW(s.RecordPeeNow(), FileError);
+  EXPECT_THROW(RecordThroughChangePath(s, EventKind::kPee), FileError);
   EXPECT_EQ(s.peeCount, 1);
   EXPECT_EQ(s.peeTimes[0], clock.now());
 
   // The next successful save writes the kind completely.
-  s.RecordPeeNow();
+  RecordThroughChangePath(s, EventKind::kPee);
   EXPECT_EQ(files.Contents(CountFile(EventKind::kPee)).size(), 12u);
   EXPECT_EQ(DecodeFixed32(files.Contents(CountFile(EventKind::kPee)).data()), 2);
 }

@@ -6,6 +6,7 @@
 #include "log/data_files.h"
 #include "sys/file_error.h"
 #include "sys/file_system.h"
+#include "log/kind_bytes.h"
 
 namespace tovikka {
 namespace {
@@ -38,25 +39,9 @@ void Append32(std::vector<unsigned char>& out, std::int32_t value) {
   out.insert(out.end(), bytes, bytes + 4);
 }
 
-template <typename Array>
-std::vector<unsigned char> ValueBytes(const Array& values, int count, bool withCount) {
-  std::vector<unsigned char> bytes;
-  bytes.reserve(4 * static_cast<std::size_t>(count) + 4);
-  if (withCount) Append32(bytes, count);
-  for (int i = 0; i < count; ++i) Append32(bytes, values[i]);
-  return bytes;
-}
-
 std::vector<std::string> KindFileNames(EventKind kind) {
-  switch (kind) {
-    case EventKind::kFeed:
-      return {kFeedTimesFile, kFeedDurationsFile, kFeedBreastsFile};
-    case EventKind::kPee:
-      return {kPeeTimesFile};
-    case EventKind::kPoop:
-      return {kPoopTimesFile};
-  }
-  return {};
+  const KindFacts& facts = FactsOf(kind);
+  return std::vector<std::string>(facts.files.begin(), facts.files.begin() + facts.fileCount);
 }
 
 // The count at the start of a list file's content, when the content is exactly a count in
@@ -72,7 +57,7 @@ std::optional<std::int32_t> ListCount(const std::vector<unsigned char>& bytes) {
 // Whether `files` is what KindFileBytes gives for some store: the files of one kind, in order,
 // with lengths that agree with the count.
 bool IsKindContent(const std::vector<JournalFile>& files) {
-  for (EventKind kind : {EventKind::kFeed, EventKind::kPee, EventKind::kPoop}) {
+  for (EventKind kind : kAllKinds) {
     const std::vector<std::string> names = KindFileNames(kind);
     if (files.size() != names.size()) continue;
     bool sameNames = true;
@@ -106,20 +91,6 @@ void RemoveJournalQuietly(EventStore& store) {
 }
 
 }  // namespace
-
-std::vector<JournalFile> KindFileBytes(const EventStore& store, EventKind kind) {
-  switch (kind) {
-    case EventKind::kFeed:
-      return {{kFeedTimesFile, ValueBytes(store.feedTimes, store.feedCount, true)},
-              {kFeedDurationsFile, ValueBytes(store.feedDurations, store.feedCount, false)},
-              {kFeedBreastsFile, ValueBytes(store.feedBreasts, store.feedCount, false)}};
-    case EventKind::kPee:
-      return {{kPeeTimesFile, ValueBytes(store.peeTimes, store.peeCount, true)}};
-    case EventKind::kPoop:
-      return {{kPoopTimesFile, ValueBytes(store.poopTimes, store.poopCount, true)}};
-  }
-  return {};
-}
 
 std::vector<unsigned char> EncodeJournal(const std::vector<JournalFile>& files) {
   std::vector<unsigned char> payload;
@@ -186,43 +157,80 @@ std::optional<std::uint64_t> KindStamp(const EventStore& store, EventKind kind) 
   return hash;
 }
 
-void RecoverSaveJournal(EventStore& store) {
-  FileSystem& files = store.files();
-  const std::string path = DataFilePath(store, kSaveJournalFile);
-  const std::optional<FileStamp> stamp = files.Stamp(path);
-  if (!stamp || !stamp->exists) return;
+namespace {
 
+// The journal's bytes, up to one byte more than any journal of ours can hold; empty when the
+// data folder has none (or on a file system without journals).
+std::vector<unsigned char> ReadJournalBytes(const EventStore& store) {
+  const std::string path = DataFilePath(store, kSaveJournalFile);
+  const std::optional<FileStamp> stamp = store.files().Stamp(path);
+  if (!stamp || !stamp->exists) return {};
   std::vector<unsigned char> bytes(kMaxJournalSize + 1);
-  auto journal = files.OpenBinary(path, FileAccess::kRead);
+  auto journal = store.files().OpenBinary(path, FileAccess::kRead);
   journal->Seek(0);
-  const std::size_t size = journal->Read(bytes.data(), bytes.size());
+  bytes.resize(journal->Read(bytes.data(), bytes.size()));
   journal->Close();
+  // An empty file is no journal, but is one to remove.
+  if (bytes.empty()) bytes.push_back(0);
+  return bytes;
+}
+
+}  // namespace
+
+void RecoverSaveJournal(EventStore& store) {
+  const std::vector<unsigned char> bytes = ReadJournalBytes(store);
+  if (bytes.empty()) return;
   // A complete journal is rolled forward even when the files already hold its content (the
   // save was killed after its last write): writing the same bytes again changes nothing.
-  if (const auto complete = DecodeJournal(bytes.data(), size)) {
+  if (const auto complete = DecodeJournal(bytes.data(), bytes.size())) {
     for (const JournalFile& file : *complete) {
-      WriteWhole(files, DataFilePath(store, file.name.c_str()), file.bytes);
+      WriteWhole(store.files(), DataFilePath(store, file.name.c_str()), file.bytes);
     }
   }
-  files.Delete(path);
+  store.files().Delete(DataFilePath(store, kSaveJournalFile));
+}
+
+std::optional<std::vector<FileBytes>> ReadCompleteJournal(const EventStore& store) {
+  const std::vector<unsigned char> bytes = ReadJournalBytes(store);
+  if (bytes.empty()) return std::nullopt;
+  return DecodeJournal(bytes.data(), bytes.size());
+}
+
+void DiscardSaveJournal(EventStore& store) {
+  if (!store.files().Stamp(DataFilePath(store, kSaveJournalFile))) return;
+  store.files().Delete(DataFilePath(store, kSaveJournalFile));
+}
+
+bool JournalHoldsMemory(const EventStore& store, EventKind kind) {
+  try {
+    const std::optional<std::vector<FileBytes>> journal = ReadCompleteJournal(store);
+    if (!journal) return false;
+    const std::vector<FileBytes> memory = KindFileBytes(store, kind);
+    if (journal->size() != memory.size()) return false;
+    for (std::size_t i = 0; i < memory.size(); ++i) {
+      if ((*journal)[i].name != memory[i].name || (*journal)[i].bytes != memory[i].bytes) {
+        return false;
+      }
+    }
+    return true;
+  } catch (const FileError&) {
+    return false;
+  }
 }
 
 JournaledSave::JournaledSave(EventStore& store, EventKind kind) : store_(store), kind_(kind) {
-  store.FilesState(kind).unsaved = true;
+  store.Sync(kind).unsaved = true;
   stampBefore_ = KindStamp(store, kind);
   if (!stampBefore_) return;
-  const std::string path = DataFilePath(store, kSaveJournalFile);
   try {
-    WriteWhole(store.files(), path, EncodeJournal(KindFileBytes(store, kind)));
+    WriteWhole(store.files(), DataFilePath(store, kSaveJournalFile),
+               EncodeJournal(KindFileBytes(store, kind)));
     journaled_ = true;
-  } catch (const FileError& error) {
-    // The save goes on without a journal, but not beside a stale one, which the next lock
-    // holder would roll forward over this save.
-    try {
-      store.files().Delete(path);
-    } catch (const FileError&) {
-      throw error;
-    }
+  } catch (const FileError&) {
+    // What was written of the journal is cut short, so nobody would roll it forward; it goes
+    // if it can. No data file has been touched.
+    RemoveJournalQuietly(store);
+    throw;
   }
 }
 
@@ -235,19 +243,11 @@ JournaledSave::~JournaledSave() {
 }
 
 void JournaledSave::Completed() {
-  // A journal that cannot be removed holds what the files now hold, so rolling it forward
-  // later changes nothing; the save has succeeded either way.
-  if (journaled_) RemoveJournalQuietly(store_);
   completed_ = true;
-  KindFilesState& state = store_.FilesState(kind_);
-  state.stamp = KindStamp(store_, kind_);
-  state.unsaved = false;
-}
-
-void NoteKindRead(EventStore& store, EventKind kind) {
-  KindFilesState& state = store.FilesState(kind);
-  state.stamp = KindStamp(store, kind);
-  state.unsaved = false;
+  store_.Sync(kind_).unsaved = false;
+  // A journal left behind holds what the files now hold, so rolling it forward later changes
+  // nothing; the save has succeeded, but the user hears that the folder would not let go of it.
+  if (journaled_) store_.files().Delete(DataFilePath(store_, kSaveJournalFile));
 }
 
 }  // namespace tovikka

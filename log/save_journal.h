@@ -21,29 +21,24 @@
 // the first in-place write. Guarding against a power cut as well would need a disk flush of
 // the journal, of every data file and of the folder on every tap, which the files never had.
 //
-// Only a file system that can stamp files (platform/file_system.h) keeps a journal; on the
-// others a save is the plain in-place rewrite.
+// Only a file system that other programs see (one that can stamp files, sys/file_system.h)
+// keeps a journal; on the others a save is the plain in-place rewrite.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "log/event_store.h"
+#include "log/kind_bytes.h"
 
 namespace tovikka {
 
 inline constexpr const char* kSaveJournalFile = "tovikka.journal";
 
-struct JournalFile {
-  std::string name;  // one of the five data file names
-  std::vector<unsigned char> bytes;
-};
-
-// The bytes that a save of `kind` writes into its files, from offset 0, in the order it writes
-// them: the count and the times; for feeds also the durations and the breast codes.
-std::vector<JournalFile> KindFileBytes(const EventStore& store, EventKind kind);
+using JournalFile = FileBytes;
 
 std::vector<unsigned char> EncodeJournal(const std::vector<JournalFile>& files);
 // The files of a complete journal of one kind whose contents a save could have written; nullopt
@@ -53,21 +48,34 @@ std::optional<std::vector<JournalFile>> DecodeJournal(const unsigned char* bytes
 // The stamp of all files of `kind` together; nullopt on a file system that cannot stamp.
 std::optional<std::uint64_t> KindStamp(const EventStore& store, EventKind kind);
 
-// When the data folder holds a journal: writes a complete one's files in place and removes it,
-// or removes an incomplete one. Does nothing on a file system that cannot stamp files. Throws
-// FileError when a step fails; the journal then stays for the next attempt.
+// Under the exclusive lock, when the data folder holds a journal: writes a complete one's files
+// in place and removes it, or removes an incomplete one. Does nothing on a file system that no
+// other program sees. Throws FileError when a step fails; the journal then stays for the next
+// attempt.
 void RecoverSaveJournal(EventStore& store);
 
+// For a reader, which changes no file: the files of a complete journal, which are the truth for
+// their kind whatever the data files hold; nullopt when there is none or it is cut short.
+// Throws FileError when the journal is there but cannot be read.
+std::optional<std::vector<FileBytes>> ReadCompleteJournal(const EventStore& store);
+
+// Removes the journal without applying it (clearing all data). A missing one is fine.
+void DiscardSaveJournal(EventStore& store);
+
+// Whether the journal holds exactly what memory holds for `kind`: after a save that failed in
+// the middle, the files will be made to hold it by whoever next takes the lock.
+bool JournalHoldsMemory(const EventStore& store, EventKind kind);
+
 // One save of a kind, from its start to Completed(). The constructor marks the kind unsaved
-// and writes the journal; Completed() removes the journal, stamps the kind's files and clears
-// the mark. When the save ends by an exception instead, the kind stays unsaved, and the journal
-// stays only when the save had already changed the files (the next lock holder completes it);
-// otherwise it is removed and the files stay as they were.
+// and writes the journal; Completed() removes the journal and clears the mark.
 //
-// The journal only adds safety: when it cannot be written (a full disk still takes in-place
-// writes over existing bytes), the save goes on without one. It fails early only when a stale
-// journal could neither be replaced nor removed, since rolling that forward later would undo
-// this save.
+// A save never starts unprotected: when the journal cannot be written (a full disk), the
+// constructor removes what it wrote of it and throws before any data file is touched, so a
+// failed save can never leave durations and breasts shifted against their feeds. When the
+// save ends by an exception later, the journal stays only when the save had already changed
+// the files (the next lock holder completes it); otherwise it is removed. A journal that
+// cannot be removed after a good save is reported by Completed(), which throws after the files
+// are known to hold the new content.
 class JournaledSave {
  public:
   JournaledSave(EventStore& store, EventKind kind);
@@ -84,8 +92,5 @@ class JournaledSave {
   bool completed_ = false;
   std::optional<std::uint64_t> stampBefore_;
 };
-
-// Marks a kind as read from its files just now (after a load).
-void NoteKindRead(EventStore& store, EventKind kind);
 
 }  // namespace tovikka

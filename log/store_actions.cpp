@@ -12,10 +12,7 @@ FeedEndUndo MeasureFeedEnd(EventStore& store) {
   return undo;
 }
 
-void StoreFeedBreast(EventStore& store, BreastSide side) {
-  store.feedBreasts[0] = side;
-  SaveFeeds(store);
-}
+void StoreFeedBreast(EventStore& store, BreastSide side) { store.feedBreasts[0] = side; }
 
 FeedEndUndo EndFeedWith(EventStore& store, BreastSide side) {
   FeedEndUndo undo = MeasureFeedEnd(store);

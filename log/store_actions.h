@@ -18,13 +18,15 @@ struct FeedEndUndo {
 // feed is stored; it stays invisible then.
 FeedEndUndo MeasureFeedEnd(EventStore& store);
 
-// The last steps once the breast is known: stores it on slot 0 and saves the feed files.
+// The last step once the breast is known: stores it on slot 0. The change path saves the feed
+// files (log/change_path.h).
 void StoreFeedBreast(EventStore& store, BreastSide side);
 
-// A whole end of feed with a breast chosen beforehand (tovikka-cli end-feed).
+// A whole end of feed in memory with a breast chosen beforehand.
 FeedEndUndo EndFeedWith(EventStore& store, BreastSide side);
 
-// Erases all data: reset, delete the five files, write them again empty.
+// Erases all data: reset, delete the five files, write them again empty. The change path runs
+// it under the lock (ClearAllThroughChangePath).
 void ClearAllData(EventStore& store);
 
 }  // namespace tovikka

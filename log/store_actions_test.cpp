@@ -1,3 +1,4 @@
+#include "log/change_path.h"
 #include "log/store_actions.h"
 
 #include <gmock/gmock.h>
@@ -59,13 +60,13 @@ TEST_F(StoreActionsTest, EndOfFeedSetsTheDurationOnlyForAPositiveSpan) {
     files = MemoryFileSystem();
     store.ResetStore();
     clock.Set(c.start);
-    store.RecordFeedNow();
+    RecordThroughChangePath(store, EventKind::kFeed);
     store.feedDurations[0] = c.oldDuration;
     store.feedBreasts[0] = kBreastLeft;
     const EntryId id = store.feedIds[0];
     clock.Set(c.now);
 
-    const FeedEndUndo undo = EndFeedWith(store, kBreastRight);
+    const FeedEndUndo undo = EndFeedThroughChangePath(store, kBreastRight);
 
     EXPECT_EQ(undo.duration, c.oldDuration);
     EXPECT_EQ(undo.breast, kBreastLeft);
@@ -81,13 +82,13 @@ TEST_F(StoreActionsTest, EndOfFeedSetsTheDurationOnlyForAPositiveSpan) {
 }
 
 TEST_F(StoreActionsTest, EndOfFeedActsOnTheNewestFeedOnly) {
-  store.RecordFeedNow();
+  RecordThroughChangePath(store, EventKind::kFeed);
   store.feedDurations[0] = 600;
   store.feedBreasts[0] = kBreastLeft;
   clock.Advance(10'000);
-  store.RecordFeedNow();
+  RecordThroughChangePath(store, EventKind::kFeed);
   clock.Advance(900);
-  EndFeedWith(store, kBreastBoth);
+  EndFeedThroughChangePath(store, kBreastBoth);
   EXPECT_EQ(store.feedDurations[0], 900);
   EXPECT_EQ(store.feedBreasts[0], kBreastBoth);
   EXPECT_EQ(store.feedDurations[1], 600);
@@ -98,7 +99,7 @@ TEST_F(StoreActionsTest, EndOfFeedActsOnTheNewestFeedOnly) {
 // With no feed stored, slot 0 is used all the same: it holds the reset values (time 0), so any
 // present time gives a positive span. The slot stays invisible and the files stay empty lists.
 TEST_F(StoreActionsTest, EndOfFeedWithNoFeedStoredWritesSlotZeroOnly) {
-  const FeedEndUndo undo = EndFeedWith(store, kBreastLeft);
+  const FeedEndUndo undo = EndFeedThroughChangePath(store, kBreastLeft);
   EXPECT_EQ(undo.duration, 0);
   EXPECT_EQ(undo.breast, kBreastNone);
   EXPECT_EQ(undo.feedId, 0u);
@@ -111,14 +112,16 @@ TEST_F(StoreActionsTest, EndOfFeedWithNoFeedStoredWritesSlotZeroOnly) {
 }
 
 TEST_F(StoreActionsTest, MeasuringSavesNothingAndStoringTheBreastSavesTheFeedFiles) {
-  store.RecordFeedNow();
+  RecordThroughChangePath(store, EventKind::kFeed);
   files = MemoryFileSystem();
   clock.Advance(60);
   MeasureFeedEnd(store);
   EXPECT_EQ(store.feedDurations[0], 60);
   EXPECT_TRUE(files.files().empty());
 
-  StoreFeedBreast(store, kBreastRight);
+  ChangeKind(store, EventKind::kFeed, [](KindChange& change) {
+    change.EndFeed(FeedEndUndo{0, kBreastBoth, 0}, kBreastRight);
+  });
   EXPECT_EQ(files.Contents(PathOf(kFeedTimesFile)), Le({1, 1'700'000'000}));
   EXPECT_EQ(files.Contents(PathOf(kFeedDurationsFile)), Le({60}));
   EXPECT_EQ(files.Contents(PathOf(kFeedBreastsFile)), Le({kBreastRight}));
@@ -128,11 +131,11 @@ TEST_F(StoreActionsTest, MeasuringSavesNothingAndStoringTheBreastSavesTheFeedFil
 TEST_F(StoreActionsTest, ClearAllDataLeavesEmptyListsAndFreshFiles) {
   // Long files on disk: clearing must not leave their tails behind in TFeed and BFeed.
   for (int i = 0; i < 30; ++i) {
-    store.RecordFeedNow();
-    store.RecordPeeNow();
-    store.RecordPoopNow();
+    RecordThroughChangePath(store, EventKind::kFeed);
+    RecordThroughChangePath(store, EventKind::kPee);
+    RecordThroughChangePath(store, EventKind::kPoop);
   }
-  EndFeedWith(store, kBreastLeft);
+  EndFeedThroughChangePath(store, kBreastLeft);
 
   ClearAllData(store);
 
@@ -177,7 +180,7 @@ TEST_F(StoreActionsTest, ClearAllDataDeletesThenWritesEachKind) {
 
 // A failed delete ends the clearing there: the store is already reset, the files after it stay.
 TEST_F(StoreActionsTest, ClearAllDataStopsAtAFailingStep) {
-  for (int i = 0; i < 3; ++i) store.RecordPeeNow();
+  for (int i = 0; i < 3; ++i) RecordThroughChangePath(store, EventKind::kPee);
   FaultFileSystem faulty(files);
   EventStore s(faulty);
   s.dataFolder = kFallbackDataFolder;

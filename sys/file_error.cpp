@@ -7,10 +7,10 @@ namespace tovikka {
 namespace {
 
 std::string BuildMessage(FileOperation operation, const std::string& devicePath,
-                         const std::string& hostPath, int errorNumber) {
+                         const std::string& hostPath, const std::string& reason) {
   const std::string& shown = hostPath.empty() ? devicePath : hostPath;
-  return std::string("Could not ") + FileOperationVerb(operation) + " " + shown + ": " +
-         std::strerror(errorNumber) + ".";
+  return std::string("Could not ") + FileOperationVerb(operation) + " " + shown + ": " + reason +
+         ".";
 }
 
 }  // namespace
@@ -23,13 +23,19 @@ const char* FileOperationVerb(FileOperation operation) {
     case FileOperation::kWrite: return "write";
     case FileOperation::kClose: return "close";
     case FileOperation::kDelete: return "delete";
+    case FileOperation::kLock: return "lock";
   }
   return "use";
 }
 
 FileError::FileError(FileOperation operation, std::string devicePath, std::string hostPath,
                      int errorNumber)
-    : std::runtime_error(BuildMessage(operation, devicePath, hostPath, errorNumber)),
+    : FileError(operation, std::move(devicePath), std::move(hostPath), errorNumber,
+                std::strerror(errorNumber)) {}
+
+FileError::FileError(FileOperation operation, std::string devicePath, std::string hostPath,
+                     int errorNumber, const std::string& reason)
+    : std::runtime_error(BuildMessage(operation, devicePath, hostPath, reason)),
       operation_(operation),
       devicePath_(std::move(devicePath)),
       hostPath_(std::move(hostPath)),

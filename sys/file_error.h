@@ -6,13 +6,17 @@
 
 namespace tovikka {
 
-enum class FileOperation { kOpen, kSeek, kRead, kWrite, kClose, kDelete };
+enum class FileOperation { kOpen, kSeek, kRead, kWrite, kClose, kDelete, kLock };
 
 // Thrown by every file operation of the platform. The framework's command dispatcher (and the
 // CLI's top level) is the only place that catches it; it shows Message() to the user.
 class FileError : public std::runtime_error {
  public:
   FileError(FileOperation operation, std::string devicePath, std::string hostPath, int errorNumber);
+  // The same, with a reason of the program's own instead of the errno text ("the data folder is
+  // in use by another program").
+  FileError(FileOperation operation, std::string devicePath, std::string hostPath, int errorNumber,
+            const std::string& reason);
 
   FileOperation operation() const { return operation_; }
   const std::string& devicePath() const { return devicePath_; }

@@ -5,8 +5,10 @@
 // POSIX one stands in the programs.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +40,20 @@ class TextStream {
   virtual void Close() = 0;
 };
 
+enum class LockMode { kShared, kExclusive };
+
+// How long a program waits for another one's lock before it gives up.
+inline constexpr std::chrono::milliseconds kLockWaitLimit{10'000};
+// How long it waits before it says that it is waiting.
+inline constexpr std::chrono::milliseconds kLockWaitNoticeAfter{1'000};
+
+// Told when a program has waited kLockWaitNoticeAfter for the lock (waiting = true) and again
+// when that wait ends, however it ends (waiting = false). The CLI says so on stderr, the window
+// shows a busy cursor. One per process; empty by default.
+using LockWaitNotice = std::function<void(bool waiting)>;
+void SetLockWaitNotice(LockWaitNotice notice);
+const LockWaitNotice& CurrentLockWaitNotice();
+
 // An advisory lock held until the object goes away.
 class FileLock {
  public:
@@ -68,21 +84,20 @@ class FileSystem {
   // (the sound player). Empty when the device path has no place here.
   virtual std::string HostPath(const std::string& devicePath) const = 0;
 
-  // Files that other programs may share and that outlive this process (log/store_sync.h) need
-  // the two operations below. The defaults describe files that nobody else sees: no lock and no
-  // stamp, so the store neither locks, nor reloads, nor journals its saves.
+  // Files that other programs may share and that outlive this process (log/change_path.h) need
+  // the two operations below. Every implementation must say what it does: a wrapper that passed
+  // them over would silently run a program unlocked beside another.
 
-  // Takes an exclusive advisory lock on the file `devicePath` (created when missing), waiting
-  // for another holder to let go. Returns nullptr when no lock can be had (no such folder, a
-  // read-only one): the caller goes on without it, and the file operations that follow report
-  // the ordinary error of that folder.
-  virtual std::unique_ptr<FileLock> Lock(const std::string& /*devicePath*/) { return nullptr; }
-  // The stamp of a file's whole content; nullopt when this file system cannot stamp files. Never
-  // creates the file and never throws: a file that cannot be read gets a stamp that matches no
-  // content, so whoever compares it goes on to read the file and meets the error there.
-  virtual std::optional<FileStamp> Stamp(const std::string& /*devicePath*/) const {
-    return std::nullopt;
-  }
+  // Takes the advisory lock of the file `devicePath` (created when missing): shared for reading,
+  // exclusive for a change. Waits at most kLockWaitLimit for another holder (telling the
+  // LockWaitNotice after a second), then throws FileError (kLock, "the data folder is in use by
+  // another program"). A lock file that cannot be opened or created throws FileError too.
+  // Returns nullptr only on a file system that no other program sees (the tests' in-memory one).
+  virtual std::unique_ptr<FileLock> Lock(const std::string& devicePath, LockMode mode) = 0;
+  // The stamp of a file's content; nullopt when no other program sees this file system, so
+  // nothing else can change its files. Never creates the file and never throws: a file that
+  // cannot be read gets a stamp that matches no content.
+  virtual std::optional<FileStamp> Stamp(const std::string& devicePath) const = 0;
 };
 
 }  // namespace tovikka

@@ -22,7 +22,7 @@ class PosixFileSystem : public FileSystem {
   bool Delete(const std::string& devicePath) override;
   std::string HostPath(const std::string& devicePath) const override;
   // flock(2) on the lock file: released when the process ends, however it ends.
-  std::unique_ptr<FileLock> Lock(const std::string& devicePath) override;
+  std::unique_ptr<FileLock> Lock(const std::string& devicePath, LockMode mode) override;
   std::optional<FileStamp> Stamp(const std::string& devicePath) const override;
 
   const DevicePaths& paths() const { return paths_; }

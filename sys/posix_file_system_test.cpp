@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "log/change_path.h"
 #include "log/data_files.h"
 #include "testing/fault_file_system.h"
 #include "testing/test_environment.h"
@@ -138,7 +139,7 @@ TEST_F(PosixFileSystemTest, FirstLoadCreatesTheDefaultDataFolderOnly) {
       ASSERT_TRUE(fs::is_regular_file(host)) << host;
       EXPECT_EQ(fs::file_size(host), 0u) << host;
     }
-    store.RecordPeeNow();
+    RecordThroughChangePath(store, EventKind::kPee);
     EXPECT_EQ(fs::file_size(tmp.path() + "/xdg/tovikka/DPees.rvk"), 8u);
   }
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 
@@ -44,25 +45,42 @@ std::uint64_t HashBytes(std::uint64_t hash, const unsigned char* bytes, std::siz
 
 }  // namespace
 
-std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath) {
-  std::string host;
-  try {
-    host = PrepareHostPath(devicePath, FileOperation::kOpen);
-  } catch (const FileError&) {
-    return nullptr;
-  }
+std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, LockMode mode) {
+  const std::string host = PrepareHostPath(devicePath, FileOperation::kLock);
   int fd = OpenRetrying(host, O_RDWR | O_CREAT);
   // In a folder that cannot be written, a lock file someone else made can still be locked.
-  if (fd < 0) fd = OpenRetrying(host, O_RDONLY);
-  if (fd < 0) return nullptr;
-  int status;
-  do {
-    status = ::flock(fd, LOCK_EX);
-  } while (status != 0 && errno == EINTR);
-  if (status != 0) {
-    ::close(fd);
-    return nullptr;
+  if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = OpenRetrying(host, O_RDONLY);
+  if (fd < 0) throw FileError(FileOperation::kLock, devicePath, host, errno);
+  const int operation = (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  // A bounded wait: a program stopped while it holds the lock (Ctrl+Z) must not freeze every
+  // other one for ever. flock has no timeout, so it is tried again every few milliseconds.
+  const auto start = std::chrono::steady_clock::now();
+  bool told = false;
+  auto stopTelling = [&] {
+    if (told && CurrentLockWaitNotice()) CurrentLockWaitNotice()(false);
+  };
+  for (;;) {
+    if (::flock(fd, operation) == 0) break;
+    const int error = errno;
+    if (error != EWOULDBLOCK && error != EINTR) {
+      ::close(fd);
+      stopTelling();
+      throw FileError(FileOperation::kLock, devicePath, host, error);
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (waited >= kLockWaitLimit) {
+      ::close(fd);
+      stopTelling();
+      throw FileError(FileOperation::kLock, devicePath, host, EWOULDBLOCK,
+                      "the data folder is in use by another program");
+    }
+    if (!told && waited >= kLockWaitNoticeAfter) {
+      told = true;
+      if (CurrentLockWaitNotice()) CurrentLockWaitNotice()(true);
+    }
+    ::usleep(5'000);
   }
+  stopTelling();
   return std::make_unique<FlockLock>(fd);
 }
 

@@ -110,6 +110,9 @@ std::vector<std::string> FaultFileSystem::StepNames() const {
       case FileOperation::kDelete:
         name = "delete " + file;
         break;
+      case FileOperation::kLock:
+        name = "lock " + file;
+        break;
     }
     if (step.failed) name += " failed";
     names.push_back(std::move(name));
@@ -131,6 +134,13 @@ std::unique_ptr<TextStream> FaultFileSystem::OpenText(const std::string& deviceP
 bool FaultFileSystem::Delete(const std::string& devicePath) {
   Step(FileOperation::kDelete, devicePath, -1);
   return base_.Delete(devicePath);
+}
+
+std::unique_ptr<FileLock> FaultFileSystem::Lock(const std::string& devicePath, LockMode mode) {
+  if (lockError_ != 0) {
+    throw FileError(FileOperation::kLock, devicePath, base_.HostPath(devicePath), lockError_);
+  }
+  return base_.Lock(devicePath, mode);
 }
 
 }  // namespace tovikka

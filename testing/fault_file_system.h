@@ -36,7 +36,10 @@ class FaultFileSystem : public FileSystem {
   // steps on device paths that end in `pathSuffix` (every path when it is empty). Each fault
   // fires once; several may be armed at the same time.
   void FailStep(FileOperation operation, int n, int errorNumber, std::string pathSuffix = "");
-  void ClearFaults() { faults_.clear(); }
+  void ClearFaults() {
+    faults_.clear();
+    lockError_ = 0;
+  }
 
   const std::vector<FileStep>& steps() const { return steps_; }
   void ClearSteps() { steps_.clear(); }
@@ -51,6 +54,14 @@ class FaultFileSystem : public FileSystem {
   std::string HostPath(const std::string& devicePath) const override {
     return base_.HostPath(devicePath);
   }
+  // Passed on, unless FailLocks armed a failure: the lock is no step of a file, so it is not
+  // recorded among the steps.
+  std::unique_ptr<FileLock> Lock(const std::string& devicePath, LockMode mode) override;
+  std::optional<FileStamp> Stamp(const std::string& devicePath) const override {
+    return base_.Stamp(devicePath);
+  }
+  // Makes every Lock fail with `errorNumber` until ClearFaults.
+  void FailLocks(int errorNumber) { lockError_ = errorNumber; }
 
   // Records one step and throws the FileError of a fault armed for it. The files this system
   // opens call it before each of their steps.
@@ -69,6 +80,7 @@ class FaultFileSystem : public FileSystem {
   FileSystem& base_;
   std::vector<Fault> faults_;
   std::vector<FileStep> steps_;
+  int lockError_ = 0;
 };
 
 }  // namespace tovikka

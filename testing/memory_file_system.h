@@ -18,6 +18,9 @@ class MemoryFileSystem : public FileSystem {
   std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
   bool Delete(const std::string& devicePath) override;
   std::string HostPath(const std::string& devicePath) const override;
+  // No other program sees these files: nothing to lock against, nothing that could change them.
+  std::unique_ptr<FileLock> Lock(const std::string&, LockMode) override { return nullptr; }
+  std::optional<FileStamp> Stamp(const std::string&) const override { return std::nullopt; }
 
   bool Exists(const std::string& devicePath) const { return files_.count(devicePath) != 0; }
   // The bytes of a file; empty when it does not exist.

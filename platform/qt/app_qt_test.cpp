@@ -580,6 +580,7 @@ TEST_F(AppQtTest, CtrlNReloadsTheStoreFromTheFiles) {
 
 // A folder stands where the pee file should be: the tap is reported with the file and the
 // reason, changes neither the labels nor Undo, and the program goes on with the other kinds.
+// Once the file is back, the next pee writes the older pees, the failed tap's and its own.
 TEST_F(AppQtTest, AFileThatCannotBeWrittenIsReportedAndTheProgramGoesOn) {
   Program& program = Start();
   ASSERT_TRUE(started_);
@@ -595,12 +596,23 @@ TEST_F(AppQtTest, AFileThatCannotBeWrittenIsReportedAndTheProgramGoesOn) {
   EXPECT_EQ(program.Labels(), kZeroLabels);
   EXPECT_FALSE(MenuAction(program.window(), {"File", "Undo Last Entry"})->isEnabled());
 
+  // The failed tap's pee is kept in memory for the next pee to write; the poop's refresh shows it.
   program.Click(IDC_POOP);
   EXPECT_EQ(program.messages().size(), 1u);
-  EXPECT_EQ(program.Labels(), (std::vector<std::string>{"0:00", "0", "0:00", "0", "0:00", "1"}));
+  EXPECT_EQ(program.Labels(), (std::vector<std::string>{"0:00", "0", "0:00", "1", "0:00", "1"}));
   EXPECT_EQ(program.FileValues(kPoopTimesFile), (Values{1, t0_}));
   EXPECT_TRUE(program.window().isVisible());
   EXPECT_TRUE(fs::is_directory(pees));
+
+  fs::remove(pees);
+  {
+    std::ofstream out(pees, std::ios::binary);
+    const unsigned char older[] = {1, 0, 0, 0, 7, 0, 0, 0};  // one pee at time 7
+    out.write(reinterpret_cast<const char*>(older), sizeof older);
+  }
+  program.Click(IDC_PEE);
+  EXPECT_EQ(program.messages().size(), 1u);
+  EXPECT_EQ(program.FileValues(kPeeTimesFile), (Values{3, t0_, t0_, 7}));
 }
 
 }  // namespace

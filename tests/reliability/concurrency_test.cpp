@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "log/data_files.h"
-#include "log/store_sync.h"
+#include "log/change_path.h"
 #include "platform/dialog_template.h"
 #include "res/resource_ids.h"
 #include "tests/reliability/reliability_support.h"
@@ -130,8 +130,7 @@ TEST(ConcurrencyTest, TheWindowProgramBesideTheCliLosesNoRecord) {
     EXPECT_EQ(CountOf(*other, kind), window[k] + cli.acknowledged[k]) << KindName(kind);
     total += window[k] + cli.acknowledged[k];
     // The window catches up with the files before its next change of the kind.
-    const DataFolderLock lock(screen.store());
-    RefreshKind(screen.store(), kind);
+    ChangeKind(screen.store(), kind, [](KindChange&) {});
     EXPECT_EQ(EntriesOf(screen.store(), kind), EntriesOf(*other, kind)) << KindName(kind);
   }
   EXPECT_GE(total, 1000);
@@ -154,12 +153,12 @@ TEST(ConcurrencyTest, AnotherProgramsChangeInTheMiddleOfAWindowActionIsKept) {
                                     [&](Dialog&, FakeDialogWindow&) { cliRecord(); },
                                     PressButton(IDC_DELETE),
                                     [](Dialog&, FakeDialogWindow& window) {
-                                      // The rows show the files' list again, the new pee too.
-                                      EXPECT_EQ(window.FakeList(IDC_ENTRY_LIST).GetItemCount(), 3);
+                                      // The selected pee is gone, the new one is shown.
+                                      EXPECT_EQ(window.FakeList(IDC_ENTRY_LIST).GetItemCount(), 2);
                                     }});
          screen.frame.Invoke(ID_PEE_HISTORY);
        },
-       1, 3, nullptr},
+       1, 2, nullptr},
       {"a pee recorded between a pee tap and its undo",
        [](Screen& screen, const std::function<void()>& cliRecord) {
          screen.frame.ClickButton(IDC_PEE);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "log/data_files.h"
-#include "log/store_sync.h"
+#include "log/change_path.h"
 #include "stats/status_summary.h"
 #include "tests/reliability/reliability_support.h"
 
@@ -163,11 +163,7 @@ TEST(CrashConsistencyTest, RecordsSurviveSigkillAtRandomMoments) {
     ASSERT_EQ(status.err, "");
     auto files = folder.NewFiles();
     auto store = NewStore(*files);
-    {
-      const DataFolderLock lock(*store);
-      store->ResetStore();
-      LoadAll(*store);
-    }
+    LoadStore(*store);
     ASSERT_EQ(status.out, StatusLines(ComputeStatusTexts(*store))) << "after burst " << burst;
     for (EventKind kind : kAllKinds) {
       SCOPED_TRACE(std::string(KindName(kind)) + " after burst " + std::to_string(burst) +

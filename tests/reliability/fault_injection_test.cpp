@@ -59,7 +59,9 @@ class RecordingFileSystem : public FileSystem {
     return base_.Delete(path);
   }
   std::string HostPath(const std::string& path) const override { return base_.HostPath(path); }
-  std::unique_ptr<FileLock> Lock(const std::string& path) override { return base_.Lock(path); }
+  std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode) override {
+    return base_.Lock(path, mode);
+  }
   std::optional<FileStamp> Stamp(const std::string& path) const override {
     return base_.Stamp(path);
   }
@@ -128,6 +130,7 @@ class StampedMemory : public FileSystem {
   }
   bool Delete(const std::string& path) override { return memory_.Delete(path); }
   std::string HostPath(const std::string& path) const override { return memory_.HostPath(path); }
+  std::unique_ptr<FileLock> Lock(const std::string&, LockMode) override { return nullptr; }
   std::optional<FileStamp> Stamp(const std::string& path) const override {
     if (!memory_.Exists(path)) return FileStamp{};
     const Bytes bytes = memory_.Contents(path);
@@ -350,18 +353,6 @@ void CheckEveryStep(const Operation& operation, bool shared) {
         reported = e.Message();
       }
 
-      // A journal is only an aid to a save: when it cannot be written or removed, the save
-      // goes on in place and succeeds, and then the files must really hold the new content.
-      if (shared && failing.devicePath == kJournalPath && IsSave(operation)) {
-        EXPECT_FALSE(reported.has_value()) << *reported;
-        for (const char* name : kDataFiles) {
-          EXPECT_EQ(run.memory.Contents(DataPath(name)),
-                    endFiles.count(DataPath(name)) ? endFiles.at(DataPath(name)) : Bytes())
-              << name;
-        }
-        continue;
-      }
-
       // Reported, with the step's operation, file and reason; never as a success.
       ASSERT_TRUE(reported.has_value()) << "the failure was not reported";
       EXPECT_EQ(*reported, std::string("Could not ") + Verb(failing.operation) + " " +
@@ -414,8 +405,16 @@ void CheckEveryStep(const Operation& operation, bool shared) {
           }
         }
       }
-      if (IsSave(operation) && operation.memory == Memory::kUnchanged) {
-        EXPECT_TRUE(run.store->FilesState(KindOfFile(failing.devicePath)).unsaved);
+      // A save that failed leaves its kind unsaved, but for the removal of its journal at the
+      // very end, which comes after the files hold the new content.
+      const bool journalRemoval =
+          failing.devicePath == kJournalPath && failing.operation == FileOperation::kDelete;
+      if (IsSave(operation) && operation.memory == Memory::kUnchanged && !journalRemoval) {
+        const std::string name = operation.name;
+        const EventKind saved = name == "SavePees"    ? EventKind::kPee
+                                : name == "SavePoops" ? EventKind::kPoop
+                                                      : EventKind::kFeed;
+        EXPECT_TRUE(run.store->Sync(saved).unsaved);
       }
 
       // On shared files, a later load finds every kind whole: as before or as meant.

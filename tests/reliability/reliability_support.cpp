@@ -220,6 +220,8 @@ const char* Verb(FileOperation operation) {
       return "close";
     case FileOperation::kDelete:
       return "delete";
+    case FileOperation::kLock:
+      return "lock";
   }
   return "?";
 }

@@ -60,8 +60,8 @@ class StepFileSystem : public FileSystem {
   std::string HostPath(const std::string& devicePath) const override {
     return base_.HostPath(devicePath);
   }
-  std::unique_ptr<FileLock> Lock(const std::string& devicePath) override {
-    return base_.Lock(devicePath);
+  std::unique_ptr<FileLock> Lock(const std::string& devicePath, LockMode mode) override {
+    return base_.Lock(devicePath, mode);
   }
   std::optional<FileStamp> Stamp(const std::string& devicePath) const override {
     if (hideStamps) return std::nullopt;
@@ -85,8 +85,8 @@ class StepFileSystem : public FileSystem {
 class SharedFaultFileSystem : public FaultFileSystem {
  public:
   explicit SharedFaultFileSystem(FileSystem& base) : FaultFileSystem(base), base_(base) {}
-  std::unique_ptr<FileLock> Lock(const std::string& devicePath) override {
-    return base_.Lock(devicePath);
+  std::unique_ptr<FileLock> Lock(const std::string& devicePath, LockMode mode) override {
+    return base_.Lock(devicePath, mode);
   }
   std::optional<FileStamp> Stamp(const std::string& devicePath) const override {
     return base_.Stamp(devicePath);
@@ -122,7 +122,6 @@ CliRun RunCli(const std::string& program, const std::vector<std::string>& args);
 // Starts tovikka-cli with its output thrown away and returns at once.
 int StartCli(const std::string& program, const std::vector<std::string>& args);
 
-inline constexpr EventKind kAllKinds[] = {EventKind::kFeed, EventKind::kPee, EventKind::kPoop};
 
 // The verb that a failed step's message uses ("Could not position in ..."), written out here
 // rather than taken from the code under test.

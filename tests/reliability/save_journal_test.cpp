@@ -1,5 +1,6 @@
 // The save journal: its format, and a kill at every step of every save, which must leave each
 // kind either as it was or as the save meant to leave it.
+#include "log/change_path.h"
 #include "log/save_journal.h"
 
 #include <gtest/gtest.h>
@@ -165,13 +166,13 @@ struct Operation {
 };
 
 const Operation kOperations[] = {
-    {"record feed", [](EventStore& s) { s.RecordFeedNow(); }},
-    {"record pee", [](EventStore& s) { s.RecordPeeNow(); }},
-    {"record poop", [](EventStore& s) { s.RecordPoopNow(); }},
-    {"remove feed 7", [](EventStore& s) { s.RemoveFeedAt(7); }},
-    {"remove pee 0", [](EventStore& s) { s.RemovePeeAt(0); }},
-    {"end feed right", [](EventStore& s) { EndFeedWith(s, kBreastRight); }},
-    {"clear all", [](EventStore& s) { ClearAllData(s); }},
+    {"record feed", [](EventStore& s) { RecordThroughChangePath(s, EventKind::kFeed); }},
+    {"record pee", [](EventStore& s) { RecordThroughChangePath(s, EventKind::kPee); }},
+    {"record poop", [](EventStore& s) { RecordThroughChangePath(s, EventKind::kPoop); }},
+    {"remove feed 7", [](EventStore& s) { RemoveThroughChangePath(s, EventKind::kFeed, 7); }},
+    {"remove pee 0", [](EventStore& s) { RemoveThroughChangePath(s, EventKind::kPee, 0); }},
+    {"end feed right", [](EventStore& s) { EndFeedThroughChangePath(s, kBreastRight); }},
+    {"clear all", [](EventStore& s) { ClearAllThroughChangePath(s); }},
 };
 
 // Runs `run` in a child process that ends at its `exitAt`-th file step (0: never), torn in the
@@ -227,10 +228,17 @@ void CheckKinds(const TempDataFolder& folder, const EventStore& before, const Ev
                            Describe(EntriesOf(after, kind));
     }
   }
-  EXPECT_FALSE(folder.Exists(kSaveJournalFile)) << label << ": a load leaves no journal behind";
+  // A reader leaves a journal where it is; the next change rolls it forward and removes it,
+  // and the kinds stay what the reader saw.
+  ChangeKind(*loaded, EventKind::kPee, [](KindChange&) {});
+  EXPECT_FALSE(folder.Exists(kSaveJournalFile)) << label << ": a change leaves no journal behind";
+  auto reloaded = LoadedStore(*posix);
+  for (EventKind kind : kAllKinds) {
+    EXPECT_EQ(EntriesOf(*reloaded, kind), EntriesOf(*loaded, kind)) << label << " " << KindName(kind);
+  }
 }
 
-// Every way to kill a load that rolls a journal forward, on a copy of `start`: at each step
+// Every way to kill a change that rolls a journal forward, on a copy of `start`: at each step
 // until the journal is gone, and in the middle of each write. `check` sees the folder after
 // each kill.
 void ForEveryKillOfTheRecovery(
@@ -251,8 +259,8 @@ void ForEveryKillOfTheRecovery(
 }
 
 // Kills the operation at every step after the load, then loads. When a kill left a journal,
-// the next program's load (which rolls it forward) is killed at each of its steps as well,
-// before a last load.
+// the next program's first change (which rolls it forward) is killed at each of its steps as
+// well, before a last load.
 Outcome KillAtEveryStep(const Operation& operation, bool hideStamps) {
   ScopedFakeClock clock(kT0 + 1200);
   MemoryFileSystem memory;
@@ -265,6 +273,11 @@ Outcome KillAtEveryStep(const Operation& operation, bool hideStamps) {
   TempDataFolder start;
   WriteFilledFolder(start);
   const auto load = [](StepFileSystem& files) { LoadedStore(files); };
+  // The next program's first change, which rolls a journal forward.
+  const auto recover = [](StepFileSystem& files) {
+    auto store = LoadedStore(files);
+    ChangeKind(*store, EventKind::kPee, [](KindChange&) {});
+  };
   const auto loadThenRun = [&](StepFileSystem& files) {
     const int armed = files.exitAt;
     files.exitAt = 0;
@@ -285,7 +298,7 @@ Outcome KillAtEveryStep(const Operation& operation, bool hideStamps) {
       CopyFolder(start, killed);
       RunKilled(killed, static_cast<int>(n), tear, hideStamps, loadThenRun);
       if (killed.Exists(kSaveJournalFile)) {
-        ForEveryKillOfTheRecovery(killed, hideStamps, load,
+        ForEveryKillOfTheRecovery(killed, hideStamps, recover,
                                   [&](const TempDataFolder& folder, const std::string& how) {
                                     CheckKinds(folder, *before, *after,
                                                label + ", its recovery killed at " + how, outcome);

@@ -1,6 +1,6 @@
 #include "ui/history/history_dlg.h"
 
-#include "log/store_sync.h"
+#include "log/change_path.h"
 #include "platform/window_system.h"
 #include "res/resource_ids.h"
 #include "export/entry_text.h"
@@ -9,6 +9,8 @@
 namespace tovikka {
 namespace {
 
+inline constexpr const char* kListChangedMessage =
+    "Another program changed this list. It is shown again as it is now; nothing was deleted.";
 inline constexpr const char* kNoSelectionMessage =
     "No entry was selected. Please select the entry first, then tap the Delete button.";
 
@@ -104,24 +106,35 @@ void CHistoryDlg::OnDelete() {
     windows().MessageBox(kNoSelectionMessage, MB_OK);
     return;
   }
-  // The removal changes memory before it saves. When the save fails, the rows must still show
-  // what the store now holds, or the next deletion would take the entry below the one it shows;
-  // the failure itself goes on to the framework's report.
-  // tovikka-cli may have changed the kind since the rows were filled: under the folder's lock,
-  // a kind whose files changed is reloaded, and the rows, which then show a list that is gone,
-  // are filled again instead of deleting whatever entry now sits at the selected index.
-  const DataFolderLock lock(store);
-  if (std::optional<EventKind> kind = ShownKind(); kind && RefreshKind(store, *kind)) {
-    FillList();
-    return;
-  }
+  const std::optional<EventKind> kind = ShownKind();
+  if (!kind || index >= CountOf(store, *kind)) return FillList();
+  // The rows show memory, which only this program's own changes move while the window is open;
+  // another program may have changed the files since. The change path brings the kind up to
+  // date first, keeping each entry's id, so the entry the row shows is found by id wherever it
+  // now is. When it is gone, nothing is deleted in its place: the rows are filled again and the
+  // parent is told why.
+  const EntryId selected = ListOf(store, *kind).ids[index];
+  bool gone = false;
   try {
-    if (std::optional<EventKind> kind = ShownKind()) store.RemoveAt(*kind, index);
+    ChangeKind(store, *kind, [&](KindChange& change) {
+      const EventListRef list = ListOf(store, *kind);
+      // Nearest to the selected row first: it is where the entry stays unless the list moved.
+      for (int distance = 0; distance < list.count; ++distance) {
+        for (int i : {index - distance, index + distance}) {
+          if (i >= 0 && i < list.count && list.ids[i] == selected) return change.RemoveAt(i);
+        }
+      }
+      gone = true;
+    });
   } catch (...) {
+    // The removal changed memory before the save failed: the rows must show what the store now
+    // holds, or the next deletion would take the entry below the one it shows. The failure
+    // itself goes on to the framework's report.
     FillList();
     throw;
   }
   FillList();
+  if (gone) windows().MessageBox(kListChangedMessage, MB_ICONINFORMATION);
 }
 
 void CHistoryDlg::ExportText() {

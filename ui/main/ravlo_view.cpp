@@ -1,9 +1,8 @@
 #include "ui/main/ravlo_view.h"
 
+#include "log/change_path.h"
 #include "log/data_files.h"
-#include "log/save_journal.h"
 #include "log/store_actions.h"
-#include "log/store_sync.h"
 #include "platform/dialog_template.h"
 #include "platform/window_system.h"
 #include "res/resource_ids.h"
@@ -25,11 +24,7 @@ void CRavloView::OnInitialUpdate() {
   windows_.SetMainTitle(kMainWindowTitle);
   lastAction = kLastActionNone;
   ChooseDataFolder(store());
-  {
-    const DataFolderLock lock(store());
-    store().ResetStore();
-    LoadAll(store());
-  }
+  LoadStore(store());
   RefreshStatus();
 }
 
@@ -59,46 +54,20 @@ void CRavloView::OnCommand(int controlId) {
 
 void CRavloView::PlayTapSound() { windows_.PlaySoundAsync(kTapSoundPath); }
 
-// Each recording saves its kind; when that save fails, the exception ends the tap here, so
+// Each recording goes through the change path, which saves its kind; when a step fails, the
+// entry stays in memory for the next change to write, and the exception ends the tap here, so
 // lastAction and the labels keep what they showed.
-//
-// tovikka-cli may change the data folder while the window is open. Every change therefore runs
-// under the folder's lock and first reloads its kind when the files changed since this program
-// last read or wrote them; otherwise the save would write the older list over the other's
-// record.
-void CRavloView::OnStartFeed() {
-  PlayTapSound();
-  {
-    const DataFolderLock lock(store());
-    RefreshKind(store(), EventKind::kFeed);
-    store().RecordFeedNow();
-  }
-  lastAction = kLastActionFeedStart;
-  undoEntryId_ = store().feedIds[0];
-  RefreshStatus();
-}
+void CRavloView::OnStartFeed() { RecordTap(EventKind::kFeed, kLastActionFeedStart); }
 
-void CRavloView::OnPee() {
-  PlayTapSound();
-  {
-    const DataFolderLock lock(store());
-    RefreshKind(store(), EventKind::kPee);
-    store().RecordPeeNow();
-  }
-  lastAction = kLastActionPee;
-  undoEntryId_ = store().peeIds[0];
-  RefreshStatus();
-}
+void CRavloView::OnPee() { RecordTap(EventKind::kPee, kLastActionPee); }
 
-void CRavloView::OnPoop() {
+void CRavloView::OnPoop() { RecordTap(EventKind::kPoop, kLastActionPoop); }
+
+void CRavloView::RecordTap(EventKind kind, int action) {
   PlayTapSound();
-  {
-    const DataFolderLock lock(store());
-    RefreshKind(store(), EventKind::kPoop);
-    store().RecordPoopNow();
-  }
-  lastAction = kLastActionPoop;
-  undoEntryId_ = store().poopIds[0];
+  ChangeKind(store(), kind, [](KindChange& change) { change.Record(); });
+  lastAction = action;
+  undoEntryId_ = ListOf(store(), kind).ids[0];
   RefreshStatus();
 }
 
@@ -106,28 +75,24 @@ void CRavloView::OnPoop() {
 // shows, so it does not refresh.
 void CRavloView::OnEndFeed() {
   PlayTapSound();
-  FeedEndUndo undo;
-  {
-    const DataFolderLock lock(store());
-    RefreshKind(store(), EventKind::kFeed);
-    undo = MeasureFeedEnd(store());
-  }
+  FeedEndUndo undo = BeginFeedEnd(store());
   undoDuration = undo.duration;
   undoBreast = undo.breast;
   CBreastDlg& breast = document_.breast;
   // The lock is not held while the dialog waits for the parent, or tovikka-cli would wait too.
   breast.DoModal();  // however it closes, its current side is the answer
-  const DataFolderLock lock(store());
-  if (RefreshKind(store(), EventKind::kFeed)) {
-    // Another program changed the feeds meanwhile: the end belongs to the newest feed the files
-    // now hold.
-    undo = MeasureFeedEnd(store());
-    undoDuration = undo.duration;
-    undoBreast = undo.breast;
-  }
   lastAction = kLastActionFeedEnd;
-  undoEntryId_ = store().feedCount > 0 ? undo.feedId : 0;
-  StoreFeedBreast(store(), breast.side);
+  ChangeKind(store(), EventKind::kFeed, [&](KindChange& change) {
+    if (change.merged()) {
+      // Another program changed the feeds meanwhile: the end belongs to the newest feed the
+      // files now hold.
+      undo = MeasureFeedEnd(store());
+      undoDuration = undo.duration;
+      undoBreast = undo.breast;
+    }
+    undoEntryId_ = store().feedCount > 0 ? store().feedIds[0] : 0;
+    change.EndFeed(undo, breast.side);
+  });
 }
 
 bool CRavloView::IsNewestEntry(EventKind kind, EntryId id) const {
@@ -136,61 +101,28 @@ bool CRavloView::IsNewestEntry(EventKind kind, EntryId id) const {
   return list.count > 0 && list.ids[0] == id;
 }
 
+// The change path keeps each entry's id through a merge with another program's changes, so the
+// undo finds its entry by value: it acts only while index 0 still holds it.
 void CRavloView::OnUndoLastEntry() {
-  EventStore& events = store();
   if (lastAction == kLastActionNone) return;
-  const DataFolderLock lock(events);
-  // A reload gives the entries new ids, so an undo of an entry that another program's change
-  // moved from index 0 finds no match and changes nothing.
-  switch (lastAction) {
-    case kLastActionFeedStart:
-    case kLastActionFeedEnd:
-      RefreshKind(events, EventKind::kFeed);
-      break;
-    case kLastActionPee:
-      RefreshKind(events, EventKind::kPee);
-      break;
-    case kLastActionPoop:
-      RefreshKind(events, EventKind::kPoop);
-      break;
-    default:
-      break;
-  }
-  switch (lastAction) {
-    case kLastActionNone:
-      return;
-    case kLastActionFeedStart:
-      if (IsNewestEntry(EventKind::kFeed, undoEntryId_)) events.RemoveFeedAt(0);
-      break;
-    case kLastActionPee:
-      if (IsNewestEntry(EventKind::kPee, undoEntryId_)) events.RemovePeeAt(0);
-      break;
-    case kLastActionPoop:
-      if (IsNewestEntry(EventKind::kPoop, undoEntryId_)) events.RemovePoopAt(0);
-      break;
-    case kLastActionFeedEnd:
-      if (IsNewestEntry(EventKind::kFeed, undoEntryId_)) {
-        events.feedDurations[0] = undoDuration;
-        events.feedBreasts[0] = undoBreast;
-        SaveFeeds(events);
-      }
-      break;
-    default:
-      break;
-  }
+  const EventKind kind = lastAction == kLastActionPee    ? EventKind::kPee
+                         : lastAction == kLastActionPoop ? EventKind::kPoop
+                                                         : EventKind::kFeed;
+  ChangeKind(store(), kind, [&](KindChange& change) {
+    if (!IsNewestEntry(kind, undoEntryId_)) return;
+    if (lastAction == kLastActionFeedEnd) {
+      change.SetFeedEnd(0, undoDuration, undoBreast);
+    } else {
+      change.RemoveAt(0);
+    }
+  });
   lastAction = kLastActionNone;
   RefreshStatus();
 }
 
 void CRavloView::OnClearAll() {
   if (document_.clearAll.DoModal() != IDOK) return;
-  {
-    const DataFolderLock lock(store());
-    // A save that another program left half done is completed first, so that its journal
-    // cannot bring old entries back after the files were erased.
-    RecoverSaveJournal(store());
-    ClearAllData(store());
-  }
+  ClearAllThroughChangePath(store());
   RefreshStatus();
 }
 

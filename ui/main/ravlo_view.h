@@ -65,6 +65,8 @@ class CRavloView : public FormView {
 
  private:
   void PlayTapSound();
+  // A tap of Start of Feed, Pee or Poop: records `kind` now and remembers it for Undo.
+  void RecordTap(EventKind kind, int action);
   // Whether index 0 of `kind` still holds the entry `id` (0: the list is still empty).
   bool IsNewestEntry(EventKind kind, EntryId id) const;
 

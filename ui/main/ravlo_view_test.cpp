@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "log/change_path.h"
 #include "log/data_files.h"
 #include "sys/clock.h"
 #include "testing/fault_file_system.h"
@@ -217,13 +218,13 @@ TEST(CRavloViewTest, UndoAfterTheHistoryDeletedTheTappedEntryChangesNothing) {
     const auto labelsBefore = screen.Labels();
     switch (c.deletedKind) {
       case EventKind::kFeed:
-        screen.store().RemoveFeedAt(0);
+        RemoveThroughChangePath(screen.store(), EventKind::kFeed, 0);
         break;
       case EventKind::kPee:
-        screen.store().RemovePeeAt(0);
+        RemoveThroughChangePath(screen.store(), EventKind::kPee, 0);
         break;
       case EventKind::kPoop:
-        screen.store().RemovePoopAt(0);
+        RemoveThroughChangePath(screen.store(), EventKind::kPoop, 0);
         break;
     }
     // The deletion leaves the labels as they were until the next tap, undo or clear.
@@ -249,7 +250,7 @@ TEST(CRavloViewTest, UndoOfAnEndAfterTheEndedFeedWasDeletedKeepsTheOlderFeed) {
   Apply(screen, clock, kStart);
   clock.Advance(600);
   Apply(screen, clock, End(1));
-  screen.store().RemoveFeedAt(0);  // the history deletes the feed just ended
+  RemoveThroughChangePath(screen.store(), EventKind::kFeed, 0);  // the history deletes the feed just ended
   Apply(screen, clock, kUndo);
   ASSERT_EQ(screen.store().feedCount, 1);
   EXPECT_EQ(screen.store().feedDurations[0], 600);

@@ -1,0 +1,205 @@
+#include "log/change_path.h"
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "log/data_files.h"
+#include "log/kind_list.h"
+#include "log/save_journal.h"
+#include "log/store_merge.h"
+#include "sys/file_error.h"
+#include "sys/file_system.h"
+
+namespace tovikka {
+namespace {
+
+std::unique_ptr<FileLock> TakeLock(EventStore& store, LockMode mode) {
+  return store.files().Lock(DataFilePath(store, kLockFile), mode);
+}
+
+bool SameValues(const KindList& a, const KindList& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!a[i].SameValue(b[i])) return false;
+  }
+  return true;
+}
+
+// Whether another program can change the files at all: only shared files can be stamped.
+bool Shared(const EventStore& store, EventKind kind) {
+  return store.files().Stamp(DataFilePath(store, FactsOf(kind).files[0])).has_value();
+}
+
+// Step 3. Returns whether another program's changes were taken in. Throws FileError when the
+// files cannot be read; memory is then exactly as it was.
+bool BringUpToDate(EventStore& store, EventKind kind) {
+  // Files that no other program sees change only through this store.
+  if (!Shared(store, kind)) return false;
+  KindSync& sync = store.Sync(kind);
+  const KindList disk = ReadKindFresh(store, kind);
+  if (sync.base && SameValues(*sync.base, disk)) return false;
+  MergeResult merged =
+      MergeKind(sync.base, disk, sync.pending, [&store] { return store.NewEntryId(); });
+  SetKindList(store, kind, merged.list);
+  sync.base = std::move(merged.disk);
+  return true;
+}
+
+// Step 4's save. A save that fails keeps the kind's changes pending, unless the journal already
+// holds them: then they are as good as written, and the kind's base is what memory holds.
+void SaveThroughJournal(EventStore& store, EventKind kind) {
+  try {
+    SaveKind(store, kind);
+  } catch (const FileError&) {
+    if (JournalHoldsMemory(store, kind)) {
+      KindSync& sync = store.Sync(kind);
+      sync.base = ListOfKind(store, kind);
+      sync.pending.clear();
+    }
+    throw;
+  }
+}
+
+StoredEntry EntryAt(const EventStore& store, EventKind kind, int index) {
+  const KindList list = ListOfKind(store, kind);
+  return index >= 0 && index < static_cast<int>(list.size()) ? list[index] : StoredEntry{};
+}
+
+}  // namespace
+
+void KindChange::Note(PendingChange change) {
+  store_.Sync(kind_).pending.push_back(std::move(change));
+  changed_ = true;
+}
+
+void KindChange::Record() {
+  store_.RecordNow(kind_);
+  PendingChange change;
+  change.type = PendingChange::Type::kRecord;
+  change.entry = EntryAt(store_, kind_, 0);
+  Note(std::move(change));
+}
+
+void KindChange::RemoveAt(int index) {
+  if (index < 0 || index >= CountOf(store_, kind_)) return;
+  PendingChange change;
+  change.type = PendingChange::Type::kRemove;
+  change.entry = EntryAt(store_, kind_, index);
+  change.index = index;
+  store_.RemoveAt(kind_, index);
+  Note(std::move(change));
+}
+
+void KindChange::EndFeed(const FeedEndUndo& before, BreastSide side) {
+  PendingChange change;
+  change.type = PendingChange::Type::kEndFeed;
+  change.entry = EntryAt(store_, EventKind::kFeed, 0);
+  change.entry.duration = before.duration;
+  change.entry.breast = before.breast;
+  StoreFeedBreast(store_, side);
+  change.duration = store_.feedDurations[0];
+  change.breast = side;
+  // With no feed stored, slot 0 changes but stays invisible: the files are written all the
+  // same, but there is nothing to merge into another program's list.
+  if (store_.feedCount > 0) {
+    Note(std::move(change));
+  } else {
+    changed_ = true;
+  }
+}
+
+void KindChange::SetFeedEnd(int index, std::int32_t duration, BreastSide breast) {
+  if (index < 0 || index >= store_.feedCount) return;
+  PendingChange change;
+  change.type = PendingChange::Type::kEndFeed;
+  change.entry = EntryAt(store_, EventKind::kFeed, index);
+  change.index = index;
+  change.duration = duration;
+  change.breast = breast;
+  store_.feedDurations[index] = duration;
+  store_.feedBreasts[index] = breast;
+  Note(std::move(change));
+}
+
+void ChangeKind(EventStore& store, EventKind kind, const ChangeFunction& change) {
+  std::unique_ptr<FileLock> lock;
+  std::optional<FileError> failure;
+  bool merged = false;
+  try {
+    lock = TakeLock(store, LockMode::kExclusive);
+    RecoverSaveJournal(store);
+    merged = BringUpToDate(store, kind);
+  } catch (const FileError& error) {
+    failure = error;
+  }
+  KindChange handle(store, kind, merged);
+  change(handle);
+  if (failure) throw *failure;
+  // A change that changed nothing saves nothing, unless an earlier one is still pending.
+  if (!handle.changed() && store.Sync(kind).pending.empty()) return;
+  SaveThroughJournal(store, kind);
+}
+
+void RecordThroughChangePath(EventStore& store, EventKind kind) {
+  ChangeKind(store, kind, [](KindChange& change) { change.Record(); });
+}
+
+void RemoveThroughChangePath(EventStore& store, EventKind kind, int index) {
+  ChangeKind(store, kind, [index](KindChange& change) { change.RemoveAt(index); });
+}
+
+FeedEndUndo EndFeedThroughChangePath(EventStore& store, BreastSide side) {
+  FeedEndUndo undo;
+  ChangeKind(store, EventKind::kFeed, [&](KindChange& change) {
+    undo = MeasureFeedEnd(store);
+    change.EndFeed(undo, side);
+  });
+  return undo;
+}
+
+void ClearAllThroughChangePath(EventStore& store) {
+  // The clear removes what this program holds now; entries that another program adds later
+  // are no part of it.
+  for (EventKind kind : kAllKinds) {
+    PendingChange change;
+    change.type = PendingChange::Type::kClear;
+    change.cleared = ListOfKind(store, kind);
+    store.Sync(kind).pending.push_back(std::move(change));
+  }
+  store.ResetStore();
+  const std::unique_ptr<FileLock> lock = TakeLock(store, LockMode::kExclusive);
+  // A journal left by a killed save would bring old entries back after the files were erased;
+  // it goes first, without being applied, even when it could not be applied at all.
+  DiscardSaveJournal(store);
+  ClearAllData(store);
+}
+
+void LoadStore(EventStore& store) {
+  store.ResetStore();
+  for (KindSync& sync : store.sync) sync = KindSync();
+  std::unique_ptr<FileLock> lock;
+  try {
+    lock = TakeLock(store, LockMode::kShared);
+  } catch (const FileError& error) {
+    // A folder where no lock file can be created (read-only, or missing: the load then reports
+    // its ordinary error) can still be read.
+    const int e = error.errorNumber();
+    if (e != EACCES && e != EROFS && e != ENOENT && e != EPERM) throw;
+  }
+  LoadAll(store);
+}
+
+FeedEndUndo BeginFeedEnd(EventStore& store) {
+  try {
+    const std::unique_ptr<FileLock> lock = TakeLock(store, LockMode::kExclusive);
+    RecoverSaveJournal(store);
+    BringUpToDate(store, EventKind::kFeed);
+  } catch (const FileError&) {
+    // The end of feed goes on from memory; ChangeKind meets the failure again and reports it.
+  }
+  return MeasureFeedEnd(store);
+}
+
+}  // namespace tovikka

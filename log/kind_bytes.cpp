@@ -1,0 +1,77 @@
+#include "log/kind_bytes.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "log/coding.h"
+#include "log/kind_list.h"
+
+namespace tovikka {
+namespace {
+
+template <typename Array>
+std::vector<unsigned char> ValueBytes(const Array& values, int count, bool withCount) {
+  std::vector<unsigned char> bytes(4 * static_cast<std::size_t>(count) + (withCount ? 4 : 0));
+  unsigned char* at = bytes.data();
+  if (withCount) {
+    EncodeFixed32(at, count);
+    at += 4;
+  }
+  for (int i = 0; i < count; ++i) EncodeFixed32(at + 4 * i, values[i]);
+  return bytes;
+}
+
+// Reads up to `count` values from `bytes`; the slots it does not reach keep their values.
+template <typename Array>
+void TakeValues(const std::vector<unsigned char>& bytes, std::size_t from, Array& values,
+                int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::size_t at = from + 4 * static_cast<std::size_t>(i);
+    if (at + 4 > bytes.size()) return;
+    values[i] = DecodeFixed32(bytes.data() + at);
+  }
+}
+
+std::optional<EventKind> KindOfFiles(const std::vector<FileBytes>& files) {
+  for (const KindFacts& facts : kKindFacts) {
+    if (files.size() != static_cast<std::size_t>(facts.fileCount)) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < files.size(); ++i) same = same && files[i].name == facts.files[i];
+    if (same) return facts.kind;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<FileBytes> KindFileBytes(const EventStore& store, EventKind kind) {
+  switch (kind) {
+    case EventKind::kFeed:
+      return {{kFeedTimesFile, ValueBytes(store.feedTimes, store.feedCount, true)},
+              {kFeedDurationsFile, ValueBytes(store.feedDurations, store.feedCount, false)},
+              {kFeedBreastsFile, ValueBytes(store.feedBreasts, store.feedCount, false)}};
+    case EventKind::kPee:
+      return {{kPeeTimesFile, ValueBytes(store.peeTimes, store.peeCount, true)}};
+    case EventKind::kPoop:
+      break;
+  }
+  return {{kPoopTimesFile, ValueBytes(store.poopTimes, store.poopCount, true)}};
+}
+
+bool PutKindFileBytes(EventStore& store, const std::vector<FileBytes>& files) {
+  const std::optional<EventKind> kind = KindOfFiles(files);
+  if (!kind || files[0].bytes.size() < 4) return false;
+  const int count = std::clamp(DecodeFixed32(files[0].bytes.data()), 0, kStoreCapacity);
+  SetKindList(store, *kind, KindList());
+  EventListRef list = ListOf(store, *kind);
+  list.count = count;
+  TakeValues(files[0].bytes, 4, list.times, count);
+  if (*kind == EventKind::kFeed) {
+    TakeValues(files[1].bytes, 0, store.feedDurations, count);
+    TakeValues(files[2].bytes, 0, store.feedBreasts, count);
+  }
+  for (int i = 0; i < count; ++i) list.ids[i] = store.NewEntryId();
+  return true;
+}
+
+}  // namespace tovikka

@@ -1,0 +1,42 @@
+#include "log/kind_list.h"
+
+#include <cstddef>
+
+namespace tovikka {
+
+KindList ListOfKind(const EventStore& store, EventKind kind) {
+  KindList list;
+  const int count = CountOf(store, kind);
+  list.reserve(static_cast<std::size_t>(count));
+  const EventListRef entries = ListOf(const_cast<EventStore&>(store), kind);
+  for (int i = 0; i < count; ++i) {
+    StoredEntry entry;
+    entry.time = entries.times[i];
+    entry.id = entries.ids[i];
+    if (kind == EventKind::kFeed) {
+      entry.duration = store.feedDurations[i];
+      entry.breast = store.feedBreasts[i];
+    }
+    list.push_back(entry);
+  }
+  return list;
+}
+
+void SetKindList(EventStore& store, EventKind kind, const KindList& list) {
+  const EventListRef entries = ListOf(store, kind);
+  const int count = static_cast<int>(list.size()) < kStoreCapacity
+                        ? static_cast<int>(list.size())
+                        : kStoreCapacity;
+  entries.count = count;
+  for (int i = 0; i < kStoreCapacity; ++i) {
+    const bool used = i < count;
+    entries.times[i] = used ? list[i].time : 0;
+    entries.ids[i] = used ? list[i].id : 0;
+    if (kind == EventKind::kFeed) {
+      store.feedDurations[i] = used ? list[i].duration : 0;
+      store.feedBreasts[i] = used ? list[i].breast : kBreastNone;
+    }
+  }
+}
+
+}  // namespace tovikka
