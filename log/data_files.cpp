@@ -125,18 +125,18 @@ void SavePees(EventStore& store) { SaveKind(store, EventKind::kPee); }
 void SavePoops(EventStore& store) { SaveKind(store, EventKind::kPoop); }
 
 void LoadAll(EventStore& store) {
-  // A complete journal is the truth for its kind: a reader takes the kind from it and leaves
-  // the rolling forward to the next change. It is read first, so that a journal that cannot be
-  // read stops the load before any kind is changed.
+  // A complete journal is the truth for its kind: a reader takes the kind from it, without
+  // touching that kind's files (which the killed save may have left torn or which may not take
+  // the journal's bytes), and leaves the rolling forward to the next change. It is read first,
+  // so that a journal that cannot be read stops the load before any kind is changed.
   const std::optional<std::vector<FileBytes>> journal = ReadCompleteJournal(store);
   for (EventKind kind : kAllKinds) {
-    ReadKindInto(store, store, kind);
-    NoteKindRead(store, kind);
-  }
-  if (journal && PutKindFileBytes(store, *journal)) {
-    for (EventKind kind : kAllKinds) {
-      if (FactsOf(kind).files[0] == (*journal)[0].name) NoteKindRead(store, kind);
+    if (!(journal && FactsOf(kind).files[0] == (*journal)[0].name)) {
+      ReadKindInto(store, store, kind);
+    } else {
+      PutKindFileBytes(store, *journal);
     }
+    NoteKindRead(store, kind);
   }
 }
 

@@ -47,9 +47,10 @@ std::uint64_t HashBytes(std::uint64_t hash, const unsigned char* bytes, std::siz
 
 std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, LockMode mode) {
   const std::string host = PrepareHostPath(devicePath, FileOperation::kLock);
-  int fd = OpenRetrying(host, O_RDWR | O_CREAT);
+  // Never through a symbolic link: a dangling one would create its target outside the folder.
+  int fd = OpenRetrying(host, O_RDWR | O_CREAT | O_NOFOLLOW);
   // In a folder that cannot be written, a lock file someone else made can still be locked.
-  if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = OpenRetrying(host, O_RDONLY);
+  if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = OpenRetrying(host, O_RDONLY | O_NOFOLLOW);
   if (fd < 0) throw FileError(FileOperation::kLock, devicePath, host, errno);
   const int operation = (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   // A bounded wait: a program stopped while it holds the lock (Ctrl+Z) must not freeze every

@@ -313,7 +313,10 @@ void CheckEveryStep(const Operation& operation, bool shared) {
   const std::vector<Recorded> log = clean.recorder.log;
   ASSERT_EQ(steps.size(), log.size());
   const Files endFiles = clean.memory.files();
-  auto loadedAfter = LoadedStore(clean.memory);
+  // Loaded as the operation's own program would: on shared files a journal stands in for its
+  // kind.
+  StampedMemory stampedEnd(clean.memory);
+  auto loadedAfter = LoadedStore(shared ? static_cast<FileSystem&>(stampedEnd) : clean.memory);
   auto loadedBefore = NewStore(clean.memory);
   {
     MemoryFileSystem start;
