@@ -3,7 +3,9 @@
 #include "app/main_frame.h"
 #include "app/ravlo_doc.h"
 #include "platform/command_dispatch.h"
+#include "platform/window_system.h"
 #include "res/resource_ids.h"
+#include "sys/file_system.h"
 #include "ui/dialogs/about_dlg.h"
 #include "ui/main/command_table.h"
 #include "ui/main/ravlo_view.h"
@@ -19,6 +21,8 @@ CRavloApp::~CRavloApp() { ExitInstance(); }
 bool CRavloApp::InitInstance(WindowSystem& windows, FrameHost& frame) {
   windows_ = &windows;
   frame_ = &frame;
+  // A change that waits for another program's lock shows the busy cursor while it waits.
+  SetLockWaitNotice([&windows](bool waiting) { windows.SetBusyCursor(waiting); });
 
   // The document first, with its six dialogs; then the frame with its command bar; then the
   // view inside the frame.
@@ -50,6 +54,7 @@ bool CRavloApp::InitInstance(WindowSystem& windows, FrameHost& frame) {
 }
 
 void CRavloApp::ExitInstance() {
+  SetLockWaitNotice(nullptr);
   commands_.reset();
   view_.reset();
   mainFrame_.reset();

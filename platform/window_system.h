@@ -29,6 +29,10 @@ class WindowSystem {
   // Plays a wave file asynchronously; returns at once. A missing or unplayable file, or no audio
   // device, is silently ignored.
   virtual void PlaySoundAsync(const std::string& devicePath) = 0;
+
+  // The busy cursor over the program's windows while `busy` (the program waits for another
+  // one to let go of the data folder), the normal cursor again afterwards.
+  virtual void SetBusyCursor(bool busy) = 0;
 };
 
 }  // namespace tovikka

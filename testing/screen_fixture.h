@@ -12,6 +12,7 @@
 #include "platform/fake/fake_window_system.h"
 #include "testing/memory_file_system.h"
 #include "res/resource_ids.h"
+#include "sys/file_system.h"
 #include "ui/calendar/calendar_dlg.h"
 #include "ui/dialogs/breast_dlg.h"
 #include "ui/dialogs/clear_all_dlg.h"
@@ -33,8 +34,11 @@ struct Screen {
         table(view) {
     frame.CreateView(view);
     frame.AddCommandTarget(&table);
+    // As the application does: a wait for another program's lock shows the busy cursor.
+    SetLockWaitNotice([this](bool waiting) { windows.SetBusyCursor(waiting); });
     RunCommand(windows, [&] { view.OnInitialUpdate(); });
   }
+  ~Screen() { SetLockWaitNotice(nullptr); }
 
   EventStore& store() { return history.store; }
   std::vector<std::string> Labels() const {

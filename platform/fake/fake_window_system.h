@@ -98,6 +98,7 @@ class FakeWindowSystem : public WindowSystem {
   std::string MainTitle() const override { return title_; }
   void MessageBox(const std::string& text, int type) override;
   void PlaySoundAsync(const std::string& devicePath) override { sounds_.push_back(devicePath); }
+  void SetBusyCursor(bool busy) override { busyCursor_.push_back(busy); }
 
   // Queues the answer of the next modal dialog, in order.
   void QueueModal(std::vector<ModalStep> steps) { scripts_.push_back(std::move(steps)); }
@@ -109,6 +110,8 @@ class FakeWindowSystem : public WindowSystem {
   const std::vector<std::string>& titles() const { return titles_; }
   const std::vector<Message>& messages() const { return messages_; }
   const std::vector<std::string>& sounds() const { return sounds_; }
+  // Each change of the cursor, in order (true: busy).
+  const std::vector<bool>& busyCursor() const { return busyCursor_; }
   const std::vector<ModalRecord>& modals() const { return modals_; }
   void ClearRecords();
 
@@ -118,6 +121,7 @@ class FakeWindowSystem : public WindowSystem {
   std::vector<std::string> titles_;
   std::vector<Message> messages_;
   std::vector<std::string> sounds_;
+  std::vector<bool> busyCursor_;
   std::vector<ModalRecord> modals_;
   Rect client_{0, 0, 240, 268};
   std::shared_ptr<RecordingPaintSurface> lastPaint_;

@@ -158,4 +158,14 @@ void QtWindowSystem::PlaySoundAsync(const std::string& devicePath) {
   sound_->play();
 }
 
+void QtWindowSystem::SetBusyCursor(bool busy) {
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The wait blocks the event loop; show the cursor before it goes on.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
 }  // namespace tovikka

@@ -39,6 +39,7 @@ class QtWindowSystem : public WindowSystem {
   std::string MainTitle() const override { return title_; }
   void MessageBox(const std::string& text, int type) override;
   void PlaySoundAsync(const std::string& devicePath) override;
+  void SetBusyCursor(bool busy) override;
 
   // The test seam. Once enabled, message boxes are recorded instead of shown, and each modal
   // dialog takes the next queued answer; a dialog that has no answer, or that its answer leaves

@@ -79,22 +79,9 @@ class StepFileSystem : public FileSystem {
   std::string trace_;
 };
 
-// A FaultFileSystem whose files are shared: it passes the lock and the stamps on to its base,
-// so the store journals its saves and refreshes its kinds through it, and every step of those
-// can be made to fail too.
-class SharedFaultFileSystem : public FaultFileSystem {
- public:
-  explicit SharedFaultFileSystem(FileSystem& base) : FaultFileSystem(base), base_(base) {}
-  std::unique_ptr<FileLock> Lock(const std::string& devicePath, LockMode mode) override {
-    return base_.Lock(devicePath, mode);
-  }
-  std::optional<FileStamp> Stamp(const std::string& devicePath) const override {
-    return base_.Stamp(devicePath);
-  }
-
- private:
-  FileSystem& base_;
-};
+// A FaultFileSystem passes the lock and the stamps on to its base, so on shared files the store
+// journals its saves and merges through it, and every step of those can be made to fail too.
+using SharedFaultFileSystem = FaultFileSystem;
 
 // The entries of one kind, as a load sees them.
 struct KindEntries {
