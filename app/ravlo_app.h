@@ -16,10 +16,6 @@ class CRavloView;
 class CommandTable;
 class FileSystem;
 
-// The platform's per-application settings key. Nothing reads or writes settings under it: the
-// program keeps no settings.
-inline constexpr const char* kSettingsKey = "Local AppWizard-Generated Applications";
-
 class CRavloApp : public Application, public CommandTarget {
  public:
   // Data files on this machine.

@@ -24,8 +24,7 @@
 namespace tovikka {
 namespace {
 
-// The calendar's summary always covers today and the 30 days before it.
-constexpr std::int32_t kSummaryDays = 30;
+constexpr std::int32_t kSummaryDays = kCalendarSummaryDays;
 
 void PrintStatus(const EventStore& store, std::ostream& out) {
   const StatusTexts texts = ComputeStatusTexts(store);

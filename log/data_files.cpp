@@ -37,7 +37,7 @@ void WriteInPlace(EventStore& store, const FileBytes& file, bool listFile) {
   out->Close();
 }
 
-// Reads a list file into count and times; returns the count, clamped to the capacity.
+// Reads a list file into count and times; the count is clamped to the capacity.
 void LoadTimes(const EventStore& store, const char* fileName, std::int32_t& count,
                std::array<Timestamp, kStoreCapacity>& times) {
   auto file = store.files().OpenBinary(DataFilePath(store, fileName), FileAccess::kRead);

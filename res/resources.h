@@ -27,5 +27,7 @@ const char* const* ToolbarXpm();
 
 // The device path of the tap sound.
 inline constexpr const char* kTapSoundPath = "\\Windows\\hwandsw.wav";
+// The main window's title, and the title that every window gives back when it closes.
+inline constexpr const char* kMainWindowTitle = "Tovikka";
 
 }  // namespace tovikka

@@ -15,6 +15,10 @@ namespace tovikka {
 // interval of day d in whole minutes (0 without intervals) and intervalCount[d] their number.
 // A pair whose newer entry carries an earlier time than the older one (the clock was set back
 // between the two taps) is left out. `times` is one newest-first list of `count` entries.
+// The calendar's summary covers today and the 30 days before it; tovikka-cli's summary is the
+// same one.
+inline constexpr std::int32_t kCalendarSummaryDays = 30;
+
 void BuildDailySummary(StatisticsArrays& arrays, std::int32_t days, std::int32_t count,
                        const Timestamp* times);
 

@@ -1,7 +1,8 @@
 // Fault injection at every file step. Each operation is first run once with every step recorded;
 // then, for each step n and each errno of a real disk, the operation runs again with step n made
 // to fail. It must stop there and report exactly that step, the files must hold what the steps
-// before n wrote and nothing of the steps after it, and memory must be as described.
+// before n wrote and nothing of the steps after it, and memory must be what the operation
+// leaves there when it stops at that step.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -384,7 +385,7 @@ void CheckEveryStep(const Operation& operation, bool shared) {
         EXPECT_EQ(run.memory.Contents(kExportDevicePath), expected.at(kExportDevicePath));
       }
 
-      // Memory as described.
+      // Memory as the operation leaves it at that step.
       for (EventKind kind : kAllKinds) {
         const KindEntries now = EntriesOf(*run.store, kind);
         switch (operation.memory) {

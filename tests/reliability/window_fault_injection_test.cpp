@@ -1,7 +1,7 @@
 // Fault injection at every file step of every action of the window program, through the
 // framework's command path: the tap, menu command or dialog button runs under RunCommand, and
 // a failed step must show the one standard message (never a confirmation), end the action there
-// and leave memory, lastAction and the labels as described.
+// and leave memory, lastAction and the labels as the window program leaves them at that step.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -126,7 +126,7 @@ TEST(WindowFaultInjectionTest, EveryFileStepOfEveryActionFailsWithTheStandardMes
         // The action ended at that step.
         ASSERT_EQ(files.steps().size(), n);
         EXPECT_TRUE(files.steps().back().failed);
-        // Memory, lastAction and labels as described.
+        // Memory, lastAction and labels as the stopped action leaves them.
         EXPECT_EQ(screen.store().feedCount, action.feeds);
         EXPECT_EQ(screen.store().peeCount, action.pees);
         EXPECT_EQ(screen.store().poopCount, action.poops);

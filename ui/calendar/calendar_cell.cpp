@@ -9,7 +9,7 @@ std::string MeanText(std::int32_t minutes) {
   return FormatInt(minutes / 60) + ":" + FormatTwoDigits(minutes % 60);
 }
 
-std::string CountText(std::int32_t count) {
+std::string CellCountText(std::int32_t count) {
   if (count <= 0) return std::string();
   return FormatInt(count);
 }

@@ -14,7 +14,7 @@ inline constexpr Colour kCalendarGrey{200, 200, 200};
 // A mean in whole minutes as hours and minutes ("2:30", "25:00"); empty when there is none.
 std::string MeanText(std::int32_t minutes);
 // A count of intervals; empty when there is none.
-std::string CountText(std::int32_t count);
+std::string CellCountText(std::int32_t count);
 // 'e' (the day has a mean) is green; 'g' and any other code is light grey.
 Colour CellColour(char code);
 

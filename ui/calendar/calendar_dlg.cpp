@@ -7,6 +7,7 @@
 #include "sys/local_time.h"
 #include "platform/window_system.h"
 #include "res/resource_ids.h"
+#include "res/resources.h"
 #include "stats/daily_summary.h"
 #include "stats/number_text.h"
 #include "ui/history/history_dlg.h"
@@ -18,8 +19,9 @@ namespace {
 constexpr std::uint32_t kDaySeconds = 86400;
 constexpr std::uint32_t kWeekSeconds = 604800;
 constexpr std::uint32_t kFourWeeksSeconds = 2419200;
-// Cells 30 or more days back show no data: the summary's slot 30 is never shown.
-constexpr std::int32_t kShownDays = 30;
+// Cells kCalendarSummaryDays (30) or more days back show no data: the summary's last slot is
+// never shown.
+constexpr std::int32_t kShownDays = kCalendarSummaryDays;
 
 // Instants step by whole 86,400-second periods in the clock's 32-bit arithmetic, which wraps.
 Timestamp Offset(Timestamp base, std::uint32_t back, std::uint32_t forward) {
@@ -97,11 +99,11 @@ void ShowCalendar(CCalendarDlg& calendar, CHistoryDlg& history, EventKind kind) 
   }
 
   windows.SetMainTitle(title);
-  BuildDailySummary(history.statistics, 30, entries, times);
+  BuildDailySummary(history.statistics, kCalendarSummaryDays, entries, times);
   calendar.summaryMeans = history.statistics.meanMinutes.data();
   calendar.summaryCounts = history.statistics.intervalCount.data();
   calendar.DoModal();
-  windows.SetMainTitle("Tovikka");
+  windows.SetMainTitle(kMainWindowTitle);
 }
 
 }  // namespace tovikka

@@ -57,7 +57,7 @@ void CCalendarDlg::PaintCalendar(PaintSurface& surface) const {
       } else {
         surface.FillRect(Rect{x0 + 17, y0 + 4, x0 + 33, y0 + 14}, CellColour(cellCode[cell]));
         surface.DrawText(x0 + 2, y0 + 14, MeanText(cellMean[cell]));
-        if (cellCount[cell] > 0) surface.DrawText(x0 + 2, y0 + 27, CountText(cellCount[cell]));
+        if (cellCount[cell] > 0) surface.DrawText(x0 + 2, y0 + 27, CellCountText(cellCount[cell]));
       }
       surface.DrawText(x0 + 2, y0 + 1, FormatInt(cellDay[cell]));
     }

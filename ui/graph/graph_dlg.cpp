@@ -8,6 +8,7 @@
 #include "platform/paint_surface.h"
 #include "platform/window_system.h"
 #include "res/resource_ids.h"
+#include "res/resources.h"
 #include "stats/interval_series.h"
 #include "stats/number_text.h"
 #include "ui/history/history_dlg.h"
@@ -169,7 +170,7 @@ void ShowIntervalGraph(CGraphDlg& graph, CHistoryDlg& history, EventKind kind, s
   graph.count = BuildIntervalSeries(history.statistics, days, times, entries);
 
   graph.DoModal();
-  windows.SetMainTitle("Tovikka");
+  windows.SetMainTitle(kMainWindowTitle);
 }
 
 }  // namespace tovikka

@@ -3,6 +3,7 @@
 #include "log/change_path.h"
 #include "platform/window_system.h"
 #include "res/resource_ids.h"
+#include "res/resources.h"
 #include "export/entry_text.h"
 #include "export/export_writer.h"
 
@@ -154,7 +155,7 @@ void ShowHistory(CHistoryDlg& history, EventKind kind) {
   history.showPees = kind == EventKind::kPee ? 1 : 0;
   history.showPoops = kind == EventKind::kPoop ? 1 : 0;
   history.DoModal();
-  windows.SetMainTitle("Tovikka");
+  windows.SetMainTitle(kMainWindowTitle);
 }
 
 }  // namespace tovikka

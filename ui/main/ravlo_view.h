@@ -14,7 +14,6 @@ namespace tovikka {
 
 class WindowSystem;
 
-inline constexpr const char* kMainWindowTitle = "Tovikka";
 
 // What the last tap did.
 using LastAction = std::int32_t;
