@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <random>
 #include <string>
@@ -81,12 +82,15 @@ TEST(ConcurrencyTest, TwoCliWritersLoseNoRecord) {
 
 // The window program keeps its store in memory for the whole run; tovikka-cli records into the
 // same folder all the while. Each tap must see the other's records, or its save would write
-// its older list over them.
-TEST(ConcurrencyTest, TheWindowProgramBesideTheCliLosesNoRecord) {
+// its older list over them. With `failEvery`, every so many taps one file step of the tap fails
+// in the middle of its save (a write, or the journal's removal): the tap is reported, stays in
+// memory, and the next change of its kind writes it, never over the other's records.
+void WindowBesideTheCli(int failEvery) {
   TempDataFolder folder;
   ScopedEnvironment env(
       {{"TOVIKKA_DATA_DIR", folder.path()}, {"TOVIKKA_DOCUMENTS_DIR", folder.documents()}});
-  PosixFileSystem files(DevicePaths::FromEnvironment());
+  PosixFileSystem posix(DevicePaths::FromEnvironment());
+  FaultFileSystem files(posix);
   Screen screen(files);
   ASSERT_TRUE(screen.windows.messages().empty());
   constexpr int kTaps = 600;
@@ -95,8 +99,19 @@ TEST(ConcurrencyTest, TheWindowProgramBesideTheCliLosesNoRecord) {
 
   std::mt19937 random(4);
   int window[3] = {0, 0, 0};
+  int failed = 0;
   for (int tap = 0; tap < kTaps; ++tap) {
     const std::size_t messages = screen.windows.messages().size();
+    const bool fail = failEvery > 0 && tap % failEvery == failEvery - 1;
+    if (fail) {
+      files.ClearFaults();
+      const int which = static_cast<int>(random() % 3);
+      if (which == 2) {
+        files.FailStep(FileOperation::kDelete, 1, EBUSY, "tovikka.journal");
+      } else {
+        files.FailStep(FileOperation::kWrite, which == 0 ? 2 : 3, EIO);
+      }
+    }
     int kind = static_cast<int>(random() % 4);
     switch (kind) {
       case 0:
@@ -115,15 +130,26 @@ TEST(ConcurrencyTest, TheWindowProgramBesideTheCliLosesNoRecord) {
         kind = -1;
         break;
     }
-    ASSERT_EQ(screen.windows.messages().size(), messages) << screen.windows.messages().back().text;
+    if (fail) {
+      failed += screen.windows.messages().size() > messages;
+    } else {
+      ASSERT_EQ(screen.windows.messages().size(), messages)
+          << screen.windows.messages().back().text;
+    }
     if (kind >= 0) ++window[kind];
     // Each tap ran beside a record of tovikka-cli; the next record starts before the next tap.
     cli.Step(true);
   }
   while (cli.Step(true)) {
   }
+  files.ClearFaults();
+  if (failEvery > 0) {
+    EXPECT_GT(failed, kTaps / failEvery / 2);
+  }
 
-  auto other = LoadedStore(files);
+  // A last change of each kind writes whatever a failed save left pending.
+  for (EventKind kind : kAllKinds) ChangeKind(screen.store(), kind, [](KindChange&) {});
+  auto other = LoadedStore(posix);
   int total = 0;
   for (EventKind kind : kAllKinds) {
     const int k = static_cast<int>(kind);
@@ -134,6 +160,12 @@ TEST(ConcurrencyTest, TheWindowProgramBesideTheCliLosesNoRecord) {
     EXPECT_EQ(EntriesOf(screen.store(), kind), EntriesOf(*other, kind)) << KindName(kind);
   }
   EXPECT_GE(total, 1000);
+}
+
+TEST(ConcurrencyTest, TheWindowProgramBesideTheCliLosesNoRecord) { WindowBesideTheCli(0); }
+
+TEST(ConcurrencyTest, TheWindowProgramBesideTheCliLosesNoRecordWhenItsSavesFail) {
+  WindowBesideTheCli(7);
 }
 
 // tovikka-cli changes the folder while the window is in the middle of an action (a dialog is
