@@ -12,6 +12,7 @@
 
 #include "log/coding.h"
 #include "testing/fault_file_system.h"
+#include "testing/little_endian.h"
 #include "testing/memory_file_system.h"
 
 namespace tovikka {
@@ -29,15 +30,6 @@ std::string PathOf(const char* name) { return std::string(kFallbackDataFolder) +
 Bytes Concat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
-// Little-endian bytes of `values`, built without the code under test.
-Bytes Le(std::initializer_list<std::uint32_t> values) {
-  Bytes out;
-  for (std::uint32_t v : values) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back((v >> shift) & 0xFF);
-  }
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include "log/coding.h"
 #include "log/data_files.h"
 #include "testing/fault_file_system.h"
+#include "testing/little_endian.h"
 #include "testing/memory_file_system.h"
 
 namespace tovikka {
@@ -19,14 +20,6 @@ using Bytes = MemoryFileSystem::Bytes;
 using ::testing::ElementsAre;
 
 std::string PathOf(const char* name) { return std::string(kFallbackDataFolder) + name; }
-
-Bytes Le(std::initializer_list<std::uint32_t> values) {
-  Bytes out;
-  for (std::uint32_t v : values) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back((v >> shift) & 0xFF);
-  }
-  return out;
-}
 
 class StoreActionsTest : public ::testing::Test {
  protected:

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "log/change_path.h"
-#include "log/coding.h"
 #include "log/data_files.h"
 #include "log/save_journal.h"
 #include "platform/dialog_template.h"
 #include "res/resource_ids.h"
+#include "testing/little_endian.h"
 #include "testing/screen_fixture.h"
 #include "tests/reliability/reliability_support.h"
 
@@ -35,20 +35,13 @@ const std::string kCli = TOVIKKA_CLI_PATH;
 std::vector<std::int32_t> HostValues(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::int32_t> values;
-  for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
-    values.push_back(DecodeFixed32(reinterpret_cast<const unsigned char*>(bytes.data() + i)));
-  }
-  return values;
+  return LeValues(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 void PutValues(const std::string& path, const std::vector<std::int32_t>& values) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (std::int32_t v : values) {
-    unsigned char bytes[4];
-    EncodeFixed32(bytes, v);
-    out.write(reinterpret_cast<const char*>(bytes), 4);
-  }
+  const std::vector<unsigned char> bytes = Le(values);
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string ReadAll(const std::string& path) {

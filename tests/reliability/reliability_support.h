@@ -14,6 +14,7 @@
 #include "sys/file_error.h"
 #include "sys/file_system.h"
 #include "sys/posix_file_system.h"
+#include "testing/process_runner.h"
 #include "testing/test_environment.h"
 
 namespace tovikka {
@@ -98,17 +99,6 @@ std::string Describe(const KindEntries& entries);
 std::unique_ptr<EventStore> NewStore(FileSystem& files);
 // Resets and loads a fresh store from `files`.
 std::unique_ptr<EventStore> LoadedStore(FileSystem& files);
-
-// tovikka-cli, run as a process (its path comes from the build).
-struct CliRun {
-  int exitStatus = -1;  // -1 when it did not exit normally
-  std::string out;
-  std::string err;
-};
-CliRun RunCli(const std::string& program, const std::vector<std::string>& args);
-// Starts tovikka-cli with its output thrown away and returns at once.
-int StartCli(const std::string& program, const std::vector<std::string>& args);
-
 
 // The verb that a failed step's message uses ("Could not position in ..."), written out here
 // rather than taken from the code under test.
