@@ -74,6 +74,7 @@ class UnsharedFiles : public FileSystem {
   std::string HostPath(const std::string& path) const override { return files_.HostPath(path); }
   std::unique_ptr<FileLock> Lock(const std::string&, LockMode) override { return nullptr; }
   std::optional<FileStamp> Stamp(const std::string&) const override { return std::nullopt; }
+  bool Shared() const override { return false; }
 
  private:
   PosixFileSystem& files_;

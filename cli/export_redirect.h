@@ -34,6 +34,7 @@ class ExportRedirect : public FileSystem {
   std::optional<FileStamp> Stamp(const std::string& devicePath) const override {
     return base_.Stamp(devicePath);
   }
+  bool Shared() const override { return base_.Shared(); }
 
  private:
   FileSystem& base_;

@@ -27,16 +27,11 @@ bool SameValues(const KindList& a, const KindList& b) {
   return true;
 }
 
-// Whether another program can change the files at all: only shared files can be stamped.
-bool Shared(const EventStore& store, EventKind kind) {
-  return store.files().Stamp(DataFilePath(store, FactsOf(kind).files[0])).has_value();
-}
-
 // Step 3. Returns whether another program's changes were taken in. Throws FileError when the
 // files cannot be read; memory is then exactly as it was.
 bool BringUpToDate(EventStore& store, EventKind kind) {
   // Files that no other program sees change only through this store.
-  if (!Shared(store, kind)) return false;
+  if (!store.files().Shared()) return false;
   KindSync& sync = store.Sync(kind);
   const KindList disk = ReadKindFresh(store, kind);
   if (sync.base && SameValues(*sync.base, disk)) return false;

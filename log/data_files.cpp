@@ -115,6 +115,7 @@ void ChooseDataFolder(EventStore& store) {
 // killed halfway leaves the kind whole (log/save_journal.h); elsewhere it is the plain rewrite.
 void SaveKind(EventStore& store, EventKind kind) {
   JournaledSave save(store, kind);
+  save.InPlace();
   SaveKindInPlace(store, kind);
   save.Completed();
   NoteKindRead(store, kind);

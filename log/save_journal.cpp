@@ -27,12 +27,6 @@ std::uint64_t HashBytes(std::uint64_t hash, const unsigned char* bytes, std::siz
   return hash;
 }
 
-std::uint64_t HashValue(std::uint64_t hash, std::uint64_t value) {
-  unsigned char bytes[8];
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
-  return HashBytes(hash, bytes, sizeof bytes);
-}
-
 void Append32(std::vector<unsigned char>& out, std::int32_t value) {
   unsigned char bytes[4];
   EncodeFixed32(bytes, value);
@@ -81,13 +75,20 @@ void WriteWhole(FileSystem& files, const std::string& path,
   file->Close();
 }
 
-// Removes the journal and swallows a failure: used where the save's own outcome is what the
-// caller must hear about.
-void RemoveJournalQuietly(EventStore& store) {
-  try {
-    store.files().Delete(DataFilePath(store, kSaveJournalFile));
-  } catch (const FileError&) {
-  }
+// A journal stays in its file between saves; it is marked empty by zeros over its header, so
+// that nothing of it decodes any more (a later journal written over it and cut short cannot
+// bring back an older one behind it: the header it needs is gone).
+constexpr unsigned char kEmptyHeader[kHeaderSize] = {};
+
+void MarkEmpty(BinaryFile& journal) {
+  journal.Seek(0);
+  journal.Write(kEmptyHeader, sizeof kEmptyHeader);
+}
+
+void MarkJournalEmpty(EventStore& store) {
+  auto journal = store.files().OpenBinary(DataFilePath(store, kSaveJournalFile), FileAccess::kWrite);
+  MarkEmpty(*journal);
+  journal->Close();
 }
 
 }  // namespace
@@ -145,33 +146,19 @@ std::optional<std::vector<JournalFile>> DecodeJournal(const unsigned char* bytes
   return files;
 }
 
-std::optional<std::uint64_t> KindStamp(const EventStore& store, EventKind kind) {
-  std::uint64_t hash = kHashStart;
-  for (const std::string& name : KindFileNames(kind)) {
-    const std::optional<FileStamp> stamp = store.files().Stamp(DataFilePath(store, name.c_str()));
-    if (!stamp) return std::nullopt;
-    hash = HashValue(hash, stamp->exists ? 1 : 0);
-    hash = HashValue(hash, stamp->size);
-    hash = HashValue(hash, stamp->hash);
-  }
-  return hash;
-}
-
 namespace {
 
 // The journal's bytes, up to one byte more than any journal of ours can hold; empty when the
-// data folder has none (or on a file system without journals).
+// data folder has none (or on files that no other program sees, which keep no journal).
 std::vector<unsigned char> ReadJournalBytes(const EventStore& store) {
-  const std::string path = DataFilePath(store, kSaveJournalFile);
-  const std::optional<FileStamp> stamp = store.files().Stamp(path);
-  if (!stamp || !stamp->exists) return {};
+  if (!store.files().Shared()) return {};
+  auto journal =
+      store.files().OpenBinary(DataFilePath(store, kSaveJournalFile), FileAccess::kReadExisting);
+  if (journal == nullptr) return {};
   std::vector<unsigned char> bytes(kMaxJournalSize + 1);
-  auto journal = store.files().OpenBinary(path, FileAccess::kRead);
   journal->Seek(0);
   bytes.resize(journal->Read(bytes.data(), bytes.size()));
   journal->Close();
-  // An empty file is no journal, but is one to remove.
-  if (bytes.empty()) bytes.push_back(0);
   return bytes;
 }
 
@@ -179,26 +166,33 @@ std::vector<unsigned char> ReadJournalBytes(const EventStore& store) {
 
 void RecoverSaveJournal(EventStore& store) {
   const std::vector<unsigned char> bytes = ReadJournalBytes(store);
-  if (bytes.empty()) return;
+  // An empty or cut journal is none: the save that wrote it never touched the files.
+  const auto complete = DecodeJournal(bytes.data(), bytes.size());
+  if (!complete) return;
   // A complete journal is rolled forward even when the files already hold its content (the
   // save was killed after its last write): writing the same bytes again changes nothing.
-  if (const auto complete = DecodeJournal(bytes.data(), bytes.size())) {
-    for (const JournalFile& file : *complete) {
-      WriteWhole(store.files(), DataFilePath(store, file.name.c_str()), file.bytes);
-    }
+  for (const JournalFile& file : *complete) {
+    WriteWhole(store.files(), DataFilePath(store, file.name.c_str()), file.bytes);
   }
-  store.files().Delete(DataFilePath(store, kSaveJournalFile));
+  MarkJournalEmpty(store);
 }
 
 std::optional<std::vector<FileBytes>> ReadCompleteJournal(const EventStore& store) {
   const std::vector<unsigned char> bytes = ReadJournalBytes(store);
-  if (bytes.empty()) return std::nullopt;
   return DecodeJournal(bytes.data(), bytes.size());
 }
 
 void DiscardSaveJournal(EventStore& store) {
-  if (!store.files().Stamp(DataFilePath(store, kSaveJournalFile))) return;
+  if (!store.files().Shared()) return;
   store.files().Delete(DataFilePath(store, kSaveJournalFile));
+}
+
+bool JournalPending(const EventStore& store) {
+  try {
+    return ReadCompleteJournal(store).has_value();
+  } catch (const FileError&) {
+    return false;
+  }
 }
 
 bool JournalHoldsMemory(const EventStore& store, EventKind kind) {
@@ -218,36 +212,65 @@ bool JournalHoldsMemory(const EventStore& store, EventKind kind) {
   }
 }
 
+namespace {
+
+// Whether the kind's files still hold its base, the list as this store last read or wrote them.
+bool FilesHoldBase(const EventStore& store, EventKind kind) {
+  const std::optional<KindList>& base = store.Sync(kind).base;
+  if (!base) return false;
+  const KindList now = ReadKindFresh(store, kind);
+  if (now.size() != base->size()) return false;
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    if (!now[i].SameValue((*base)[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 JournaledSave::JournaledSave(EventStore& store, EventKind kind) : store_(store), kind_(kind) {
   store.Sync(kind).unsaved = true;
-  stampBefore_ = KindStamp(store, kind);
-  if (!stampBefore_) return;
+  if (!store.files().Shared()) return;
+  // Header and content in one write; the file stays open to be marked empty at the end.
+  journal_ = store.files().OpenBinary(DataFilePath(store, kSaveJournalFile), FileAccess::kWrite);
+  const std::vector<unsigned char> bytes = EncodeJournal(KindFileBytes(store, kind));
   try {
-    WriteWhole(store.files(), DataFilePath(store, kSaveJournalFile),
-               EncodeJournal(KindFileBytes(store, kind)));
-    journaled_ = true;
+    journal_->Seek(0);
+    journal_->Write(bytes.data(), bytes.size());
   } catch (const FileError&) {
-    // What was written of the journal is cut short, so nobody would roll it forward; it goes
-    // if it can. No data file has been touched.
-    RemoveJournalQuietly(store);
+    // What was written of the journal is cut short, so nobody would roll it forward; it is
+    // marked empty all the same when it can be. No data file has been touched.
+    try {
+      MarkEmpty(*journal_);
+    } catch (const FileError&) {
+    }
     throw;
   }
 }
 
 JournaledSave::~JournaledSave() {
-  if (completed_ || !journaled_) return;
-  // The save failed. When it had not yet changed the files, they hold the old content whole
-  // and the journal must go, or the next lock holder would carry out the failed save. When it
-  // had, the journal stays: completing the save is the only way back to whole files.
-  if (KindStamp(store_, kind_) == stampBefore_) RemoveJournalQuietly(store_);
+  if (completed_ || journal_ == nullptr) return;
+  // The save failed. While the files still hold the old content whole, the journal must go, or
+  // the next lock holder would carry out a save that was reported as failed. Once they changed,
+  // the journal stays: completing the save is the only way back to whole files. Only this path
+  // reads the files again, to see which it is.
+  try {
+    if (inPlace_ && !FilesHoldBase(store_, kind_)) return;
+    MarkEmpty(*journal_);
+  } catch (const FileError&) {
+  }
 }
+
+void JournaledSave::InPlace() { inPlace_ = true; }
 
 void JournaledSave::Completed() {
   completed_ = true;
   store_.Sync(kind_).unsaved = false;
+  if (journal_ == nullptr) return;
   // A journal left behind holds what the files now hold, so rolling it forward later changes
-  // nothing; the save has succeeded, but the user hears that the folder would not let go of it.
-  if (journaled_) store_.files().Delete(DataFilePath(store_, kSaveJournalFile));
+  // nothing; the save has succeeded, but the user hears that the folder would not take it.
+  MarkEmpty(*journal_);
+  journal_->Close();
 }
 
 }  // namespace tovikka

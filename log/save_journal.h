@@ -6,9 +6,9 @@
 // or inside one write that spans pages, leaves a kind's files half old and half new: a count
 // without its times, or durations that no longer belong to their feeds. So a save first writes
 // the new bytes of every file of its kind into the journal, then changes the files in place,
-// then removes the journal. Whoever next takes the data folder's lock rolls a complete journal
-// forward (the files then hold the new content, whatever the killed save had reached) and
-// throws an incomplete one away (the killed save never touched the files). The five data files
+// then marks the journal empty. Whoever next takes the data folder's lock rolls a complete
+// journal forward (the files then hold the new content, whatever the killed save had reached);
+// an incomplete one is none (the killed save never touched the files). The five data files
 // keep their format byte for byte.
 //
 //   offset 0   "TVKJ"
@@ -21,18 +21,21 @@
 // the first in-place write. Guarding against a power cut as well would need a disk flush of
 // the journal, of every data file and of the folder on every tap, which the files never had.
 //
-// Only a file system that other programs see (one that can stamp files, sys/file_system.h)
-// keeps a journal; on the others a save is the plain in-place rewrite.
+// Only files that other programs see (FileSystem::Shared) keep a journal; on the others a save
+// is the plain in-place rewrite. The journal's file stays between saves, marked empty: a save
+// then costs no file creation and removal.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "log/event_store.h"
 #include "log/kind_bytes.h"
+#include "sys/file_system.h"
 
 namespace tovikka {
 
@@ -44,9 +47,6 @@ std::vector<unsigned char> EncodeJournal(const std::vector<JournalFile>& files);
 // The files of a complete journal of one kind whose contents a save could have written; nullopt
 // for anything else (cut short, a byte changed, another layout).
 std::optional<std::vector<JournalFile>> DecodeJournal(const unsigned char* bytes, std::size_t size);
-
-// The stamp of all files of `kind` together; nullopt on a file system that cannot stamp.
-std::optional<std::uint64_t> KindStamp(const EventStore& store, EventKind kind);
 
 // Under the exclusive lock, when the data folder holds a journal: writes a complete one's files
 // in place and removes it, or removes an incomplete one. Does nothing on a file system that no
@@ -62,20 +62,25 @@ std::optional<std::vector<FileBytes>> ReadCompleteJournal(const EventStore& stor
 // Removes the journal without applying it (clearing all data). A missing one is fine.
 void DiscardSaveJournal(EventStore& store);
 
+// Whether the data folder holds a complete journal, one that the next change rolls forward.
+bool JournalPending(const EventStore& store);
+
 // Whether the journal holds exactly what memory holds for `kind`: after a save that failed in
 // the middle, the files will be made to hold it by whoever next takes the lock.
 bool JournalHoldsMemory(const EventStore& store, EventKind kind);
 
 // One save of a kind, from its start to Completed(). The constructor marks the kind unsaved
-// and writes the journal; Completed() removes the journal and clears the mark.
+// and writes the journal; InPlace() says that the data files are about to change; Completed()
+// marks the journal empty and clears the mark. The journal's file stays in the data folder
+// between saves.
 //
 // A save never starts unprotected: when the journal cannot be written (a full disk), the
 // constructor removes what it wrote of it and throws before any data file is touched, so a
 // failed save can never leave durations and breasts shifted against their feeds. When the
-// save ends by an exception later, the journal stays only when the save had already changed
-// the files (the next lock holder completes it); otherwise it is removed. A journal that
-// cannot be removed after a good save is reported by Completed(), which throws after the files
-// are known to hold the new content.
+// save ends by an exception later, the journal stays only when the save had begun to change
+// the files (the next lock holder completes it); otherwise it is marked empty. A journal that
+// cannot be marked empty after a good save is reported by Completed(), which throws after the
+// files are known to hold the new content.
 class JournaledSave {
  public:
   JournaledSave(EventStore& store, EventKind kind);
@@ -83,14 +88,15 @@ class JournaledSave {
   JournaledSave(const JournaledSave&) = delete;
   JournaledSave& operator=(const JournaledSave&) = delete;
 
+  void InPlace();
   void Completed();
 
  private:
   EventStore& store_;
   EventKind kind_;
-  bool journaled_ = false;
+  std::unique_ptr<BinaryFile> journal_;
+  bool inPlace_ = false;
   bool completed_ = false;
-  std::optional<std::uint64_t> stampBefore_;
 };
 
 }  // namespace tovikka

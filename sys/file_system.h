@@ -15,7 +15,9 @@
 
 namespace tovikka {
 
-enum class FileAccess { kRead, kWrite };
+// kReadExisting reads like kRead but creates nothing: OpenBinary returns nullptr for a missing
+// file.
+enum class FileAccess { kRead, kWrite, kReadExisting };
 
 // An open binary file. Every operation throws FileError when it fails. Destroying a file that
 // was not closed closes it and ignores the outcome (that only happens while a FileError unwinds).
@@ -73,7 +75,8 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Opens a binary file, creating it when missing and never truncating it.
+  // Opens a binary file, creating it when missing (but for kReadExisting) and never truncating
+  // it.
   virtual std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath,
                                                  FileAccess access) = 0;
   virtual std::unique_ptr<TextStream> OpenText(const std::string& devicePath) = 0;
@@ -94,6 +97,9 @@ class FileSystem {
   // another program"). A lock file that cannot be opened or created throws FileError too.
   // Returns nullptr only on a file system that no other program sees (the tests' in-memory one).
   virtual std::unique_ptr<FileLock> Lock(const std::string& devicePath, LockMode mode) = 0;
+  // Whether other programs see these files, so that they may change them: the store then
+  // journals its saves and merges its changes with theirs.
+  virtual bool Shared() const = 0;
   // The stamp of a file's content; nullopt when no other program sees this file system, so
   // nothing else can change its files. Never creates the file and never throws: a file that
   // cannot be read gets a stamp that matches no content.

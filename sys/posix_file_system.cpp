@@ -174,13 +174,15 @@ std::string PosixFileSystem::PrepareHostPath(const std::string& devicePath,
 std::unique_ptr<BinaryFile> PosixFileSystem::OpenBinary(const std::string& devicePath,
                                                         FileAccess access) {
   const std::string host = PrepareHostPath(devicePath, FileOperation::kOpen);
-  const int flags = (access == FileAccess::kRead ? O_RDONLY : O_WRONLY) | O_CLOEXEC;
+  const bool reading = access != FileAccess::kWrite;
+  const int flags = (reading ? O_RDONLY : O_WRONLY) | O_CLOEXEC;
   // Opening an existing file without O_CREAT skips the folder's lock that creation takes; only
   // a missing file is opened again with it.
   int fd;
   do {
     fd = ::open(host.c_str(), flags);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == ENOENT && access == FileAccess::kReadExisting) return nullptr;
   if (fd < 0 && errno == ENOENT) {
     // With O_CREAT, ENOENT means the folder itself is missing: that is the error to report, so
     // only an interrupted call is tried again.
@@ -192,11 +194,11 @@ std::unique_ptr<BinaryFile> PosixFileSystem::OpenBinary(const std::string& devic
   // Without O_CREAT a folder in a data file's place opens for reading; it is no file to read, and
   // the open is the step that fails for it, as it does for writing.
   struct stat status;
-  if (access == FileAccess::kRead && ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+  if (reading && ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
     ::close(fd);
     throw FileError(FileOperation::kOpen, devicePath, host, EISDIR);
   }
-  return std::make_unique<PosixBinaryFile>(fd, access == FileAccess::kRead, devicePath, host);
+  return std::make_unique<PosixBinaryFile>(fd, reading, devicePath, host);
 }
 
 std::unique_ptr<TextStream> OpenHostTextStream(const std::string& devicePath,

@@ -122,8 +122,10 @@ std::vector<std::string> FaultFileSystem::StepNames() const {
 
 std::unique_ptr<BinaryFile> FaultFileSystem::OpenBinary(const std::string& devicePath,
                                                         FileAccess access) {
-  Step(FileOperation::kOpen, devicePath, access == FileAccess::kRead ? 0 : 1);
-  return std::make_unique<FaultBinaryFile>(*this, base_.OpenBinary(devicePath, access), devicePath);
+  Step(FileOperation::kOpen, devicePath, access == FileAccess::kWrite ? 1 : 0);
+  std::unique_ptr<BinaryFile> file = base_.OpenBinary(devicePath, access);
+  if (file == nullptr) return nullptr;
+  return std::make_unique<FaultBinaryFile>(*this, std::move(file), devicePath);
 }
 
 std::unique_ptr<TextStream> FaultFileSystem::OpenText(const std::string& devicePath) {

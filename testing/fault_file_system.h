@@ -60,6 +60,7 @@ class FaultFileSystem : public FileSystem {
   std::optional<FileStamp> Stamp(const std::string& devicePath) const override {
     return base_.Stamp(devicePath);
   }
+  bool Shared() const override { return base_.Shared(); }
   // Makes every Lock fail with `errorNumber` until ClearFaults.
   void FailLocks(int errorNumber) { lockError_ = errorNumber; }
 

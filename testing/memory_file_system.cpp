@@ -48,7 +48,8 @@ class MemoryTextStream : public TextStream {
 }  // namespace
 
 std::unique_ptr<BinaryFile> MemoryFileSystem::OpenBinary(const std::string& devicePath,
-                                                         FileAccess) {
+                                                         FileAccess access) {
+  if (access == FileAccess::kReadExisting && !Exists(devicePath)) return nullptr;
   return std::make_unique<MemoryBinaryFile>(files_[devicePath]);
 }
 

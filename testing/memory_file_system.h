@@ -20,6 +20,7 @@ class MemoryFileSystem : public FileSystem {
   std::string HostPath(const std::string& devicePath) const override;
   // No other program sees these files: nothing to lock against, nothing that could change them.
   std::unique_ptr<FileLock> Lock(const std::string&, LockMode) override { return nullptr; }
+  bool Shared() const override { return false; }
   std::optional<FileStamp> Stamp(const std::string&) const override { return std::nullopt; }
 
   bool Exists(const std::string& devicePath) const { return files_.count(devicePath) != 0; }

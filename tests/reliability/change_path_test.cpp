@@ -161,7 +161,7 @@ TEST(ChangePathTest, ASaveWhoseJournalCannotBeWrittenTouchesNoDataFile) {
   EXPECT_EQ(ReadAll(folder.HostFile(kFeedTimesFile)), feeds);
   EXPECT_EQ(ReadAll(folder.HostFile(kFeedDurationsFile)), durations);
   EXPECT_EQ(ReadAll(folder.HostFile(kFeedBreastsFile)), breasts);
-  EXPECT_FALSE(folder.Exists(kSaveJournalFile));
+  EXPECT_FALSE(folder.JournalPending());
 
   // The feed stays pending; the next change writes it with its own.
   RecordThroughChangePath(*store, EventKind::kFeed);
@@ -192,7 +192,12 @@ TEST(ChangePathTest, ARecordOnAFullDiskFailsAndLeavesEveryFeedAsItWas) {
   EXPECT_EQ(HostValues(mnt + "/" + kFeedTimesFile), times);
   EXPECT_EQ(HostValues(mnt + "/" + kFeedDurationsFile), durations);
   EXPECT_EQ(HostValues(mnt + "/" + kFeedBreastsFile), breasts);
-  EXPECT_FALSE(fs::exists(mnt + "/" + kSaveJournalFile));
+  {
+    PosixFileSystem small(DevicePaths::FromEnvironment(mnt));
+    auto store = NewStore(small);
+    ChooseDataFolder(*store);
+    EXPECT_FALSE(JournalPending(*store));
+  }
   ::umount(mnt.c_str());
 }
 
@@ -370,14 +375,15 @@ TEST(ChangePathTest, AJournalThatCannotBeRolledForwardBlocksNoReadAndClearDiscar
     if (spaceFreed) {
       files.full = false;
       RecordThroughChangePath(*store, EventKind::kFeed);
-      EXPECT_FALSE(folder.Exists(kSaveJournalFile));
+      EXPECT_FALSE(folder.JournalPending());
       EXPECT_EQ(HostValues(folder.HostFile(kPeeTimesFile)),
                 (std::vector<std::int32_t>{3, 300, 200, 100}));
     } else {
       // The clear discards the journal before anything else; its own save of the empty pee
       // list then meets the full file, but nothing can bring the journal's pees back.
       EXPECT_THROW(ClearAllThroughChangePath(*store), FileError);
-      EXPECT_FALSE(folder.Exists(kSaveJournalFile));
+      LoadStore(*store);
+      EXPECT_EQ(store->peeCount, 0);
       files.full = false;
       LoadStore(*store);
       EXPECT_EQ(store->peeCount, 0);
@@ -395,19 +401,20 @@ TEST(ChangePathTest, AJournalThatCannotBeRemovedIsReportedByTheSaveThatLeftIt) {
   auto store = NewStore(files);
   ChooseDataFolder(*store);
   LoadStore(*store);
-  files.FailStep(FileOperation::kDelete, 1, EBUSY, kSaveJournalFile);
+  // The journal's second write is the one that marks it empty.
+  files.FailStep(FileOperation::kWrite, 2, EIO, kSaveJournalFile);
   try {
     RecordThroughChangePath(*store, EventKind::kPee);
     ADD_FAILURE() << "the save did not report the journal it left";
   } catch (const FileError& error) {
-    EXPECT_EQ(error.operation(), FileOperation::kDelete);
+    EXPECT_EQ(error.operation(), FileOperation::kWrite);
     EXPECT_EQ(error.hostPath(), folder.HostFile(kSaveJournalFile));
   }
   EXPECT_EQ(HostValues(folder.HostFile(kPeeTimesFile)).at(0), 1);
   EXPECT_TRUE(store->Sync(EventKind::kPee).pending.empty());
   RecordThroughChangePath(*store, EventKind::kPee);
   EXPECT_EQ(HostValues(folder.HostFile(kPeeTimesFile)).at(0), 2);
-  EXPECT_FALSE(folder.Exists(kSaveJournalFile));
+  EXPECT_FALSE(folder.JournalPending());
 }
 
 }  // namespace

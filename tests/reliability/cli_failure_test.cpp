@@ -52,7 +52,7 @@ TEST(CliFailureTest, AWriteThatFailsIsReportedAndTheOtherKindsStay) {
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, Message("write", folder.HostFile(kPeeTimesFile), "No space left on device"));
-  EXPECT_FALSE(folder.Exists(kSaveJournalFile));
+  EXPECT_FALSE(folder.JournalPending());
   const CliRun status = RunCli(kCli, {"--data-dir", folder.path(), "status"});
   EXPECT_EQ(status.exitStatus, 0) << status.err;
   EXPECT_EQ(status.out, "0:00\n0\n0:00\n0\n0:00\n1\n");

@@ -49,7 +49,9 @@ class RecordingFileSystem : public FileSystem {
 
   std::unique_ptr<BinaryFile> OpenBinary(const std::string& path, FileAccess access) override {
     log.push_back(Step('o', path));
-    return std::make_unique<File>(*this, path, base_.OpenBinary(path, access));
+    std::unique_ptr<BinaryFile> file = base_.OpenBinary(path, access);
+    if (file == nullptr) return nullptr;
+    return std::make_unique<File>(*this, path, std::move(file));
   }
   std::unique_ptr<TextStream> OpenText(const std::string& path) override {
     log.push_back(Step('t', path));
@@ -66,6 +68,7 @@ class RecordingFileSystem : public FileSystem {
   std::optional<FileStamp> Stamp(const std::string& path) const override {
     return base_.Stamp(path);
   }
+  bool Shared() const override { return base_.Shared(); }
 
  private:
   struct File : BinaryFile {
@@ -132,6 +135,7 @@ class StampedMemory : public FileSystem {
   bool Delete(const std::string& path) override { return memory_.Delete(path); }
   std::string HostPath(const std::string& path) const override { return memory_.HostPath(path); }
   std::unique_ptr<FileLock> Lock(const std::string&, LockMode) override { return nullptr; }
+  bool Shared() const override { return true; }
   std::optional<FileStamp> Stamp(const std::string& path) const override {
     if (!memory_.Exists(path)) return FileStamp{};
     const Bytes bytes = memory_.Contents(path);
@@ -335,6 +339,10 @@ void CheckEveryStep(const Operation& operation, bool shared) {
     }
   }
 
+  std::size_t lastDataStep = 0;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (steps[i].devicePath != kJournalPath) lastDataStep = i;
+  }
   for (std::size_t n = 1; n <= steps.size(); ++n) {
     const FileStep& failing = steps[n - 1];
     int occurrence = 0;
@@ -409,10 +417,9 @@ void CheckEveryStep(const Operation& operation, bool shared) {
           }
         }
       }
-      // A save that failed leaves its kind unsaved, but for the removal of its journal at the
-      // very end, which comes after the files hold the new content.
-      const bool journalRemoval =
-          failing.devicePath == kJournalPath && failing.operation == FileOperation::kDelete;
+      // A save that failed leaves its kind unsaved, but for the marking of its journal empty at
+      // the very end, which comes after the files hold the new content.
+      const bool journalRemoval = failing.devicePath == kJournalPath && n - 1 > lastDataStep;
       if (IsSave(operation) && operation.memory == Memory::kUnchanged && !journalRemoval) {
         const std::string name = operation.name;
         const EventKind saved = name == "SavePees"    ? EventKind::kPee

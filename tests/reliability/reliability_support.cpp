@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "log/data_files.h"
+#include "log/save_journal.h"
 
 namespace tovikka {
 namespace {
@@ -78,6 +79,13 @@ bool TempDataFolder::Exists(const char* name) const {
   return std::filesystem::exists(HostFile(name));
 }
 
+bool TempDataFolder::JournalPending() const {
+  auto files = NewFiles();
+  auto store = NewStore(*files);
+  ChooseDataFolder(*store);
+  return tovikka::JournalPending(*store);
+}
+
 bool StepFileSystem::Step(char kind) {
   ++steps_;
   trace_ += kind;
@@ -91,7 +99,9 @@ void StepFileSystem::ExitNow() { ::_exit(0); }
 std::unique_ptr<BinaryFile> StepFileSystem::OpenBinary(const std::string& devicePath,
                                                        FileAccess access) {
   Step('o');
-  return std::make_unique<StepBinaryFile>(*this, base_.OpenBinary(devicePath, access));
+  std::unique_ptr<BinaryFile> file = base_.OpenBinary(devicePath, access);
+  if (file == nullptr) return nullptr;
+  return std::make_unique<StepBinaryFile>(*this, std::move(file));
 }
 
 std::unique_ptr<TextStream> StepFileSystem::OpenText(const std::string& devicePath) {

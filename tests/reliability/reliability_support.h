@@ -30,6 +30,9 @@ class TempDataFolder {
   std::unique_ptr<PosixFileSystem> NewFiles() const;
   std::string HostFile(const char* name) const { return data_ + "/" + name; }
   bool Exists(const char* name) const;
+  // Whether the folder holds a complete save journal, one that the next change rolls forward
+  // (the journal's file itself stays between saves).
+  bool JournalPending() const;
 
  private:
   ScopedTempDir tmp_;
@@ -68,6 +71,7 @@ class StepFileSystem : public FileSystem {
     if (hideStamps) return std::nullopt;
     return base_.Stamp(devicePath);
   }
+  bool Shared() const override { return !hideStamps && base_.Shared(); }
 
   // Counts one step; ends the process when it is the chosen one. Returns true when the step is
   // a write that must be torn first (the caller writes half, then calls ExitNow).

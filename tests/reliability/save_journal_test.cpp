@@ -231,7 +231,7 @@ void CheckKinds(const TempDataFolder& folder, const EventStore& before, const Ev
   // A reader leaves a journal where it is; the next change rolls it forward and removes it,
   // and the kinds stay what the reader saw.
   ChangeKind(*loaded, EventKind::kPee, [](KindChange&) {});
-  EXPECT_FALSE(folder.Exists(kSaveJournalFile)) << label << ": a change leaves no journal behind";
+  EXPECT_FALSE(folder.JournalPending()) << label << ": a change leaves no journal behind";
   auto reloaded = LoadedStore(*posix);
   for (EventKind kind : kAllKinds) {
     EXPECT_EQ(EntriesOf(*reloaded, kind), EntriesOf(*loaded, kind)) << label << " " << KindName(kind);
@@ -244,9 +244,7 @@ void CheckKinds(const TempDataFolder& folder, const EventStore& before, const Ev
 void ForEveryKillOfTheRecovery(
     const TempDataFolder& start, bool hideStamps, const std::function<void(StepFileSystem&)>& run,
     const std::function<void(const TempDataFolder&, const std::string&)>& check) {
-  std::string steps = StepsOf(start, hideStamps, run);
-  // The reads after the journal's removal change nothing.
-  steps = steps.substr(0, steps.find('d') + 1);
+  const std::string steps = StepsOf(start, hideStamps, run);
   for (std::size_t n = 1; n <= steps.size(); ++n) {
     for (bool tear : {false, true}) {
       if (tear && steps[n - 1] != 'w') continue;
@@ -297,7 +295,7 @@ Outcome KillAtEveryStep(const Operation& operation, bool hideStamps) {
       TempDataFolder killed;
       CopyFolder(start, killed);
       RunKilled(killed, static_cast<int>(n), tear, hideStamps, loadThenRun);
-      if (killed.Exists(kSaveJournalFile)) {
+      if (killed.JournalPending()) {
         ForEveryKillOfTheRecovery(killed, hideStamps, recover,
                                   [&](const TempDataFolder& folder, const std::string& how) {
                                     CheckKinds(folder, *before, *after,
