@@ -58,8 +58,8 @@ void SaveThroughJournal(EventStore& store, EventKind kind) {
 }
 
 StoredEntry EntryAt(const EventStore& store, EventKind kind, int index) {
-  const KindList list = ListOfKind(store, kind);
-  return index >= 0 && index < static_cast<int>(list.size()) ? list[index] : StoredEntry{};
+  return index >= 0 && index < CountOf(store, kind) ? EntryOfKind(store, kind, index)
+                                                    : StoredEntry{};
 }
 
 }  // namespace

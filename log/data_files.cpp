@@ -142,12 +142,27 @@ void LoadAll(EventStore& store) {
 }
 
 KindList ReadKindFresh(const EventStore& store, EventKind kind) {
-  // The store holds some 100 KB of fixed arrays; keep the copy off the stack.
-  auto fresh = std::make_unique<EventStore>(store.files());
-  fresh->dataFolder = store.dataFolder;
-  ReadKindInto(*fresh, store, kind);
-  KindList list = ListOfKind(*fresh, kind);
-  for (StoredEntry& entry : list) entry.id = 0;
+  const KindFacts& facts = FactsOf(kind);
+  std::array<unsigned char, 4 + 4 * kStoreCapacity> bytes;
+  // What a short file does not hold keeps its reset value, as at a load.
+  auto readFile = [&](const char* name, std::size_t size, std::int32_t resetValue) {
+    for (std::size_t at = 0; at + 4 <= size; at += 4) EncodeFixed32(&bytes[at], resetValue);
+    auto file = store.files().OpenBinary(DataFilePath(store, name), FileAccess::kRead);
+    file->Seek(0);
+    file->Read(bytes.data(), size);
+    file->Close();
+  };
+  // The list file in one read: whatever its count says, it cannot hold more than this.
+  readFile(facts.files[0], bytes.size(), 0);
+  const int count = std::clamp(DecodeFixed32(bytes.data()), 0, kStoreCapacity);
+  KindList list(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) list[i].time = DecodeFixed32(&bytes[4 + 4 * i]);
+  if (kind == EventKind::kFeed) {
+    readFile(kFeedDurationsFile, 4 * static_cast<std::size_t>(count), 0);
+    for (int i = 0; i < count; ++i) list[i].duration = DecodeFixed32(&bytes[4 * i]);
+    readFile(kFeedBreastsFile, 4 * static_cast<std::size_t>(count), kBreastNone);
+    for (int i = 0; i < count; ++i) list[i].breast = DecodeFixed32(&bytes[4 * i]);
+  }
   return list;
 }
 

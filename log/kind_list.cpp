@@ -5,21 +5,32 @@
 namespace tovikka {
 
 KindList ListOfKind(const EventStore& store, EventKind kind) {
-  KindList list;
   const int count = CountOf(store, kind);
-  list.reserve(static_cast<std::size_t>(count));
+  KindList list(static_cast<std::size_t>(count));
   const EventListRef entries = ListOf(const_cast<EventStore&>(store), kind);
   for (int i = 0; i < count; ++i) {
-    StoredEntry entry;
-    entry.time = entries.times[i];
-    entry.id = entries.ids[i];
-    if (kind == EventKind::kFeed) {
-      entry.duration = store.feedDurations[i];
-      entry.breast = store.feedBreasts[i];
+    list[i].time = entries.times[i];
+    list[i].id = entries.ids[i];
+  }
+  if (kind == EventKind::kFeed) {
+    for (int i = 0; i < count; ++i) {
+      list[i].duration = store.feedDurations[i];
+      list[i].breast = store.feedBreasts[i];
     }
-    list.push_back(entry);
   }
   return list;
+}
+
+StoredEntry EntryOfKind(const EventStore& store, EventKind kind, int index) {
+  const EventListRef entries = ListOf(const_cast<EventStore&>(store), kind);
+  StoredEntry entry;
+  entry.time = entries.times[index];
+  entry.id = entries.ids[index];
+  if (kind == EventKind::kFeed) {
+    entry.duration = store.feedDurations[index];
+    entry.breast = store.feedBreasts[index];
+  }
+  return entry;
 }
 
 void SetKindList(EventStore& store, EventKind kind, const KindList& list) {

@@ -19,11 +19,18 @@ constexpr std::size_t kMaxJournalSize = kHeaderSize + 3 * (4 + 16 + 4 + 4 + 4 * 
 
 constexpr std::uint64_t kHashStart = 0xcbf29ce484222325ULL;
 
+// FNV-1a over 8-byte little-endian words (and the last bytes one by one): a change of any byte
+// changes the hash, at an eighth of the byte-wise cost on every save.
 std::uint64_t HashBytes(std::uint64_t hash, const unsigned char* bytes, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
-    hash ^= bytes[i];
-    hash *= 0x100000001b3ULL;
+  constexpr std::uint64_t kPrime = 0x100000001b3ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word = 0;
+    for (int k = 7; k >= 0; --k) word = word << 8 | bytes[i + k];
+    hash = (hash ^ word) * kPrime;
+    hash ^= hash >> 29;  // folds the high bits back, which a word-wide xor would otherwise skip
   }
+  for (; i < size; ++i) hash = (hash ^ bytes[i]) * kPrime;
   return hash;
 }
 
@@ -94,19 +101,23 @@ void MarkJournalEmpty(EventStore& store) {
 }  // namespace
 
 std::vector<unsigned char> EncodeJournal(const std::vector<JournalFile>& files) {
-  std::vector<unsigned char> payload;
-  for (const JournalFile& file : files) {
-    Append32(payload, static_cast<std::int32_t>(file.name.size()));
-    payload.insert(payload.end(), file.name.begin(), file.name.end());
-    Append32(payload, static_cast<std::int32_t>(file.bytes.size()));
-    payload.insert(payload.end(), file.bytes.begin(), file.bytes.end());
-  }
+  // One buffer: the header, whose hash is filled in last, then the payload.
   std::vector<unsigned char> journal(kMagic, kMagic + 4);
-  Append32(journal, static_cast<std::int32_t>(payload.size()));
-  const std::uint64_t hash = HashBytes(kHashStart, payload.data(), payload.size());
-  Append32(journal, static_cast<std::int32_t>(hash & 0xffffffffu));
-  Append32(journal, static_cast<std::int32_t>(hash >> 32));
-  journal.insert(journal.end(), payload.begin(), payload.end());
+  std::size_t payloadSize = 0;
+  for (const JournalFile& file : files) payloadSize += 8 + file.name.size() + file.bytes.size();
+  journal.reserve(kHeaderSize + payloadSize);
+  Append32(journal, static_cast<std::int32_t>(payloadSize));
+  Append32(journal, 0);
+  Append32(journal, 0);
+  for (const JournalFile& file : files) {
+    Append32(journal, static_cast<std::int32_t>(file.name.size()));
+    journal.insert(journal.end(), file.name.begin(), file.name.end());
+    Append32(journal, static_cast<std::int32_t>(file.bytes.size()));
+    journal.insert(journal.end(), file.bytes.begin(), file.bytes.end());
+  }
+  const std::uint64_t hash = HashBytes(kHashStart, journal.data() + kHeaderSize, payloadSize);
+  EncodeFixed32(journal.data() + 8, static_cast<std::int32_t>(hash & 0xffffffffu));
+  EncodeFixed32(journal.data() + 12, static_cast<std::int32_t>(hash >> 32));
   return journal;
 }
 

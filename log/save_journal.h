@@ -13,7 +13,7 @@
 //
 //   offset 0   "TVKJ"
 //   offset 4   payload length (32-bit little-endian)
-//   offset 8   FNV-1a 64-bit hash of the payload (little-endian)
+//   offset 8   64-bit hash of the payload (FNV-1a over 8-byte words; little-endian)
 //   offset 16  payload: per file, name length (32-bit), name, content length (32-bit), content
 //
 // The journal is not synced to the disk: the failure it guards against is a killed program,
