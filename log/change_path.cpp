@@ -34,9 +34,12 @@ bool BringUpToDate(EventStore& store, EventKind kind) {
   if (!store.files().Shared()) return false;
   KindSync& sync = store.Sync(kind);
   const KindList disk = ReadKindFresh(store, kind);
-  if (sync.base && SameValues(*sync.base, disk)) return false;
-  MergeResult merged =
-      MergeKind(sync.base, disk, sync.pending, [&store] { return store.NewEntryId(); });
+  if (sync.baseIsMemory ? SameAsMemory(disk, store, kind)
+                        : sync.base && SameValues(*sync.base, disk)) {
+    return false;
+  }
+  MergeResult merged = MergeKind(BaseOfKind(store, kind), disk, sync.pending,
+                                 [&store] { return store.NewEntryId(); });
   SetKindList(store, kind, merged.list);
   sync.base = std::move(merged.disk);
   return true;
@@ -50,7 +53,8 @@ void SaveThroughJournal(EventStore& store, EventKind kind) {
   } catch (const FileError&) {
     if (JournalHoldsMemory(store, kind)) {
       KindSync& sync = store.Sync(kind);
-      sync.base = ListOfKind(store, kind);
+      sync.base.reset();
+      sync.baseIsMemory = true;
       sync.pending.clear();
     }
     throw;
@@ -70,6 +74,7 @@ void KindChange::Note(PendingChange change) {
 }
 
 void KindChange::Record() {
+  BaseOfKind(store_, kind_);
   store_.RecordNow(kind_);
   PendingChange change;
   change.type = PendingChange::Type::kRecord;
@@ -79,6 +84,7 @@ void KindChange::Record() {
 
 void KindChange::RemoveAt(int index) {
   if (index < 0 || index >= CountOf(store_, kind_)) return;
+  BaseOfKind(store_, kind_);
   PendingChange change;
   change.type = PendingChange::Type::kRemove;
   change.entry = EntryAt(store_, kind_, index);
@@ -88,6 +94,14 @@ void KindChange::RemoveAt(int index) {
 }
 
 void KindChange::EndFeed(const FeedEndUndo& before, BreastSide side) {
+  // MeasureFeedEnd already set the duration in memory: the base has the duration from before.
+  const bool baseWasMemory = store_.Sync(EventKind::kFeed).baseIsMemory;
+  BaseOfKind(store_, EventKind::kFeed);
+  if (baseWasMemory && store_.feedCount > 0) {
+    KindList& base = *store_.Sync(EventKind::kFeed).base;
+    base[0].duration = before.duration;
+    base[0].breast = before.breast;
+  }
   PendingChange change;
   change.type = PendingChange::Type::kEndFeed;
   change.entry = EntryAt(store_, EventKind::kFeed, 0);
@@ -107,6 +121,7 @@ void KindChange::EndFeed(const FeedEndUndo& before, BreastSide side) {
 
 void KindChange::SetFeedEnd(int index, std::int32_t duration, BreastSide breast) {
   if (index < 0 || index >= store_.feedCount) return;
+  BaseOfKind(store_, EventKind::kFeed);
   PendingChange change;
   change.type = PendingChange::Type::kEndFeed;
   change.entry = EntryAt(store_, EventKind::kFeed, index);
@@ -194,6 +209,9 @@ FeedEndUndo BeginFeedEnd(EventStore& store) {
   } catch (const FileError&) {
     // The end of feed goes on from memory; ChangeKind meets the failure again and reports it.
   }
+  // The measured duration stays in memory only while the breast is asked for: the base keeps
+  // the files' duration, so the change that follows finds no difference with the files.
+  BaseOfKind(store, EventKind::kFeed);
   return MeasureFeedEnd(store);
 }
 

@@ -65,7 +65,8 @@ void LoadValues(const EventStore& store, const char* fileName, int count,
 // it is pending.
 void NoteKindRead(EventStore& store, EventKind kind) {
   KindSync& sync = store.Sync(kind);
-  sync.base = ListOfKind(store, kind);
+  sync.base.reset();
+  sync.baseIsMemory = true;
   sync.pending.clear();
   sync.unsaved = false;
 }

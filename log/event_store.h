@@ -25,8 +25,11 @@ class FileSystem;
 // can change them without either losing the other's entries (log/change_path.h).
 struct KindSync {
   // The list as this program last read it from the files or wrote it there; nullopt before the
-  // first successful read (a load that failed) and after Ctrl+N's reset.
+  // first successful read (a load that failed) and after Ctrl+N's reset. While `baseIsMemory`,
+  // it is what memory holds and is not kept apart (a copy of 2000 entries per kind is made only
+  // once a change needs it: BaseOfKind in log/kind_list.h).
   std::optional<KindList> base;
+  bool baseIsMemory = false;
   // What this program changed in memory since, in order, not yet in the files.
   std::vector<PendingChange> pending;
   // Set from the start of a save until the files hold what memory holds.

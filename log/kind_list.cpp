@@ -33,6 +33,28 @@ StoredEntry EntryOfKind(const EventStore& store, EventKind kind, int index) {
   return entry;
 }
 
+const std::optional<KindList>& BaseOfKind(EventStore& store, EventKind kind) {
+  KindSync& sync = store.Sync(kind);
+  if (sync.baseIsMemory) {
+    sync.base = ListOfKind(store, kind);
+    sync.baseIsMemory = false;
+  }
+  return sync.base;
+}
+
+bool SameAsMemory(const KindList& list, const EventStore& store, EventKind kind) {
+  if (static_cast<int>(list.size()) != CountOf(store, kind)) return false;
+  const EventListRef entries = ListOf(const_cast<EventStore&>(store), kind);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].time != entries.times[i]) return false;
+    if (kind == EventKind::kFeed &&
+        (list[i].duration != store.feedDurations[i] || list[i].breast != store.feedBreasts[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void SetKindList(EventStore& store, EventKind kind, const KindList& list) {
   const EventListRef entries = ListOf(store, kind);
   const int count = static_cast<int>(list.size()) < kStoreCapacity

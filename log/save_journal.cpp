@@ -7,6 +7,7 @@
 #include "sys/file_error.h"
 #include "sys/file_system.h"
 #include "log/kind_bytes.h"
+#include "log/kind_list.h"
 
 namespace tovikka {
 namespace {
@@ -227,7 +228,9 @@ namespace {
 
 // Whether the kind's files still hold its base, the list as this store last read or wrote them.
 bool FilesHoldBase(const EventStore& store, EventKind kind) {
-  const std::optional<KindList>& base = store.Sync(kind).base;
+  const KindSync& sync = store.Sync(kind);
+  if (sync.baseIsMemory) return SameAsMemory(ReadKindFresh(store, kind), store, kind);
+  const std::optional<KindList>& base = sync.base;
   if (!base) return false;
   const KindList now = ReadKindFresh(store, kind);
   if (now.size() != base->size()) return false;

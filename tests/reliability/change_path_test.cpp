@@ -100,6 +100,22 @@ TEST(ChangePathTest, AFailedReadKeepsMemoryAndTheTap) {
   EXPECT_EQ(values[4], 100);
 }
 
+// The end of a feed is measured when END is tapped, not when the breast dialog closes, also on
+// files that another program could change.
+TEST(ChangePathTest, AnEndOfFeedIsMeasuredAtTheTap) {
+  ScopedFakeClock clock(1'700'000'000);
+  WindowBesideCli w;
+  Screen& screen = *w.screen;
+  screen.frame.ClickButton(IDC_START_FEED);
+  clock.Advance(600);
+  screen.windows.QueueModal({[&](Dialog&, FakeDialogWindow&) { clock.Advance(300); },
+                             ChooseRadio(IDC_BOTH_BREASTS, 2), PressButton(IDOK)});
+  screen.frame.ClickButton(IDC_END_FEED);
+  EXPECT_TRUE(screen.windows.messages().empty());
+  EXPECT_EQ(HostValues(w.folder.HostFile(kFeedDurationsFile)), (std::vector<std::int32_t>{600}));
+  EXPECT_EQ(HostValues(w.folder.HostFile(kFeedBreastsFile)), (std::vector<std::int32_t>{2}));
+}
+
 // A save that failed used to make memory win at the next change, over what tovikka-cli wrote
 // meanwhile.
 TEST(ChangePathTest, AFailedSaveNeverWritesOverAnotherProgramsRecord) {
