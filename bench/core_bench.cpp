@@ -99,12 +99,21 @@ class BenchStore {
   EventStore store_;
 };
 
+// Cuts a full pee list back to 1000 entries, in memory and in the files alike (as a change of
+// the program would), so the next record finds the files as it left them.
+void KeepAThousand(benchmark::State& state, EventStore& store) {
+  state.PauseTiming();
+  store.peeCount = 1000;
+  SavePees(store);
+  state.ResumeTiming();
+}
+
 void RecordPee(benchmark::State& state, bool shared) {
   BenchStore bench(shared, 1000);
   EventStore& store = bench.store();
   for (auto _ : state) {
     RecordThroughChangePath(store, EventKind::kPee);
-    if (store.peeCount >= kStoreCapacity) store.peeCount = 1000;
+    if (store.peeCount >= kStoreCapacity) KeepAThousand(state, store);
   }
 }
 BENCHMARK_CAPTURE(RecordPee, shared, true)->Name("record_pee/ours")->UseRealTime();

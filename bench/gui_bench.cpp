@@ -180,6 +180,7 @@ void TapOurs(benchmark::State& state) {
     if (store.peeCount >= kStoreCapacity) {
       state.PauseTiming();
       store.peeCount = 1000;
+      SavePees(store);
       state.ResumeTiming();
     }
   }
@@ -202,7 +203,12 @@ void TapFloor(benchmark::State& state) {
   SaveAll(store);
   for (auto _ : state) {
     RecordThroughChangePath(store, EventKind::kPee);
-    if (store.peeCount >= kStoreCapacity) store.peeCount = 1000;
+    if (store.peeCount >= kStoreCapacity) {
+      state.PauseTiming();
+      store.peeCount = 1000;
+      SavePees(store);
+      state.ResumeTiming();
+    }
   }
 }
 BENCHMARK(TapFloor)->Name("gui_tap_pee/floor")->UseRealTime();

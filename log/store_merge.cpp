@@ -1,10 +1,19 @@
 #include "log/store_merge.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace tovikka {
 namespace {
+
+std::uint64_t ValueKey(const StoredEntry& entry) {
+  const auto time = static_cast<std::uint32_t>(entry.time);
+  const auto rest = static_cast<std::uint32_t>(entry.duration) * 0x9e3779b1u ^
+                    static_cast<std::uint32_t>(entry.breast);
+  return static_cast<std::uint64_t>(time) << 32 | rest;
+}
 
 // An entry of the merge under way: whether another program added it since the base.
 struct Slot {
@@ -40,21 +49,28 @@ int FindSlot(const std::vector<Slot>& slots, const StoredEntry& entry, int index
 std::vector<Slot> StartFromDisk(const std::optional<KindList>& base, const KindList& disk,
                                 const std::function<EntryId()>& newId) {
   std::vector<Slot> slots(disk.size());
+  // The base's indices by value, so that lists that differ a lot still match in linear time.
+  std::unordered_map<std::uint64_t, std::vector<int>> byValue;
   const int baseSize = base ? static_cast<int>(base->size()) : 0;
-  std::vector<bool> taken(static_cast<std::size_t>(baseSize), false);
+  for (int i = 0; i < baseSize; ++i) byValue[ValueKey((*base)[i])].push_back(i);
   // Where the base's entries sit against the files' ones, as last matched.
   int offset = static_cast<int>(disk.size()) - baseSize;
   for (int j = static_cast<int>(disk.size()) - 1; j >= 0; --j) {
     Slot slot{disk[j], true};
     slot.entry.id = 0;
-    if (base) {
-      const int at = FindNearest(baseSize, j - offset,
-                                 [&](int i) { return !taken[i] && (*base)[i].SameValue(disk[j]); });
-      if (at >= 0) {
-        taken[at] = true;
-        offset = j - at;
-        slot.entry.id = (*base)[at].id;
+    const auto candidates = byValue.find(ValueKey(disk[j]));
+    if (candidates != byValue.end() && !candidates->second.empty()) {
+      std::vector<int>& at = candidates->second;
+      // Equal values (two taps in one second): the one nearest to where it would sit.
+      std::size_t best = 0;
+      for (std::size_t k = 1; k < at.size(); ++k) {
+        if (std::abs(at[k] - (j - offset)) < std::abs(at[best] - (j - offset))) best = k;
+      }
+      if ((*base)[at[best]].SameValue(disk[j])) {
+        offset = j - at[best];
+        slot.entry.id = (*base)[at[best]].id;
         slot.foreign = false;
+        at.erase(at.begin() + static_cast<std::ptrdiff_t>(best));
       }
     }
     slots[j] = slot;
