@@ -17,8 +17,13 @@ namespace {
 template <typename Array>
 void ReadValues(BinaryFile& file, Array& values, int count, std::int32_t resetValue) {
   std::array<unsigned char, 4 * kStoreCapacity> bytes;
-  for (int i = 0; i < count; ++i) EncodeFixed32(&bytes[4 * i], resetValue);
-  file.Read(bytes.data(), 4 * static_cast<std::size_t>(count));
+  const std::size_t wanted = 4 * static_cast<std::size_t>(count);
+  const std::size_t got = file.Read(bytes.data(), wanted);
+  // Only the bytes the file did not hold take the reset value's, byte for byte (a value cut
+  // inside keeps its low-order bytes from the file).
+  for (std::size_t at = got; at < wanted; ++at) {
+    bytes[at] = static_cast<unsigned char>(static_cast<std::uint32_t>(resetValue) >> (8 * (at % 4)));
+  }
   for (int i = 0; i < count; ++i) values[i] = DecodeFixed32(&bytes[4 * i]);
 }
 
