@@ -167,9 +167,17 @@ std::vector<unsigned char> ReadJournalBytes(const EventStore& store) {
   auto journal =
       store.files().OpenBinary(DataFilePath(store, kSaveJournalFile), FileAccess::kReadExisting);
   if (journal == nullptr) return {};
-  std::vector<unsigned char> bytes(kMaxJournalSize + 1);
+  // Between saves the journal is marked empty: its header says so, and nothing more is read.
+  unsigned char header[kHeaderSize];
   journal->Seek(0);
-  bytes.resize(journal->Read(bytes.data(), bytes.size()));
+  const std::size_t got = journal->Read(header, sizeof header);
+  if (got < sizeof header || std::memcmp(header, kMagic, 4) != 0) {
+    journal->Close();
+    return {};
+  }
+  std::vector<unsigned char> bytes(kMaxJournalSize + 1);
+  std::memcpy(bytes.data(), header, sizeof header);
+  bytes.resize(kHeaderSize + journal->Read(bytes.data() + kHeaderSize, bytes.size() - kHeaderSize));
   journal->Close();
   return bytes;
 }
