@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "platform/qt/first_paint_exit.h"
+#include "platform/qt/first_paint_tap.h"
 #include "platform/qt/qt_platform.h"
 
 namespace tovikka {
@@ -13,6 +14,8 @@ int RunQtApplication(int argc, char** argv, Application& app) {
   QtPlatform platform;
   // Benchmarks time a start up to the first painted window through this.
   ExitAfterFirstPaintIfAsked(platform.mainWindow());
+  // Tests of an installed program tap it through this.
+  TapAfterFirstPaintIfAsked(platform);
   if (!app.InitInstance(platform.windows(), platform.frame())) return 1;
   QApplication::exec();
   app.ExitInstance();
