@@ -141,11 +141,18 @@ void StartProcess(benchmark::State& state, const std::string& path) {
   state.counters["peak_rss_kb"] = static_cast<double>(peak);
 }
 
+// The floor is a main window with one line of text: any window with text loads a font.
 void StartOurs(benchmark::State& state) { StartProcess(state, TOVIKKA_PATH); }
 BENCHMARK(StartOurs)->Name("gui_start_first_paint/ours")->UseRealTime();
 
-void StartFloor(benchmark::State& state) { StartProcess(state, TOVIKKA_BARE_QT_PATH); }
+void StartFloor(benchmark::State& state) { StartProcess(state, TOVIKKA_BARE_QT_LABEL_PATH); }
 BENCHMARK(StartFloor)->Name("gui_start_first_paint/floor")->UseRealTime();
+
+// For reference, the earlier floor: an empty main window, which loads no font at all.
+BENCHMARK(StartOurs)->Name("gui_start_first_paint_vs_empty_window/ours")->UseRealTime();
+
+void StartEmptyFloor(benchmark::State& state) { StartProcess(state, TOVIKKA_BARE_QT_PATH); }
+BENCHMARK(StartEmptyFloor)->Name("gui_start_first_paint_vs_empty_window/floor")->UseRealTime();
 
 // ---- 2. A tap on the Pee button of the form, up to the pee file written.
 

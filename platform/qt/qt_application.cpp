@@ -11,6 +11,8 @@ namespace tovikka {
 int RunQtApplication(int argc, char** argv, Application& app) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tovikka"));
+  // Desktops match the window to its installed desktop entry (and icon) by this name.
+  QApplication::setDesktopFileName(QStringLiteral("org.tovikka.Tovikka"));
   QtPlatform platform;
   // Benchmarks time a start up to the first painted window through this.
   ExitAfterFirstPaintIfAsked(platform.mainWindow());
