@@ -285,19 +285,28 @@ class OpenWatch {
 };
 
 // Started offscreen and tapped on its Pee button, the installed program finds the tap sound and
-// the sound module installed beside it, or, pointed at a folder without the sound, stays silent
-// without loading the module; either way it prints nothing (this machine has no audio device).
+// the sound module installed beside it, and so does the build tree's program; pointed at a
+// folder without the sound, it stays silent without loading the module. Either way it prints
+// nothing (this machine has no audio device).
 TEST_F(InstallTreeTest, TheInstalledProgramFindsItsSoundAndPrintsNothing) {
   const std::string sound = Data("tovikka/hwandsw.wav");
   const std::string module = Prefix() + "/" TOVIKKA_LIBDIR "/tovikka/libtovikka_sound.so";
+  const std::string build = TOVIKKA_BUILD_DIR;
+  const std::string buildSound = build + "/" TOVIKKA_DATADIR "/tovikka/hwandsw.wav";
+  const std::string buildModule = build + "/" TOVIKKA_LIBDIR "/tovikka/libtovikka_sound.so";
   struct Case {
     const char* name;
+    std::string program;
     bool withShareDir;  // TOVIKKA_SHARE_DIR set to an empty folder
     std::vector<std::string> opened;
   };
   const Case cases[] = {
-      {"the share folder beside the program", false, {module, sound}},
-      {"TOVIKKA_SHARE_DIR without the sound", true, {}},
+      {"the share folder beside the installed program", Bin("tovikka"), false, {module, sound}},
+      {"TOVIKKA_SHARE_DIR without the sound", Bin("tovikka"), true, {}},
+      {"the build tree's program finds the build tree's files",
+       build + "/app/tovikka",
+       false,
+       {buildModule, buildSound}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -314,9 +323,8 @@ TEST_F(InstallTreeTest, TheInstalledProgramFindsItsSoundAndPrintsNothing) {
         {"TOVIKKA_SHARE_DIR",
          c.withShareDir ? std::optional<std::string>(emptyShare.path()) : std::nullopt}};
     OpenWatch watch;
-    watch.Add(module);
-    watch.Add(sound);
-    const CliRun run = RunTool({Bin("tovikka")}, environment);
+    for (const std::string& file : {module, sound, buildModule, buildSound}) watch.Add(file);
+    const CliRun run = RunTool({c.program}, environment);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
