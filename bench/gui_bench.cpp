@@ -28,13 +28,11 @@
 #include "app/ravlo_app.h"
 #include "app/ravlo_doc.h"
 #include "bench/bench_table.h"
+#include "export/entry_text.h"
 #include "log/change_path.h"
 #include "log/data_files.h"
 #include "log/event_store.h"
-#include "sys/device_paths.h"
 #include "platform/dialog_template.h"
-#include "testing/memory_file_system.h"
-#include "sys/posix_file_system.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/first_paint_exit.h"
 #include "platform/qt/qt_list_control.h"
@@ -47,9 +45,11 @@
 #include "stats/daily_summary.h"
 #include "stats/interval_series.h"
 #include "stats/statistics_arrays.h"
+#include "sys/device_paths.h"
+#include "sys/posix_file_system.h"
+#include "testing/memory_file_system.h"
 #include "ui/calendar/calendar_dlg.h"
 #include "ui/graph/graph_dlg.h"
-#include "export/entry_text.h"
 #include "ui/history/history_dlg.h"
 
 extern char** environ;
@@ -141,11 +141,18 @@ void StartProcess(benchmark::State& state, const std::string& path) {
   state.counters["peak_rss_kb"] = static_cast<double>(peak);
 }
 
+// The floor is a main window with one line of text: any window with text loads a font.
 void StartOurs(benchmark::State& state) { StartProcess(state, TOVIKKA_PATH); }
 BENCHMARK(StartOurs)->Name("gui_start_first_paint/ours")->UseRealTime();
 
-void StartFloor(benchmark::State& state) { StartProcess(state, TOVIKKA_BARE_QT_PATH); }
+void StartFloor(benchmark::State& state) { StartProcess(state, TOVIKKA_BARE_QT_LABEL_PATH); }
 BENCHMARK(StartFloor)->Name("gui_start_first_paint/floor")->UseRealTime();
+
+// For reference, the earlier floor: an empty main window, which loads no font at all.
+BENCHMARK(StartOurs)->Name("gui_start_first_paint_vs_empty_window/ours")->UseRealTime();
+
+void StartEmptyFloor(benchmark::State& state) { StartProcess(state, TOVIKKA_BARE_QT_PATH); }
+BENCHMARK(StartEmptyFloor)->Name("gui_start_first_paint_vs_empty_window/floor")->UseRealTime();
 
 // ---- 2. A tap on the Pee button of the form, up to the pee file written.
 

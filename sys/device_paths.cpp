@@ -4,9 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#ifndef TOVIKKA_SHARE_DIR
-#define TOVIKKA_SHARE_DIR "/usr/local/share/tovikka"
-#endif
+#include "tovikka_install_layout.h"
 
 namespace tovikka {
 namespace {
@@ -58,7 +56,8 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
 
 }  // namespace
 
-DevicePaths DevicePaths::FromEnvironment(const std::optional<std::string>& dataDir) {
+DevicePaths DevicePaths::FromEnvironment(const std::optional<std::string>& dataDir,
+                                         const std::string& programPath) {
   std::vector<Mount> mounts;
 
   Mount data{"\\Program Files\\Tovikka\\", "", false};
@@ -68,8 +67,8 @@ DevicePaths DevicePaths::FromEnvironment(const std::optional<std::string>& dataD
     data.hostFolder = StripTrailingSlashes(Env("TOVIKKA_DATA_DIR"));
   } else {
     std::string xdg = Env("XDG_DATA_HOME");
-    data.hostFolder = (xdg.empty() ? Home() + "/.local/share" : StripTrailingSlashes(xdg)) +
-                      "/tovikka";
+    data.hostFolder =
+        (xdg.empty() ? Home() + "/.local/share" : StripTrailingSlashes(xdg)) + "/tovikka";
     data.createWhenMissing = true;
   }
   mounts.push_back(data);
@@ -84,8 +83,9 @@ DevicePaths DevicePaths::FromEnvironment(const std::optional<std::string>& dataD
   mounts.push_back(documents);
 
   std::string share = Env("TOVIKKA_SHARE_DIR");
-  mounts.push_back(
-      Mount{"\\Windows\\", StripTrailingSlashes(share.empty() ? TOVIKKA_SHARE_DIR : share), false});
+  if (share.empty()) share = FolderBesideProgram(programPath, kShareFolderFromProgram);
+  if (share.empty()) share = kInstalledShareFolder;
+  mounts.push_back(Mount{"\\Windows\\", StripTrailingSlashes(share), false});
   return DevicePaths(std::move(mounts));
 }
 

@@ -3,7 +3,8 @@
 //   \Program Files\Tovikka\   the data folder: --data-dir, $TOVIKKA_DATA_DIR,
 //                             $XDG_DATA_HOME/tovikka or ~/.local/share/tovikka
 //   \My Documents\            $TOVIKKA_DOCUMENTS_DIR, the XDG documents folder or ~/Documents
-//   \Windows\                 the installed share folder holding the tap sound
+//   \Windows\                 $TOVIKKA_SHARE_DIR, else the share folder beside the program
+//                             (../share/tovikka from its bin/ folder) holding the tap sound
 //
 // Only the default (XDG) folders are created when missing: a folder the user named must exist,
 // so that a typo never starts an empty log somewhere else.
@@ -12,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "sys/program_location.h"
 
 namespace tovikka {
 
@@ -27,8 +30,10 @@ class DevicePaths {
   explicit DevicePaths(std::vector<Mount> mounts) : mounts_(std::move(mounts)) {}
 
   // The table for this process, from the environment. `dataDir` (the CLI's --data-dir) wins over
-  // every other source of the data folder.
-  static DevicePaths FromEnvironment(const std::optional<std::string>& dataDir = std::nullopt);
+  // every other source of the data folder. `programPath` is the host path of the executable,
+  // whose share folder "\Windows\" maps to.
+  static DevicePaths FromEnvironment(const std::optional<std::string>& dataDir = std::nullopt,
+                                     const std::string& programPath = ProgramLocation());
 
   // Backslashes become "/" under the mount whose device folder starts the path (compared without
   // regard to case, as the device does). Returns nullopt for a path outside the table or one

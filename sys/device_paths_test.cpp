@@ -8,6 +8,7 @@
 #include <string>
 
 #include "testing/test_environment.h"
+#include "tovikka_install_layout.h"
 
 namespace tovikka {
 namespace {
@@ -116,12 +117,33 @@ TEST(DevicePathsTest, DocumentsFolderComesFromTheEnvironmentOrTheUserDirs) {
             home.path() + "/Docs");
 }
 
-TEST(DevicePathsTest, WindowsFolderIsTheShareFolder) {
-  ScopedEnvironment env(
-      Environment("/home/ana", "/data", std::nullopt, "/docs", "/nonexistent", "/opt/share/"));
-  const DevicePaths paths = DevicePaths::FromEnvironment();
-  EXPECT_EQ(paths.ToHost("\\Windows\\hwandsw.wav"), "/opt/share/hwandsw.wav");
-  EXPECT_FALSE(MountFor(paths, "\\Windows\\").createWhenMissing);
+TEST(DevicePathsTest, WindowsFolderIsTheShareFolderBesideTheProgram) {
+  struct Case {
+    const char* name;
+    Opt shareDir;             // TOVIKKA_SHARE_DIR
+    const char* programPath;  // the executable's host path
+    std::string host;
+  };
+  const Case cases[] = {
+      {"TOVIKKA_SHARE_DIR beats the program's folder", "/opt/share/", "/usr/bin/tovikka",
+       "/opt/share"},
+      {"installed under /usr", std::nullopt, "/usr/bin/tovikka", "/usr/share/tovikka"},
+      {"installed under a prefix", std::nullopt, "/tmp/p/bin/tovikka", "/tmp/p/share/tovikka"},
+      {"the companion finds the same folder", std::nullopt, "/tmp/p/bin/tovikka-cli",
+       "/tmp/p/share/tovikka"},
+      {"a build tree", std::nullopt, "/src/build/app/tovikka", "/src/build/share/tovikka"},
+      {"empty TOVIKKA_SHARE_DIR is not set", "", "/usr/bin/tovikka", "/usr/share/tovikka"},
+      {"an unknown program location falls back to the configured prefix", std::nullopt, "",
+       kInstalledShareFolder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnvironment env(
+        Environment("/home/ana", "/data", std::nullopt, "/docs", "/nonexistent", c.shareDir));
+    const DevicePaths paths = DevicePaths::FromEnvironment(std::nullopt, c.programPath);
+    EXPECT_EQ(paths.ToHost("\\Windows\\hwandsw.wav"), c.host + "/hwandsw.wav");
+    EXPECT_FALSE(MountFor(paths, "\\Windows\\").createWhenMissing);
+  }
 }
 
 TEST(DevicePathsTest, DevicePathsMapUnderTheirMountOrAreRefused) {

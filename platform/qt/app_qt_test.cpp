@@ -615,5 +615,36 @@ TEST_F(AppQtTest, AFileThatCannotBeWrittenIsReportedAndTheProgramGoesOn) {
   EXPECT_EQ(program.FileValues(kPeeTimesFile), (Values{3, t0_, t0_, 7}));
 }
 
+// ---- The tap sound, loaded at the first tap.
+
+// Whether a file whose name contains `name` is mapped into this process.
+bool Mapped(const char* name) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find(name) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The module is looked for beside this test binary, which lies in the program's own folder of
+// the build tree. No earlier test of this binary loads it: they all tap with no sound file.
+TEST_F(AppQtTest, AStartMapsNothingOfQtMultimediaAndTheFirstTapLoadsTheSoundModule) {
+  ScopedEnvironment share{{{"TOVIKKA_SHARE_DIR", TOVIKKA_BUILD_SHARE_DIR}}};
+  Program& program = Start();
+  EXPECT_FALSE(Mapped("libQt6Multimedia"));
+  EXPECT_FALSE(Mapped("libtovikka_sound"));
+
+  program.Click(IDC_PEE);
+  EXPECT_TRUE(Mapped("libtovikka_sound.so"));
+  EXPECT_TRUE(Mapped("libQt6Multimedia"));
+  TapSoundPlayer* player = program.platform.windows().soundPlayer();
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->source().toStdString(), std::string(TOVIKKA_BUILD_SHARE_DIR) + "/hwandsw.wav");
+  (void)QTest::qWaitFor([player] { return !player->loading(); }, 5000);
+  EXPECT_EQ(program.FileValues(kPeeTimesFile).size(), 2u);
+  EXPECT_TRUE(program.platform.windows().messages().empty());
+}
+
 }  // namespace
 }  // namespace tovikka

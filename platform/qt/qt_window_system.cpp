@@ -4,13 +4,12 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPainter>
-#include <QSoundEffect>
 #include <QTimer>
-#include <QUrl>
 
 #include "platform/command_dispatch.h"
 #include "platform/dialog_template.h"
 #include "platform/qt/qt_paint_surface.h"
+#include "platform/qt/sound_module.h"
 #include "platform/qt/template_window.h"
 #include "res/resources.h"
 
@@ -86,7 +85,8 @@ class TemplateDialog : public QDialog {
 
 }  // namespace
 
-QtWindowSystem::QtWindowSystem(QMainWindow* mainWindow) : mainWindow_(mainWindow) {}
+QtWindowSystem::QtWindowSystem(QMainWindow* mainWindow)
+    : mainWindow_(mainWindow), soundModulePath_(SoundModulePathBesideProgram()) {}
 
 QtWindowSystem::~QtWindowSystem() = default;
 
@@ -151,11 +151,13 @@ void QtWindowSystem::PlaySoundAsync(const std::string& devicePath) {
   const QString path = QString::fromStdString(*hostPath);
   // A missing file is no error: the tap simply makes no sound.
   if (!QFileInfo(path).isFile()) return;
-  if (!sound_) sound_ = std::make_unique<QSoundEffect>();
-  const QUrl source = QUrl::fromLocalFile(path);
-  if (sound_->source() != source) sound_->setSource(source);
-  // Loading and playing happen in the background; without an audio device nothing is heard.
-  sound_->play();
+  if (!soundModuleTried_) {
+    soundModuleTried_ = true;
+    sound_ = LoadTapSoundPlayer(soundModulePath_);
+  }
+  // Without the module the tap makes no sound; loading and playing happen in the background,
+  // and without an audio device nothing is heard.
+  if (sound_) sound_->Play(path);
 }
 
 void QtWindowSystem::SetBusyCursor(bool busy) {

@@ -12,11 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "sys/device_paths.h"
 #include "platform/dialog.h"
+#include "platform/qt/tap_sound_player.h"
 #include "platform/window_system.h"
-
-class QSoundEffect;
+#include "sys/device_paths.h"
 
 namespace tovikka {
 
@@ -49,8 +48,12 @@ class QtWindowSystem : public WindowSystem {
   std::size_t pendingAnswers() const { return answers_.size(); }
   const std::vector<Message>& messages() const { return messages_; }
 
-  // The effect the tap sound plays through; nullptr until the first sound.
-  QSoundEffect* soundEffect() const { return sound_.get(); }
+  // The player the tap sound plays through; nullptr until the first sound whose file exists,
+  // and when the sound module cannot be loaded.
+  TapSoundPlayer* soundPlayer() const { return sound_.get(); }
+  // Where the sound module is loaded from; by default beside the program. Tests that do not run
+  // from the build tree's program folder point it at the built module.
+  void SetSoundModulePath(std::string path) { soundModulePath_ = std::move(path); }
 
  private:
   QWidget* DialogParent() const;
@@ -62,7 +65,10 @@ class QtWindowSystem : public WindowSystem {
   std::vector<Message> messages_;
   // The mount table, read from the environment at the first sound.
   std::optional<DevicePaths> paths_;
-  std::unique_ptr<QSoundEffect> sound_;
+  std::string soundModulePath_;
+  // The module is loaded once: a missing one is not looked for again at every tap.
+  bool soundModuleTried_ = false;
+  std::unique_ptr<TapSoundPlayer> sound_;
 };
 
 }  // namespace tovikka

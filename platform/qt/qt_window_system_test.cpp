@@ -7,16 +7,15 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSoundEffect>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
 
-#include "sys/file_error.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/template_window.h"
 #include "res/resources.h"
 #include "res/tap_sound.h"
+#include "sys/file_error.h"
 
 namespace tovikka {
 namespace {
@@ -204,30 +203,54 @@ TEST_F(QtWindowSystemTest, TitleAndMessagesAreKept) {
   EXPECT_EQ(windows().messages()[0].type, MB_ICONINFORMATION);
 }
 
-// Points "\Windows\" at a temporary folder for the test.
+// Every Qt message that reaches the handler installed before the sound module, in order.
+std::vector<QString>& ForwardedMessages() {
+  static std::vector<QString> messages;
+  return messages;
+}
+void RecordMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
+  ForwardedMessages().push_back(message);
+}
+
+// Points "\Windows\" at a temporary folder for the test and loads the sound module built beside
+// the tests. The module's quieting handler is installed over a recording one, so the test sees
+// which messages it lets through.
 class SoundTest : public QtWindowSystemTest {
  protected:
+  static void SetUpTestSuite() {
+    static const QtMessageHandler original = qInstallMessageHandler(RecordMessage);
+    (void)original;
+  }
   SoundTest() {
     saved_ = qgetenv("TOVIKKA_SHARE_DIR");
     hadValue_ = qEnvironmentVariableIsSet("TOVIKKA_SHARE_DIR");
     qputenv("TOVIKKA_SHARE_DIR", folder_.path().toLocal8Bit());
+    windows().SetSoundModulePath(TOVIKKA_SOUND_MODULE_PATH);
+    ForwardedMessages().clear();
   }
   ~SoundTest() override {
-    // The effect loads its file on a thread of its own; a test that ended while it still loads
-    // would leave that work behind at exit. Waiting is not checked: only the outcome is.
-    if (QSoundEffect* effect = windows().soundEffect()) {
-      (void)QTest::qWaitFor([effect] { return effect->status() != QSoundEffect::Loading; }, 5000);
-    }
+    WaitWhileLoading();
     if (hadValue_) {
       qputenv("TOVIKKA_SHARE_DIR", saved_);
     } else {
       qunsetenv("TOVIKKA_SHARE_DIR");
     }
   }
+  // The player loads on a thread of its own; a test that ended meanwhile would leave
+  // that work behind at exit. Waiting is not checked: only the outcome is.
+  void WaitWhileLoading() {
+    if (TapSoundPlayer* player = windows().soundPlayer())
+      (void)QTest::qWaitFor([player] { return !player->loading(); }, 5000);
+  }
   void Write(const QString& name, const QByteArray& bytes) {
     QFile file(QDir(folder_.path()).filePath(name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+  }
+  void WriteTapSound() {
+    const std::vector<unsigned char> wav = MakeTapSoundWav();
+    Write("hwandsw.wav", QByteArray(reinterpret_cast<const char*>(wav.data()),
+                                    static_cast<qsizetype>(wav.size())));
   }
   QTemporaryDir folder_;
   QByteArray saved_;
@@ -237,26 +260,52 @@ class SoundTest : public QtWindowSystemTest {
 TEST_F(SoundTest, AMissingOrUnplayableSoundIsSilentlyIgnored) {
   windows().PlaySoundAsync("\\Windows\\missing.wav");
   windows().PlaySoundAsync("\\Nowhere\\hwandsw.wav");  // outside the mount table
-  EXPECT_EQ(windows().soundEffect(), nullptr);
+  // No file, no module: nothing of Qt Multimedia is loaded for a sound that is not there.
+  EXPECT_EQ(windows().soundPlayer(), nullptr);
 
   Write("broken.wav", QByteArray("RIFF\x04\0\0\0WAVE", 12));
   windows().PlaySoundAsync("\\Windows\\broken.wav");
-  ASSERT_NE(windows().soundEffect(), nullptr);
-  QSoundEffect* effect = windows().soundEffect();
-  (void)QTest::qWaitFor([effect] { return effect->status() != QSoundEffect::Loading; }, 5000);
+  ASSERT_NE(windows().soundPlayer(), nullptr);
+  WaitWhileLoading();
   EXPECT_TRUE(windows().messages().empty());
 }
 
-TEST_F(SoundTest, TheTapSoundPlaysThroughOneReusedEffect) {
-  const std::vector<unsigned char> wav = MakeTapSoundWav();
-  Write("hwandsw.wav",
-        QByteArray(reinterpret_cast<const char*>(wav.data()), static_cast<qsizetype>(wav.size())));
+TEST_F(SoundTest, TheTapSoundPlaysThroughOneReusedPlayer) {
+  WriteTapSound();
   windows().PlaySoundAsync(kTapSoundPath);
-  QSoundEffect* effect = windows().soundEffect();
-  ASSERT_NE(effect, nullptr);
-  EXPECT_EQ(effect->source(), QUrl::fromLocalFile(QDir(folder_.path()).filePath("hwandsw.wav")));
+  TapSoundPlayer* player = windows().soundPlayer();
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->source(), QDir(folder_.path()).filePath("hwandsw.wav"));
   windows().PlaySoundAsync(kTapSoundPath);
-  EXPECT_EQ(windows().soundEffect(), effect);
+  EXPECT_EQ(windows().soundPlayer(), player);
+  EXPECT_TRUE(windows().messages().empty());
+}
+
+// Without an audio device (as on a build machine) and for an undecodable file, Qt Multimedia
+// warns; none of that reaches the program's handler, while other messages still do.
+TEST_F(SoundTest, SoundWarningsAreDroppedOthersPassOn) {
+  WriteTapSound();
+  Write("broken.wav", QByteArray("RIFF\x04\0\0\0WAVE", 12));
+  windows().PlaySoundAsync("\\Windows\\broken.wav");
+  WaitWhileLoading();
+  windows().PlaySoundAsync(kTapSoundPath);
+  WaitWhileLoading();
+  qWarning("a warning of the program");
+  ASSERT_FALSE(ForwardedMessages().empty());
+  EXPECT_EQ(ForwardedMessages().back(), QStringLiteral("a warning of the program"));
+  for (const QString& message : ForwardedMessages()) {
+    EXPECT_FALSE(message.contains(QStringLiteral("audio"), Qt::CaseInsensitive))
+        << qPrintable(message);
+    EXPECT_FALSE(message.startsWith(QStringLiteral("QSoundEffect"))) << qPrintable(message);
+  }
+}
+
+TEST_F(SoundTest, AModuleThatCannotBeLoadedLeavesTheTapSilent) {
+  WriteTapSound();
+  windows().SetSoundModulePath(folder_.path().toStdString() + "/libtovikka_sound.so");
+  Write("libtovikka_sound.so", QByteArray("not a library"));
+  windows().PlaySoundAsync(kTapSoundPath);
+  EXPECT_EQ(windows().soundPlayer(), nullptr);
   EXPECT_TRUE(windows().messages().empty());
 }
 
