@@ -70,6 +70,9 @@ class UnsharedFiles : public FileSystem {
   std::unique_ptr<TextStream> OpenText(const std::string& path) override {
     return files_.OpenText(path);
   }
+  std::unique_ptr<AppendFile> OpenAppend(const std::string& path, FileAccess access) override {
+    return files_.OpenAppend(path, access);
+  }
   bool Delete(const std::string& path) override { return files_.Delete(path); }
   std::string HostPath(const std::string& path) const override { return files_.HostPath(path); }
   std::unique_ptr<FileLock> Lock(const std::string&, LockMode) override { return nullptr; }

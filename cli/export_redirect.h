@@ -26,6 +26,10 @@ class ExportRedirect : public FileSystem {
   // Opens `hostFile` with mode "w+" for the export's device path; throws FileError naming
   // `hostFile` when it cannot be opened.
   std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
+  std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath,
+                                         FileAccess access) override {
+    return base_.OpenAppend(devicePath, access);
+  }
   bool Delete(const std::string& devicePath) override { return base_.Delete(devicePath); }
   std::string HostPath(const std::string& devicePath) const override;
   std::unique_ptr<FileLock> Lock(const std::string& devicePath, LockMode mode) override {

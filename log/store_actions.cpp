@@ -1,5 +1,6 @@
 #include "log/store_actions.h"
 
+#include "log/archive.h"
 #include "log/data_files.h"
 
 namespace tovikka {
@@ -26,6 +27,8 @@ void ClearAllData(EventStore& store) {
   SaveFeeds(store);
   SavePees(store);
   SavePoops(store);
+  // The archive is part of all data; it goes once the lists are empty on disk.
+  DeleteArchive(store);
 }
 
 }  // namespace tovikka

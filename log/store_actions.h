@@ -25,8 +25,8 @@ void StoreFeedBreast(EventStore& store, BreastSide side);
 // A whole end of feed in memory with a breast chosen beforehand.
 FeedEndUndo EndFeedWith(EventStore& store, BreastSide side);
 
-// Erases all data: reset, delete the five files, write them again empty. The change path runs
-// it under the lock (ClearAllThroughChangePath).
+// Erases all data: reset, delete the five files, write them again empty, delete the archive.
+// The change path runs it under the lock (ClearAllThroughChangePath).
 void ClearAllData(EventStore& store);
 
 }  // namespace tovikka

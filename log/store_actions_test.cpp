@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "log/coding.h"
 #include "log/data_files.h"
@@ -156,7 +157,12 @@ TEST_F(StoreActionsTest, ClearAllDataDeletesThenWritesEachKind) {
 
   ClearAllData(s);
 
-  EXPECT_THAT(recorder.StepNames(),
+  // The five files' steps, then the archive goes too.
+  std::vector<std::string> steps = recorder.StepNames();
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.back(), "delete tovikka-archive.tsv");
+  steps.pop_back();
+  EXPECT_THAT(steps,
               ElementsAre("delete DFeed.rvk", "delete TFeed.rvk", "delete BFeed.rvk",
                           "delete DPees.rvk", "delete DPoop.rvk",  //
                           "open-write DFeed.rvk", "seek DFeed.rvk 0", "write DFeed.rvk 4",

@@ -55,6 +55,20 @@ inline constexpr std::chrono::milliseconds kLockWaitNoticeAfter{1'000};
 using LockWaitNotice = std::function<void(bool waiting)>;
 void SetLockWaitNotice(LockWaitNotice notice);
 const LockWaitNotice& CurrentLockWaitNotice();
+// A file that only grows, such as the archive: read anywhere, written only at its end. Every
+// operation throws FileError when it fails.
+class AppendFile {
+ public:
+  virtual ~AppendFile() = default;
+  // The number of bytes in the file now.
+  virtual std::uint64_t Size() = 0;
+  // Reads up to `size` bytes from `offset`; fewer only at the end of the file.
+  virtual std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) = 0;
+  // Writes all `size` bytes at the end of the file, in one write call (a line that a kill cuts
+  // is cut at its end, never mixed with another program's line).
+  virtual void Append(const void* data, std::size_t size) = 0;
+  virtual void Close() = 0;
+};
 
 // An advisory lock held until the object goes away.
 class FileLock {
@@ -80,6 +94,10 @@ class FileSystem {
   virtual std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath,
                                                  FileAccess access) = 0;
   virtual std::unique_ptr<TextStream> OpenText(const std::string& devicePath) = 0;
+  // Opens a file that only grows. kWrite reads and appends, creating the file when missing;
+  // kRead only reads, and returns nullptr when there is no such file (a reader creates nothing).
+  virtual std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath,
+                                                 FileAccess access) = 0;
   // Deletes a file. Returns false when there was no such file; throws FileError otherwise.
   virtual bool Delete(const std::string& devicePath) = 0;
 

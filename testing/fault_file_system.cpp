@@ -63,6 +63,32 @@ class FaultTextStream : public TextStream {
   std::string devicePath_;
 };
 
+class FaultAppendFile : public AppendFile {
+ public:
+  FaultAppendFile(FaultFileSystem& files, std::unique_ptr<AppendFile> base, std::string devicePath)
+      : files_(files), base_(std::move(base)), devicePath_(std::move(devicePath)) {}
+
+  // Taking the size is no step of its own: it reads no byte.
+  std::uint64_t Size() override { return base_->Size(); }
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override {
+    files_.Step(FileOperation::kRead, devicePath_, static_cast<std::int64_t>(size));
+    return base_->ReadAt(offset, buffer, size);
+  }
+  void Append(const void* data, std::size_t size) override {
+    files_.Step(FileOperation::kWrite, devicePath_, static_cast<std::int64_t>(size));
+    base_->Append(data, size);
+  }
+  void Close() override {
+    files_.Step(FileOperation::kClose, devicePath_, -1);
+    base_->Close();
+  }
+
+ private:
+  FaultFileSystem& files_;
+  std::unique_ptr<AppendFile> base_;
+  std::string devicePath_;
+};
+
 }  // namespace
 
 void FaultFileSystem::FailStep(FileOperation operation, int n, int errorNumber,
@@ -92,7 +118,9 @@ std::vector<std::string> FaultFileSystem::StepNames() const {
       case FileOperation::kOpen:
         name = (step.detail == 0   ? "open-read "
                 : step.detail == 1 ? "open-write "
-                                   : "open-text ") +
+                : step.detail == 2 ? "open-text "
+                : step.detail == 3 ? "open-append "
+                                   : "open-read-append ") +
                file;
         break;
       case FileOperation::kSeek:
@@ -131,6 +159,14 @@ std::unique_ptr<BinaryFile> FaultFileSystem::OpenBinary(const std::string& devic
 std::unique_ptr<TextStream> FaultFileSystem::OpenText(const std::string& devicePath) {
   Step(FileOperation::kOpen, devicePath, 2);
   return std::make_unique<FaultTextStream>(*this, base_.OpenText(devicePath), devicePath);
+}
+
+std::unique_ptr<AppendFile> FaultFileSystem::OpenAppend(const std::string& devicePath,
+                                                        FileAccess access) {
+  Step(FileOperation::kOpen, devicePath, access == FileAccess::kRead ? 4 : 3);
+  std::unique_ptr<AppendFile> base = base_.OpenAppend(devicePath, access);
+  if (base == nullptr) return nullptr;
+  return std::make_unique<FaultAppendFile>(*this, std::move(base), devicePath);
 }
 
 bool FaultFileSystem::Delete(const std::string& devicePath) {

@@ -22,7 +22,7 @@ namespace tovikka {
 struct FileStep {
   FileOperation operation;
   std::string devicePath;
-  // kOpen: 0 read, 1 write, 2 text stream; kSeek: the offset; kRead, kWrite: the byte count
+  // kOpen: 0 read, 1 write, 2 text stream, 3 append, 4 read of an append file; kSeek: the offset; kRead, kWrite: the byte count
   // asked for; -1 otherwise.
   std::int64_t detail = -1;
   bool failed = false;
@@ -44,12 +44,16 @@ class FaultFileSystem : public FileSystem {
   const std::vector<FileStep>& steps() const { return steps_; }
   void ClearSteps() { steps_.clear(); }
   // The steps as short texts, with the file name only: "open-read DFeed.rvk",
-  // "open-write DFeed.rvk", "open-text X.txt", "seek DFeed.rvk 4", "read DFeed.rvk 8",
+  // "open-write DFeed.rvk", "open-text X.txt", "open-append A.tsv", "open-read-append A.tsv",
+  // "read A.tsv 4096" (an append file's ReadAt), "seek DFeed.rvk 4", "read DFeed.rvk 8",
   // "write DFeed.rvk 8", "close DFeed.rvk", "delete DFeed.rvk"; a failed step ends in " failed".
   std::vector<std::string> StepNames() const;
 
   std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath, FileAccess access) override;
   std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
+  // A missing file opened for reading (nullptr) still counts its open step.
+  std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath,
+                                         FileAccess access) override;
   bool Delete(const std::string& devicePath) override;
   std::string HostPath(const std::string& devicePath) const override {
     return base_.HostPath(devicePath);

@@ -45,7 +45,34 @@ class MemoryTextStream : public TextStream {
   MemoryFileSystem::Bytes& bytes_;
 };
 
+class MemoryAppendFile : public AppendFile {
+ public:
+  explicit MemoryAppendFile(MemoryFileSystem::Bytes& bytes) : bytes_(bytes) {}
+
+  std::uint64_t Size() override { return bytes_.size(); }
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override {
+    if (size == 0 || offset >= bytes_.size()) return 0;
+    const std::size_t n = std::min<std::size_t>(size, bytes_.size() - offset);
+    std::memcpy(buffer, bytes_.data() + offset, n);
+    return n;
+  }
+  void Append(const void* data, std::size_t size) override {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    bytes_.insert(bytes_.end(), bytes, bytes + size);
+  }
+  void Close() override {}
+
+ private:
+  MemoryFileSystem::Bytes& bytes_;
+};
+
 }  // namespace
+
+std::unique_ptr<AppendFile> MemoryFileSystem::OpenAppend(const std::string& devicePath,
+                                                         FileAccess access) {
+  if (access == FileAccess::kRead && !Exists(devicePath)) return nullptr;
+  return std::make_unique<MemoryAppendFile>(files_[devicePath]);
+}
 
 std::unique_ptr<BinaryFile> MemoryFileSystem::OpenBinary(const std::string& devicePath,
                                                          FileAccess access) {

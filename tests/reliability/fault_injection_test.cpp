@@ -57,6 +57,10 @@ class RecordingFileSystem : public FileSystem {
     log.push_back(Step('t', path));
     return std::make_unique<Text>(*this, path, base_.OpenText(path));
   }
+  // The archive's steps are not logged: the tables below follow the data files.
+  std::unique_ptr<AppendFile> OpenAppend(const std::string& path, FileAccess access) override {
+    return base_.OpenAppend(path, access);
+  }
   bool Delete(const std::string& path) override {
     log.push_back(Step('d', path));
     return base_.Delete(path);
@@ -131,6 +135,9 @@ class StampedMemory : public FileSystem {
   }
   std::unique_ptr<TextStream> OpenText(const std::string& path) override {
     return memory_.OpenText(path);
+  }
+  std::unique_ptr<AppendFile> OpenAppend(const std::string& path, FileAccess access) override {
+    return memory_.OpenAppend(path, access);
   }
   bool Delete(const std::string& path) override { return memory_.Delete(path); }
   std::string HostPath(const std::string& path) const override { return memory_.HostPath(path); }

@@ -62,6 +62,32 @@ class StepTextStream : public TextStream {
   std::unique_ptr<TextStream> base_;
 };
 
+class StepAppendFile : public AppendFile {
+ public:
+  StepAppendFile(StepFileSystem& files, std::unique_ptr<AppendFile> base)
+      : files_(files), base_(std::move(base)) {}
+  std::uint64_t Size() override { return base_->Size(); }
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override {
+    files_.Step('r');
+    return base_->ReadAt(offset, buffer, size);
+  }
+  void Append(const void* data, std::size_t size) override {
+    if (files_.Step('w')) {
+      base_->Append(data, size / 2);
+      StepFileSystem::ExitNow();
+    }
+    base_->Append(data, size);
+  }
+  void Close() override {
+    files_.Step('c');
+    base_->Close();
+  }
+
+ private:
+  StepFileSystem& files_;
+  std::unique_ptr<AppendFile> base_;
+};
+
 }  // namespace
 
 TempDataFolder::TempDataFolder()
@@ -107,6 +133,14 @@ std::unique_ptr<BinaryFile> StepFileSystem::OpenBinary(const std::string& device
 std::unique_ptr<TextStream> StepFileSystem::OpenText(const std::string& devicePath) {
   Step('o');
   return std::make_unique<StepTextStream>(*this, base_.OpenText(devicePath));
+}
+
+std::unique_ptr<AppendFile> StepFileSystem::OpenAppend(const std::string& devicePath,
+                                                       FileAccess access) {
+  Step('o');
+  std::unique_ptr<AppendFile> base = base_.OpenAppend(devicePath, access);
+  if (base == nullptr) return nullptr;
+  return std::make_unique<StepAppendFile>(*this, std::move(base));
 }
 
 bool StepFileSystem::Delete(const std::string& devicePath) {

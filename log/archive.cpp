@@ -1,0 +1,240 @@
+#include "log/archive.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+#include "log/data_files.h"
+#include "sys/file_system.h"
+
+namespace tovikka {
+namespace {
+
+// Readers take the archive in blocks of this size, so a huge archive costs no more memory than
+// the entries it holds.
+constexpr std::size_t kBlock = 1 << 16;
+
+const char* BreastWord(BreastSide breast) {
+  switch (breast) {
+    case kBreastBoth:
+      return "both";
+    case kBreastRight:
+      return "right";
+    case kBreastLeft:
+      return "left";
+    default:
+      return nullptr;
+  }
+}
+
+std::optional<std::int32_t> ParseInt32(std::string_view text) {
+  if (text.empty() || text.size() > 11) return std::nullopt;
+  // from_chars takes a leading minus but no plus and no blanks, which is the format written.
+  std::int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  if (value < std::numeric_limits<std::int32_t>::min() ||
+      value > std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+std::optional<EventKind> ParseKindWord(std::string_view word) {
+  for (EventKind kind : {EventKind::kFeed, EventKind::kPee, EventKind::kPoop}) {
+    if (word == KindName(kind)) return kind;
+  }
+  return std::nullopt;
+}
+
+std::optional<BreastSide> ParseBreastField(std::string_view text) {
+  for (BreastSide side : {kBreastBoth, kBreastRight, kBreastLeft}) {
+    if (text == BreastWord(side)) return side;
+  }
+  return ParseInt32(text);
+}
+
+// Walks the complete lines of an archive from its end toward its start, reading it in blocks
+// backward. The bytes after the last LF (a torn line) are never returned.
+class BackwardLines {
+ public:
+  BackwardLines(AppendFile& file, std::uint64_t size) : file_(file), start_(size), end_(size) {
+    const std::optional<std::uint64_t> lf = LastLfBefore(size);
+    end_ = lf ? *lf + 1 : 0;
+  }
+
+  // The next line toward the start, without its LF; false when there is none.
+  bool Next(std::string* line) {
+    if (end_ == 0) return false;
+    const std::uint64_t lineEnd = end_ - 1;  // the LF
+    const std::optional<std::uint64_t> lf = LastLfBefore(lineEnd);
+    const std::uint64_t lineStart = lf ? *lf + 1 : 0;
+    line->assign(buffer_, lineStart - start_, lineEnd - lineStart);
+    end_ = lineStart;
+    buffer_.resize(end_ - start_);
+    return true;
+  }
+
+ private:
+  // The offset of the last LF before `limit`, reading further back as needed.
+  std::optional<std::uint64_t> LastLfBefore(std::uint64_t limit) {
+    for (;;) {
+      const std::uint64_t searched = limit - start_;
+      const std::size_t at = searched == 0 ? std::string::npos : buffer_.rfind('\n', searched - 1);
+      if (at != std::string::npos) return start_ + at;
+      if (start_ == 0) return std::nullopt;
+      ReadBlockBefore();
+    }
+  }
+
+  void ReadBlockBefore() {
+    const std::uint64_t n = start_ < kBlock ? start_ : kBlock;
+    // The archive only grows under the lock, so the block is there; should it not be, its bytes
+    // stay NUL and read as one damaged line.
+    std::string block(n, '\0');
+    file_.ReadAt(start_ - n, block.data(), n);
+    start_ -= n;
+    buffer_.insert(0, block);
+  }
+
+  AppendFile& file_;
+  std::string buffer_;   // the bytes from start_ on that are still of use
+  std::uint64_t start_;  // file offset of buffer_[0]
+  std::uint64_t end_;    // just after the LF of the next line to return; 0 when done
+};
+
+// Whether the last complete line of `kind` in the archive is `line` (given without its LF).
+bool LastLineOfKindIs(AppendFile& file, std::uint64_t size, EventKind kind, std::string_view line) {
+  const std::string prefix = std::string(KindName(kind)) + '\t';
+  BackwardLines lines(file, size);
+  std::string candidate;
+  while (lines.Next(&candidate)) {
+    if (candidate.compare(0, prefix.size(), prefix) == 0) return candidate == line;
+  }
+  return false;
+}
+
+bool EndsInLf(AppendFile& file, std::uint64_t size) {
+  if (size == 0) return true;
+  char last = 0;
+  return file.ReadAt(size - 1, &last, 1) == 1 && last == '\n';
+}
+
+}  // namespace
+
+StoredEntry EntryAt(const EventStore& store, EventKind kind, std::int32_t i) {
+  StoredEntry entry{kind, TimesOf(store, kind)[i], 0, kBreastNone};
+  if (kind == EventKind::kFeed) {
+    entry.duration = store.feedDurations[i];
+    entry.breast = store.feedBreasts[i];
+  }
+  return entry;
+}
+
+std::string ArchiveLine(const StoredEntry& entry) {
+  std::string line = KindName(entry.kind);
+  line += '\t';
+  line += std::to_string(entry.time);
+  line += '\t';
+  if (entry.kind == EventKind::kFeed) {
+    line += std::to_string(entry.duration);
+    line += '\t';
+    const char* word = BreastWord(entry.breast);
+    line += word != nullptr ? std::string(word) : std::to_string(entry.breast);
+  } else {
+    line += '\t';
+  }
+  line += '\n';
+  return line;
+}
+
+std::optional<StoredEntry> ParseArchiveLine(std::string_view line) {
+  std::string_view fields[4];
+  std::size_t count = 0;
+  for (std::size_t from = 0;; ++count) {
+    const std::size_t tab = line.find('\t', from);
+    if (count == 3) {
+      if (tab != std::string_view::npos) return std::nullopt;  // more than four fields
+      fields[3] = line.substr(from);
+      break;
+    }
+    if (tab == std::string_view::npos) return std::nullopt;  // fewer than four fields
+    fields[count] = line.substr(from, tab - from);
+    from = tab + 1;
+  }
+  const std::optional<EventKind> kind = ParseKindWord(fields[0]);
+  const std::optional<std::int32_t> time = ParseInt32(fields[1]);
+  if (!kind || !time) return std::nullopt;
+  StoredEntry entry{*kind, *time, 0, kBreastNone};
+  if (*kind != EventKind::kFeed) {
+    if (!fields[2].empty() || !fields[3].empty()) return std::nullopt;
+    return entry;
+  }
+  const std::optional<std::int32_t> duration = ParseInt32(fields[2]);
+  const std::optional<BreastSide> breast = ParseBreastField(fields[3]);
+  if (!duration || !breast) return std::nullopt;
+  entry.duration = *duration;
+  entry.breast = *breast;
+  return entry;
+}
+
+std::string ArchivePath(const EventStore& store) { return DataFilePath(store, kArchiveFile); }
+
+void AppendDroppedEntry(EventStore& store, const StoredEntry& dropped) {
+  std::string line = ArchiveLine(dropped);
+  std::unique_ptr<AppendFile> file =
+      store.files().OpenAppend(ArchivePath(store), FileAccess::kWrite);
+  const std::uint64_t size = file->Size();
+  if (LastLineOfKindIs(*file, size, dropped.kind,
+                       std::string_view(line).substr(0, line.size() - 1))) {
+    file->Close();
+    return;
+  }
+  // A torn last line stays as it is; this entry goes on a line of its own after it.
+  if (!EndsInLf(*file, size)) line.insert(0, 1, '\n');
+  file->Append(line.data(), line.size());
+  file->Close();
+}
+
+ArchiveContents ReadArchive(const EventStore& store) {
+  ArchiveContents contents;
+  std::unique_ptr<AppendFile> file =
+      store.files().OpenAppend(ArchivePath(store), FileAccess::kRead);
+  if (file == nullptr) return contents;
+  std::string pending;  // the start of a line whose LF is in a later block
+  std::string block(kBlock, '\0');
+  for (std::uint64_t offset = 0;;) {
+    const std::size_t got = file->ReadAt(offset, block.data(), block.size());
+    if (got == 0) break;
+    offset += got;
+    std::size_t from = 0;
+    for (;;) {
+      const void* lf = std::memchr(block.data() + from, '\n', got - from);
+      if (lf == nullptr) break;
+      const std::size_t at = static_cast<const char*>(lf) - block.data();
+      std::string_view line(block.data() + from, at - from);
+      if (!pending.empty()) {
+        pending.append(line);
+        line = pending;
+      }
+      if (std::optional<StoredEntry> entry = ParseArchiveLine(line)) {
+        contents.entries.push_back(*entry);
+      } else {
+        ++contents.skippedLines;
+      }
+      pending.clear();
+      from = at + 1;
+    }
+    // Garbage without any LF must not grow without bound: a line longer than any real one is
+    // damaged anyway, so only its first bytes are kept to count it.
+    const std::size_t rest = got - from;
+    if (pending.size() < kBlock) pending.append(block.data() + from, rest);
+  }
+  if (!pending.empty()) ++contents.skippedLines;  // the torn last line
+  file->Close();
+  return contents;
+}
+
+bool DeleteArchive(EventStore& store) { return store.files().Delete(ArchivePath(store)); }
+
+}  // namespace tovikka

@@ -1,0 +1,69 @@
+// The archive: every entry that a full list (kStoreCapacity entries) dropped to make room for a
+// new one, so the whole record outlives the lists.
+//
+// "tovikka-archive.tsv" in the data folder, UTF-8, one line per dropped entry, oldest first,
+// only ever appended to:
+//
+//   KIND<TAB>SECONDS<TAB>DURATION<TAB>BREAST<LF>
+//
+// KIND is feed, pee or poop; SECONDS the stored time as a decimal int32; for a feed DURATION is
+// its stored duration and BREAST is both, right, left or the stored code as a number when it is
+// none of those; both are empty for a pee or a poop ("pee\t1078821000\t\t\n").
+//
+// A line is written with one write call under the folder lock, before the kind's save. A crash
+// between the two leaves the entry in the archive and still at the end of the full list; the
+// next drop of that kind drops it again, so an append skips a line equal to the last line of its
+// kind. A last line without its LF (cut by a crash) is ignored by readers, and the next append
+// starts a new line after it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "log/event_store.h"
+
+namespace tovikka {
+
+inline constexpr const char* kArchiveFile = "tovikka-archive.tsv";
+
+// One entry with its values, wherever it is kept (a list slot or an archive line). A pee or a
+// poop has duration 0 and breast kBreastNone.
+struct StoredEntry {
+  EventKind kind = EventKind::kPee;
+  Timestamp time = 0;
+  std::int32_t duration = 0;
+  BreastSide breast = kBreastNone;
+  friend bool operator==(const StoredEntry&, const StoredEntry&) = default;
+};
+
+// Entry `i` of `kind`'s list.
+StoredEntry EntryAt(const EventStore& store, EventKind kind, std::int32_t i);
+
+// The line of `entry`, ending in its LF.
+std::string ArchiveLine(const StoredEntry& entry);
+// The entry of one line given without its LF; nullopt for a line that is not well formed.
+std::optional<StoredEntry> ParseArchiveLine(std::string_view line);
+
+// The device path of the archive beside the data files.
+std::string ArchivePath(const EventStore& store);
+
+// Appends `dropped` to the archive, unless the last complete line of its kind is that very line
+// (the same entry, left there by a save that a crash stopped). Throws FileError.
+void AppendDroppedEntry(EventStore& store, const StoredEntry& dropped);
+
+struct ArchiveContents {
+  std::vector<StoredEntry> entries;  // oldest first, as in the file
+  std::int64_t skippedLines = 0;     // damaged lines, and a last line without its LF
+};
+
+// Every readable line of the archive; no archive gives no entries. Creates nothing. Throws
+// FileError when the archive is there but cannot be read.
+ArchiveContents ReadArchive(const EventStore& store);
+
+// Deletes the archive; false when there was none. Throws FileError.
+bool DeleteArchive(EventStore& store);
+
+}  // namespace tovikka

@@ -1,0 +1,242 @@
+#include "log/archive.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <string>
+
+#include "log/data_files.h"
+#include "log/store_actions.h"
+#include "testing/fault_file_system.h"
+#include "testing/memory_file_system.h"
+
+namespace tovikka {
+namespace {
+
+using Bytes = MemoryFileSystem::Bytes;
+
+const std::string kArchive = std::string(kFallbackDataFolder) + kArchiveFile;
+
+Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+class ArchiveTest : public ::testing::Test {
+ protected:
+  ArchiveTest() : store(std::make_unique<EventStore>(files)) {
+    store->dataFolder = kFallbackDataFolder;
+  }
+
+  // Fills every list to the brim, entry i one minute older than entry i - 1; the oldest feed
+  // lasted 600 s from the left breast.
+  void FillAll() { Fill(*store); }
+  static void Fill(EventStore& s) {
+    s.feedCount = s.peeCount = s.poopCount = kStoreCapacity;
+    for (int i = 0; i < kStoreCapacity; ++i) {
+      s.feedTimes[i] = s.peeTimes[i] = s.poopTimes[i] = kNewest - 60 * i;
+      s.feedDurations[i] = 600;
+      s.feedBreasts[i] = kBreastLeft;
+    }
+    SaveFeeds(s);
+    SavePees(s);
+    SavePoops(s);
+  }
+
+  std::string Archive() const { return AsText(files.Contents(kArchive)); }
+
+  static constexpr Timestamp kNewest = 1'700'000'000;
+  static constexpr Timestamp kOldest = kNewest - 60 * (kStoreCapacity - 1);
+  ScopedFakeClock clock{kNewest + 60};
+  MemoryFileSystem files;
+  std::unique_ptr<EventStore> store;
+};
+
+TEST(ArchiveLineTest, WritesAndReadsEveryKindAndCode) {
+  struct Case {
+    StoredEntry entry;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{EventKind::kFeed, 1078841220, 1530, kBreastLeft}, "feed\t1078841220\t1530\tleft\n"},
+      {{EventKind::kFeed, 1, 0, kBreastBoth}, "feed\t1\t0\tboth\n"},
+      {{EventKind::kFeed, -5, -60, kBreastRight}, "feed\t-5\t-60\tright\n"},
+      {{EventKind::kFeed, INT32_MIN, INT32_MAX, kBreastNone},
+       "feed\t-2147483648\t2147483647\t-1\n"},
+      {{EventKind::kFeed, INT32_MAX, 7, 77}, "feed\t2147483647\t7\t77\n"},
+      {{EventKind::kPee, 1078821000, 0, kBreastNone}, "pee\t1078821000\t\t\n"},
+      {{EventKind::kPoop, 0, 0, kBreastNone}, "poop\t0\t\t\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(ArchiveLine(c.entry), c.line);
+    const std::string line = c.line;
+    EXPECT_EQ(ParseArchiveLine(line.substr(0, line.size() - 1)), c.entry);
+  }
+}
+
+TEST(ArchiveLineTest, RefusesLinesThatAreNotWellFormed) {
+  const char* const damaged[] = {
+      "",
+      "garbage",
+      "nappy\t1\t\t",         // unknown kind
+      "Pee\t1\t\t",           // kinds are lower case
+      "pee\t2147483648\t\t",  // time outside int32
+      "pee\t-2147483649\t\t",
+      "pee\t99999999999999999999\t\t",
+      "pee\t+5\t\t",
+      "pee\t 5\t\t",
+      "pee\t5x\t\t",
+      "pee\t\t\t",         // no time
+      "pee\t5\t\t\t",      // a fifth field
+      "pee\t5\t",          // three fields
+      "pee\t5\t60\tleft",  // a pee has no duration or breast
+      "feed\t5\t\tleft",   // a feed has both
+      "feed\t5\t60\t",
+      "feed\t5\t60\tmiddle",
+      "feed\t5\t60\tleft\r",  // a CR of another system's line end
+  };
+  for (const char* line : damaged) {
+    SCOPED_TRACE(line);
+    EXPECT_FALSE(ParseArchiveLine(line).has_value());
+  }
+}
+
+TEST_F(ArchiveTest, ARecordOnAFullListArchivesTheDroppedEntryBeforeTheSave) {
+  struct Case {
+    EventKind kind;
+    const char* line;
+  };
+  const Case cases[] = {
+      {EventKind::kFeed, "feed\t1699880060\t600\tleft\n"},
+      {EventKind::kPee, "pee\t1699880060\t\t\n"},
+      {EventKind::kPoop, "poop\t1699880060\t\t\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(KindName(c.kind));
+    files = MemoryFileSystem();
+    FaultFileSystem recorder(files);
+    auto owned = std::make_unique<EventStore>(recorder);
+    EventStore& s = *owned;
+    s.dataFolder = kFallbackDataFolder;
+    Fill(s);
+    ASSERT_EQ(kOldest, 1699880060);
+    recorder.ClearSteps();
+
+    s.RecordNow(c.kind);
+    EXPECT_EQ(Archive(), c.line);
+    // The line is one write, done before the kind's first file is opened.
+    const std::vector<std::string> steps = recorder.StepNames();
+    ASSERT_GE(steps.size(), 3u);
+    EXPECT_EQ(steps[0], "open-append tovikka-archive.tsv");
+    EXPECT_EQ(steps[1], std::string("write tovikka-archive.tsv ") +
+                            std::to_string(std::string(c.line).size()));
+    EXPECT_EQ(steps[2], "close tovikka-archive.tsv");
+    EXPECT_EQ(CountOf(s, c.kind), kStoreCapacity);
+    EXPECT_EQ(TimesOf(s, c.kind)[kStoreCapacity - 1], kOldest + 60);
+  }
+}
+
+TEST_F(ArchiveTest, AListThatIsNotFullArchivesNothing) {
+  for (int i = 0; i < 3; ++i) store->RecordPeeNow();
+  EXPECT_FALSE(files.Exists(kArchive));
+}
+
+TEST_F(ArchiveTest, ADropRepeatedAfterACrashIsNotArchivedTwice) {
+  FillAll();
+  // A poop of another time stands between, as another kind's drops would.
+  files.SetContents(kArchive, AsBytes("pee\t1699880060\t\t\npoop\t5\t\t\n"));
+  // The crash came after the line and before the save: the list still ends in that entry.
+  store->RecordPeeNow();
+  EXPECT_EQ(Archive(), "pee\t1699880060\t\t\npoop\t5\t\t\n");
+  // The next drop is a new entry again.
+  store->RecordPeeNow();
+  EXPECT_EQ(Archive(), "pee\t1699880060\t\t\npoop\t5\t\t\npee\t1699880120\t\t\n");
+  // An equal line that is not the last of its kind does not count.
+  files.SetContents(kArchive, AsBytes("feed\t1699880060\t600\tleft\nfeed\t1\t0\tboth\n"));
+  store->RecordFeedNow();
+  EXPECT_EQ(Archive(),
+            "feed\t1699880060\t600\tleft\nfeed\t1\t0\tboth\nfeed\t1699880060\t600\tleft\n");
+}
+
+TEST_F(ArchiveTest, ATornLastLineIsLeftAndTheNextLineStartsAfterIt) {
+  FillAll();
+  // The torn line looks like the start of the very line about to be written: it must not
+  // count as that line.
+  files.SetContents(kArchive, AsBytes("poop\t3\t\t\npee\t1699880060"));
+  const ArchiveContents before = ReadArchive(*store);
+  EXPECT_EQ(before.entries.size(), 1u);
+  EXPECT_EQ(before.skippedLines, 1);
+
+  store->RecordPeeNow();
+  EXPECT_EQ(Archive(), "poop\t3\t\t\npee\t1699880060\npee\t1699880060\t\t\n");
+  const ArchiveContents after = ReadArchive(*store);
+  ASSERT_EQ(after.entries.size(), 2u);
+  EXPECT_EQ(after.entries[1], (StoredEntry{EventKind::kPee, kOldest, 0, kBreastNone}));
+  EXPECT_EQ(after.skippedLines, 1);  // the torn line, now ended
+}
+
+TEST_F(ArchiveTest, ReadersSkipDamagedLinesAndCountThem) {
+  std::string text = "feed\t10\t60\tboth\n";
+  text += "garbage\n";
+  text += "nappy\t11\t\t\n";
+  text += "pee\t4294967296\t\t\n";
+  text += std::string(200'000, 'x') + "\n";  // longer than a block, and without a field
+  text += "pee\t12\t\t\n";
+  // A good line across the end of the first block.
+  text += std::string(65'536 - text.size() % 65'536 - 3, '#') + "\n";
+  text += "poop\t13\t\t\n";
+  text += "\n";
+  text += "feed\t14\t0\t9";  // torn
+  files.SetContents(kArchive, AsBytes(text));
+  const ArchiveContents contents = ReadArchive(*store);
+  ASSERT_EQ(contents.entries.size(), 3u);
+  EXPECT_EQ(contents.entries[0], (StoredEntry{EventKind::kFeed, 10, 60, kBreastBoth}));
+  EXPECT_EQ(contents.entries[1], (StoredEntry{EventKind::kPee, 12, 0, kBreastNone}));
+  EXPECT_EQ(contents.entries[2], (StoredEntry{EventKind::kPoop, 13, 0, kBreastNone}));
+  EXPECT_EQ(contents.skippedLines, 7);
+}
+
+TEST_F(ArchiveTest, NoArchiveReadsAsEmptyAndCreatesNothing) {
+  const ArchiveContents contents = ReadArchive(*store);
+  EXPECT_TRUE(contents.entries.empty());
+  EXPECT_EQ(contents.skippedLines, 0);
+  EXPECT_FALSE(files.Exists(kArchive));
+}
+
+TEST_F(ArchiveTest, TheLastLineOfItsKindIsFoundFarBack) {
+  FillAll();
+  // Many lines of other kinds after it, more than one block backward.
+  std::string text = "pee\t1699880060\t\t\n";
+  for (int i = 0; i < 10'000; ++i) text += "poop\t" + std::to_string(i) + "\t\t\n";
+  files.SetContents(kArchive, AsBytes(text));
+  store->RecordPeeNow();
+  EXPECT_EQ(Archive(), text);
+}
+
+TEST_F(ArchiveTest, ClearAllDeletesTheArchiveAndUndoOrDeleteNeverTouchIt) {
+  FillAll();
+  store->RecordPoopNow();
+  const std::string line = Archive();
+  ASSERT_FALSE(line.empty());
+  store->RemoveAt(EventKind::kPoop, 0);
+  store->RemoveAt(EventKind::kPoop, 5);
+  EXPECT_EQ(Archive(), line);
+  ClearAllData(*store);
+  EXPECT_FALSE(files.Exists(kArchive));
+}
+
+TEST_F(ArchiveTest, AFailedAppendStopsTheRecordBeforeTheSave) {
+  FillAll();
+  FaultFileSystem faulty(files);
+  auto s = std::make_unique<EventStore>(faulty);
+  s->dataFolder = kFallbackDataFolder;
+  LoadAll(*s);
+  const Bytes pees = files.Contents(std::string(kFallbackDataFolder) + kPeeTimesFile);
+  faulty.FailStep(FileOperation::kWrite, 1, ENOSPC, kArchiveFile);
+  EXPECT_THROW(s->RecordPeeNow(), FileError);
+  EXPECT_EQ(files.Contents(std::string(kFallbackDataFolder) + kPeeTimesFile), pees);
+  EXPECT_EQ(Archive(), "");
+}
+
+}  // namespace
+}  // namespace tovikka
