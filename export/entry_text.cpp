@@ -1,7 +1,7 @@
 #include "export/entry_text.h"
 
-#include "sys/local_time.h"
 #include "stats/number_text.h"
+#include "sys/local_time.h"
 
 namespace tovikka {
 namespace {
@@ -46,40 +46,62 @@ const char* BreastWords(BreastSide side) {
 
 // The sentence of a pee or a poop: the time and date, "; ", then the elapsed clause when an
 // older entry exists.
-std::string PlainEntryText(const char* lead, const char* elapsedLead,
-                           const std::array<Timestamp, kStoreCapacity>& times, std::int32_t count,
-                           std::int32_t i) {
-  std::string text = TimeAndDate(lead, times[i]) + "; ";
-  if (HasOlder(count, i)) text += ElapsedClause(elapsedLead, times[i], times[i + 1]);
+std::string PlainEntryText(const char* lead, const char* elapsedLead, Timestamp time,
+                           std::optional<Timestamp> olderTime) {
+  std::string text = TimeAndDate(lead, time) + "; ";
+  if (olderTime) text += ElapsedClause(elapsedLead, time, *olderTime);
   return text;
+}
+
+std::string FeedSentence(Timestamp time, std::int32_t duration, BreastSide breast,
+                         std::optional<Timestamp> olderTime) {
+  std::string text = TimeAndDate("Feed at ", time) + " ";
+  // A feed whose end was never recorded has duration 0 and shows neither its breast nor its
+  // length; its code is then the start button's 0 and means nothing yet.
+  if (duration > 0) {
+    text += BreastWords(breast);
+    text += "for " + FormatInt(duration / 60) + " min; ";
+  }
+  if (olderTime) {
+    text += ElapsedClause("time past from the start of last feed is: ", time, *olderTime);
+  }
+  return text;
+}
+
+// The time of entry i's older neighbour in its list, when there is one.
+std::optional<Timestamp> OlderTime(const std::array<Timestamp, kStoreCapacity>& times,
+                                   std::int32_t count, std::int32_t i) {
+  if (!HasOlder(count, i)) return std::nullopt;
+  return times[i + 1];
 }
 
 }  // namespace
 
+std::string EntrySentence(const StoredEntry& entry, std::optional<Timestamp> olderTime) {
+  switch (entry.kind) {
+    case EventKind::kFeed:
+      return FeedSentence(entry.time, entry.duration, entry.breast, olderTime);
+    case EventKind::kPee:
+      return PlainEntryText("Pee at ", "time past from the last pee is: ", entry.time, olderTime);
+    case EventKind::kPoop:
+      break;
+  }
+  return PlainEntryText("Poop at ", "time past from the last poop is: ", entry.time, olderTime);
+}
+
 std::string FeedEntryText(const EventStore& store, std::int32_t i) {
-  std::string text = TimeAndDate("Feed at ", store.feedTimes[i]) + " ";
-  // A feed whose end was never recorded has duration 0 and shows neither its breast nor its
-  // length; its code is then the start button's 0 and means nothing yet.
-  const std::int32_t duration = store.feedDurations[i];
-  if (duration > 0) {
-    text += BreastWords(store.feedBreasts[i]);
-    text += "for " + FormatInt(duration / 60) + " min; ";
-  }
-  if (HasOlder(store.feedCount, i)) {
-    text += ElapsedClause("time past from the start of last feed is: ", store.feedTimes[i],
-                          store.feedTimes[i + 1]);
-  }
-  return text;
+  return FeedSentence(store.feedTimes[i], store.feedDurations[i], store.feedBreasts[i],
+                      OlderTime(store.feedTimes, store.feedCount, i));
 }
 
 std::string PeeEntryText(const EventStore& store, std::int32_t i) {
-  return PlainEntryText("Pee at ", "time past from the last pee is: ", store.peeTimes,
-                        store.peeCount, i);
+  return EntrySentence(StoredEntry{EventKind::kPee, store.peeTimes[i], 0, kBreastNone},
+                       OlderTime(store.peeTimes, store.peeCount, i));
 }
 
 std::string PoopEntryText(const EventStore& store, std::int32_t i) {
-  return PlainEntryText("Poop at ", "time past from the last poop is: ", store.poopTimes,
-                        store.poopCount, i);
+  return EntrySentence(StoredEntry{EventKind::kPoop, store.poopTimes[i], 0, kBreastNone},
+                       OlderTime(store.poopTimes, store.poopCount, i));
 }
 
 std::string EntryText(const EventStore& store, EventKind kind, std::int32_t i) {

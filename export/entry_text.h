@@ -10,8 +10,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "log/archive.h"
 #include "log/event_store.h"
 
 namespace tovikka {
@@ -21,6 +23,10 @@ namespace tovikka {
 std::string FeedEntryText(const EventStore& store, std::int32_t i);
 std::string PeeEntryText(const EventStore& store, std::int32_t i);
 std::string PoopEntryText(const EventStore& store, std::int32_t i);
+
+// The sentence of any entry, a list's or the archive's, measured back to `olderTime`, the time
+// of the next older entry of its kind (none for the oldest).
+std::string EntrySentence(const StoredEntry& entry, std::optional<Timestamp> olderTime);
 
 // The sentence of entry i of `kind`.
 std::string EntryText(const EventStore& store, EventKind kind, std::int32_t i);

@@ -16,6 +16,7 @@ LocalTime ToLocalTime(Timestamp t) {
   out.minute = tm.tm_min;
   out.second = tm.tm_sec;
   out.weekday = tm.tm_wday;
+  out.utcOffset = tm.tm_gmtoff;
   return out;
 }
 

@@ -1,0 +1,33 @@
+// Entries as CSV (RFC 4180 fields, LF line ends) for spreadsheets:
+//
+//   kind,time,seconds,duration_minutes,breast
+//   feed,2026-12-22T04:45:00+01:00,1797659100,25,left
+//   pee,2026-12-22T04:40:00+01:00,1797658800,,
+//
+// `duration_minutes` (whole minutes, as the sentences count them) and `breast` are empty where
+// an entry has none: a pee, a poop, or a feed without an end.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "log/archive.h"
+
+namespace tovikka {
+
+inline constexpr const char* kCsvHeader = "kind,time,seconds,duration_minutes,breast\n";
+
+// One field: as it is, or in double quotes with its quotes doubled when it holds a comma, a
+// quote, a CR or an LF.
+std::string CsvField(std::string_view text);
+
+// The row of one entry, ending in its LF.
+std::string CsvRow(const StoredEntry& entry);
+
+// The values the CSV and JSON rows share: whole minutes and the breast word of an ended feed;
+// nullopt for an entry that has none.
+std::optional<std::int32_t> DurationMinutes(const StoredEntry& entry);
+std::optional<std::string> BreastName(const StoredEntry& entry);
+
+}  // namespace tovikka

@@ -1,0 +1,39 @@
+#include "export/entry_list.h"
+
+#include "export/entry_text.h"
+
+namespace tovikka {
+
+std::vector<StoredEntry> EntriesNewestFirst(const EventStore& store, EventKind kind,
+                                            const std::vector<StoredEntry>* archive) {
+  const std::int32_t count = CountOf(store, kind);
+  std::vector<StoredEntry> entries;
+  entries.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) entries.push_back(EntryAt(store, kind, i));
+  if (archive == nullptr) return entries;
+  bool atJoint = true;
+  for (auto it = archive->rbegin(); it != archive->rend(); ++it) {
+    if (it->kind != kind) continue;
+    if (atJoint && count == kStoreCapacity && *it == entries.back()) {
+      atJoint = false;
+      continue;
+    }
+    atJoint = false;
+    entries.push_back(*it);
+  }
+  return entries;
+}
+
+std::vector<std::string> SentencesOf(const std::vector<StoredEntry>& newestFirst) {
+  std::vector<std::string> sentences;
+  sentences.reserve(newestFirst.size());
+  for (std::size_t i = 0; i < newestFirst.size(); ++i) {
+    const std::optional<Timestamp> older = i + 1 < newestFirst.size()
+                                               ? std::optional<Timestamp>(newestFirst[i + 1].time)
+                                               : std::nullopt;
+    sentences.push_back(EntrySentence(newestFirst[i], older));
+  }
+  return sentences;
+}
+
+}  // namespace tovikka

@@ -1,0 +1,24 @@
+// One kind's whole record as the readers see it: the list, then, older still, the archive.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "log/archive.h"
+#include "log/event_store.h"
+
+namespace tovikka {
+
+// The entries of `kind`, newest first: the list's, then those of `archive` (oldest first, as
+// ReadArchive gives them) that are of that kind, newest first. Without an archive, the list only.
+//
+// An archived entry equal to the oldest entry of a full list is that entry itself, left in both
+// places by a crash between its archiving and the save; it is taken once, as the next drop of
+// the kind would take it.
+std::vector<StoredEntry> EntriesNewestFirst(const EventStore& store, EventKind kind,
+                                            const std::vector<StoredEntry>* archive);
+
+// The sentence of each entry, measured back to the next one in that order, without line ends.
+std::vector<std::string> SentencesOf(const std::vector<StoredEntry>& newestFirst);
+
+}  // namespace tovikka

@@ -1,0 +1,18 @@
+// Times for other programs: ISO 8601 local time with its UTC offset.
+#pragma once
+
+#include <string>
+
+#include "sys/clock.h"
+
+namespace tovikka {
+
+// "2026-12-22T04:45:00+01:00" in the local time zone. An offset with seconds (the local mean
+// time of some zones before 1900) gets them too ("+00:53:28"). Any stored time gives a text;
+// should the C library refuse one, it is what ToLocalTime gives then.
+std::string IsoLocalTime(Timestamp t);
+
+// "2026-12-22": the local date of `t`.
+std::string IsoLocalDate(Timestamp t);
+
+}  // namespace tovikka
