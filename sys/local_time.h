@@ -6,14 +6,15 @@
 namespace tovikka {
 
 struct LocalTime {
-  int year = 0;        // counted from 1900
-  int month = 0;       // 0 = January
-  int day = 1;         // day of the month, 1 to 31
-  int hour = 0;        // 0 to 23
-  int minute = 0;      // 0 to 59
-  int second = 0;      // 0 to 60
-  int weekday = 0;     // 0 = Sunday
-  long utcOffset = 0;  // seconds east of UTC in force then
+  int year = 0;     // counted from 1900
+  int month = 0;    // 0 = January
+  int day = 1;      // day of the month, 1 to 31
+  int hour = 0;     // 0 to 23
+  int minute = 0;   // 0 to 59
+  int second = 0;   // 0 to 60
+  int weekday = 0;  // 0 = Sunday
+  // Seconds east of UTC in force then.
+  long utcOffset = 0;
 };
 
 // Breaks `t` into local time. Every 32-bit value converts on this platform; should the C library
