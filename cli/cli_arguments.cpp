@@ -2,6 +2,9 @@
 
 #include <cstddef>
 
+#include "export/report.h"
+#include "tovikka_version.h"
+
 namespace tovikka {
 namespace {
 
@@ -11,24 +14,33 @@ constexpr const char* kUsage =
     "Commands:\n"
     "  status                    the six status texts: feed interval, feed count, pee interval,\n"
     "                            pee count, poop interval, poop count, one per line\n"
-    "  history KIND              the entry sentences of KIND, newest first, as the export writes\n"
+    "  history KIND [--all]      the entry sentences of KIND, newest first, as the export writes\n"
+    "                            them; --all goes on into the archive of dropped entries\n"
     "  series KIND DAYS          the intervals in minutes over the last DAYS days (1 to 90)\n"
     "  summary KIND              the daily summary of the last 31 days: D<TAB>MEAN<TAB>COUNT\n"
+    "  report [--days N]         a table of the last N local days (1 to 90, default 7): feeds,\n"
+    "                            feeding minutes, breasts, longest gap, pees, poops\n"
     "  record KIND               records a feed start, a pee or a poop now\n"
     "  end-feed [both|right|left]\n"
     "                            ends the newest feed with that breast (default both)\n"
     "  delete KIND INDEX         removes entry INDEX of KIND (0 is the newest)\n"
-    "  export KIND [FILE]        writes the text export of KIND into FILE (default: the export\n"
-    "                            file in the documents folder)\n"
-    "  clear --yes               erases all data\n"
+    "  export KIND|all [FILE|-] [--format text|csv|json] [--all]\n"
+    "                            writes KIND (all: every kind, CSV or JSON only) into FILE, or\n"
+    "                            to the standard output for -, and prints nothing; without FILE\n"
+    "                            into the export file in the documents folder, then says so.\n"
+    "                            --all adds the archive\n"
+    "  clear --yes               erases all data, the archive too\n"
     "\n"
     "KIND is feed, pee or poop. INDEX and DAYS are decimal integers.\n"
     "\n"
-    "Options:\n"
+    "Options, before or after the command:\n"
     "  --data-dir DIR            the folder of the data files; it must exist. Otherwise\n"
     "                            $TOVIKKA_DATA_DIR, else $XDG_DATA_HOME/tovikka, else\n"
     "                            ~/.local/share/tovikka\n"
+    "  --json                    status, history, series, summary and report print JSON\n"
     "  --help                    prints this text\n"
+    "  --version                 prints the version\n"
+    "  --                        what follows is no option (a FILE that starts with --)\n"
     "\n"
     "The export file lies in $TOVIKKA_DOCUMENTS_DIR, else the XDG documents folder.\n"
     "Exit status: 0 on success, 1 when a file operation failed, 2 on a usage error.\n";
@@ -81,39 +93,52 @@ std::string Quoted(std::string_view text) {
 
 const char* CliUsage() { return kUsage; }
 
+std::string CliVersion() { return std::string("tovikka ") + kVersion; }
+
 CliParseResult ParseCliArguments(int argc, const char* const* argv) {
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   return ParseCliArguments(args);
 }
 
-CliParseResult ParseCliArguments(const std::vector<std::string_view>& args) {
-  CliCommand command;
-  std::size_t at = 0;
+namespace {
 
-  // Global options come before the command.
-  while (at < args.size() && args[at].size() > 1 && args[at][0] == '-') {
-    const std::string_view option = args[at];
-    if (option == "--help" || option == "-h") {
-      if (at + 1 != args.size()) return Fail("--help takes no arguments");
-      command.name = CliCommandName::kHelp;
-      return Ok(command);
-    }
-    if (option == "--data-dir") {
-      if (at + 1 >= args.size()) return Fail("--data-dir needs a folder");
-      if (args[at + 1].empty()) return Fail("--data-dir needs a folder, not an empty text");
-      if (command.dataDir) return Fail("--data-dir given twice");
-      command.dataDir = std::string(args[at + 1]);
-      at += 2;
-      continue;
-    }
-    return Fail("unknown option " + Quoted(option));
-  }
-  if (at >= args.size()) return Fail("no command given (see --help)");
+// What the options said, wherever they stood.
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool json = false;
+  bool all = false;
+  int yes = 0;
+  std::optional<std::string_view> format;
+  std::optional<std::string_view> days;
+};
 
-  const std::string_view name = args[at++];
-  const std::vector<std::string_view> rest(args.begin() + static_cast<std::ptrdiff_t>(at),
-                                           args.end());
+std::optional<ExportFormat> ParseFormat(std::string_view word) {
+  if (word == "text") return ExportFormat::kText;
+  if (word == "csv") return ExportFormat::kCsv;
+  if (word == "json") return ExportFormat::kJson;
+  return std::nullopt;
+}
+
+// The options each command takes besides --data-dir (and clear's --yes).
+struct CommandOptions {
+  std::string_view name;
+  bool json, all, format, days;
+};
+constexpr CommandOptions kCommandOptions[] = {
+    {"status", true, false, false, false},    {"history", true, true, false, false},
+    {"series", true, false, false, false},    {"summary", true, false, false, false},
+    {"report", true, false, false, true},     {"record", false, false, false, false},
+    {"end-feed", false, false, false, false}, {"delete", false, false, false, false},
+    {"export", false, true, true, false},     {"clear", false, false, false, false},
+};
+
+// Parses the command `words[0]` with its arguments and the options that belong to it.
+CliParseResult ParseCommand(CliCommand command, const std::vector<std::string_view>& words,
+                            const Options& options) {
+  const std::string_view name = words[0];
+  const std::vector<std::string_view> rest(words.begin() + 1, words.end());
   const std::string where = std::string(name) + ": ";
 
   auto kindAt = [&](std::size_t i, EventKind* kind) -> std::optional<CliParseResult> {
@@ -128,15 +153,29 @@ CliParseResult ParseCliArguments(const std::vector<std::string_view>& args) {
     return std::nullopt;
   };
 
+  const CommandOptions* accepts = nullptr;
+  for (const CommandOptions& entry : kCommandOptions) {
+    if (entry.name == name) accepts = &entry;
+  }
+  if (accepts == nullptr) return Fail("unknown command " + Quoted(name) + " (see --help)");
+  if (options.json && !accepts->json) {
+    return Fail(where + "--json is only for status, history, series, summary and report" +
+                (name == "export" ? " (export takes --format json)" : ""));
+  }
+  if (options.all && !accepts->all) return Fail(where + "unexpected argument '--all'");
+  if (options.format && !accepts->format) return Fail(where + "unexpected argument '--format'");
+  if (options.days && !accepts->days) return Fail(where + "unexpected argument '--days'");
+  if (options.yes > 0 && name != "clear") return Fail(where + "unexpected argument '--yes'");
+  command.json = options.json;
+  command.withArchive = options.all;
+
   if (name == "status") {
     command.name = CliCommandName::kStatus;
     if (auto error = noMoreAfter(0)) return *error;
     return Ok(command);
   }
-  if (name == "history" || name == "summary" || name == "record") {
-    command.name = name == "history"   ? CliCommandName::kHistory
-                   : name == "summary" ? CliCommandName::kSummary
-                                       : CliCommandName::kRecord;
+  if (name == "history" || name == "summary") {
+    command.name = name == "history" ? CliCommandName::kHistory : CliCommandName::kSummary;
     if (auto error = kindAt(0, &command.kind)) return *error;
     if (auto error = noMoreAfter(1)) return *error;
     return Ok(command);
@@ -150,6 +189,24 @@ CliParseResult ParseCliArguments(const std::vector<std::string_view>& args) {
       return Fail(where + "DAYS must be from 1 to 90, not " + Quoted(rest[1]));
     command.days = *days;
     if (auto error = noMoreAfter(2)) return *error;
+    return Ok(command);
+  }
+  if (name == "report") {
+    command.name = CliCommandName::kReport;
+    command.days = kDefaultReportDays;
+    if (options.days) {
+      const std::optional<std::int32_t> days = ParseDecimal(*options.days, kMaxReportDays);
+      if (!days || *days < 1)
+        return Fail(where + "--days must be from 1 to 90, not " + Quoted(*options.days));
+      command.days = *days;
+    }
+    if (auto error = noMoreAfter(0)) return *error;
+    return Ok(command);
+  }
+  if (name == "record") {
+    command.name = CliCommandName::kRecord;
+    if (auto error = kindAt(0, &command.kind)) return *error;
+    if (auto error = noMoreAfter(1)) return *error;
     return Ok(command);
   }
   if (name == "end-feed") {
@@ -178,23 +235,87 @@ CliParseResult ParseCliArguments(const std::vector<std::string_view>& args) {
   }
   if (name == "export") {
     command.name = CliCommandName::kExport;
-    if (auto error = kindAt(0, &command.kind)) return *error;
+    if (!rest.empty() && rest[0] == "all") {
+      command.allKinds = true;
+    } else if (auto error = kindAt(0, &command.kind)) {
+      return *error;
+    }
     if (rest.size() >= 2) {
       if (rest[1].empty()) return Fail(where + "FILE must not be empty");
       command.exportFile = std::string(rest[1]);
     }
     if (auto error = noMoreAfter(2)) return *error;
+    if (options.format) {
+      const std::optional<ExportFormat> format = ParseFormat(*options.format);
+      if (!format)
+        return Fail(where + "unknown format " + Quoted(*options.format) + " (text, csv or json)");
+      command.format = *format;
+    }
+    if (command.allKinds && command.format == ExportFormat::kText)
+      return Fail(where + "all needs --format csv or json (the text export is of one kind)");
     return Ok(command);
   }
   if (name == "clear") {
     command.name = CliCommandName::kClear;
-    if (rest.empty() || rest[0] != "--yes") {
-      return Fail(where + "erasing all data needs --yes (clear --yes)");
-    }
-    if (auto error = noMoreAfter(1)) return *error;
+    if (options.yes == 0) return Fail(where + "erasing all data needs --yes (clear --yes)");
+    if (options.yes > 1) return Fail(where + "unexpected argument '--yes'");
+    if (auto error = noMoreAfter(0)) return *error;
     return Ok(command);
   }
   return Fail("unknown command " + Quoted(name) + " (see --help)");
+}
+
+}  // namespace
+
+// Options may stand anywhere; an argument is an option when it starts with "--" (or is -h), so a
+// negative number or "-" (the standard output) stays an argument. After "--" nothing is one.
+CliParseResult ParseCliArguments(const std::vector<std::string_view>& args) {
+  CliCommand command;
+  Options options;
+  std::vector<std::string_view> words;  // the command and its arguments, in their order
+  bool optionsEnded = false;
+  for (std::size_t at = 0; at < args.size(); ++at) {
+    const std::string_view arg = args[at];
+    const bool isOption = !optionsEnded && (arg.substr(0, 2) == "--" || arg == "-h");
+    if (!isOption) {
+      words.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
+    } else if (arg == "--json") {
+      options.json = true;
+    } else if (arg == "--all") {
+      options.all = true;
+    } else if (arg == "--yes") {
+      ++options.yes;
+    } else if (arg == "--data-dir") {
+      if (at + 1 >= args.size()) return Fail("--data-dir needs a folder");
+      if (args[at + 1].empty()) return Fail("--data-dir needs a folder, not an empty text");
+      if (command.dataDir) return Fail("--data-dir given twice");
+      command.dataDir = std::string(args[++at]);
+    } else if (arg == "--format") {
+      if (at + 1 >= args.size()) return Fail("--format needs text, csv or json");
+      if (options.format) return Fail("--format given twice");
+      options.format = args[++at];
+    } else if (arg == "--days") {
+      if (at + 1 >= args.size()) return Fail("--days needs a number of days (1 to 90)");
+      if (options.days) return Fail("--days given twice");
+      options.days = args[++at];
+    } else {
+      return Fail("unknown option " + Quoted(arg));
+    }
+  }
+  if (options.help || options.version) {
+    const char* option = options.help ? "--help" : "--version";
+    if (!words.empty()) return Fail(std::string(option) + " takes no arguments");
+    command.name = options.help ? CliCommandName::kHelp : CliCommandName::kVersion;
+    return Ok(command);
+  }
+  if (words.empty()) return Fail("no command given (see --help)");
+  return ParseCommand(std::move(command), words, options);
 }
 
 }  // namespace tovikka

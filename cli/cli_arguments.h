@@ -16,10 +16,12 @@ namespace tovikka {
 
 enum class CliCommandName {
   kHelp,
+  kVersion,
   kStatus,
   kHistory,
   kSeries,
   kSummary,
+  kReport,
   kRecord,
   kEndFeed,
   kDelete,
@@ -30,15 +32,25 @@ enum class CliCommandName {
 // The longest window of the interval graph, in days.
 inline constexpr std::int32_t kMaxSeriesDays = 90;
 
+enum class ExportFormat { kText, kCsv, kJson };
+
+// The FILE of export that means the standard output.
+inline constexpr const char* kStandardOutputFile = "-";
+
 struct CliCommand {
   CliCommandName name = CliCommandName::kHelp;
   // --data-dir DIR; absent means the window program's data folder.
   std::optional<std::string> dataDir;
   EventKind kind = EventKind::kFeed;  // history, series, summary, record, delete, export
-  std::int32_t days = 0;              // series: 1 to kMaxSeriesDays
+  std::int32_t days = 0;              // series: 1 to kMaxSeriesDays; report: --days, 1 to 90
   std::int32_t index = 0;             // delete: 0 to kStoreCapacity - 1, checked again on the list
   BreastSide breast = kBreastBoth;    // end-feed
-  std::optional<std::string> exportFile;  // export: a host path; absent means the export file
+  // export: a host path, or kStandardOutputFile; absent means the export file.
+  std::optional<std::string> exportFile;
+  bool json = false;                          // --json: status, history, series, summary, report
+  bool withArchive = false;                   // --all: history and export take the archive too
+  bool allKinds = false;                      // export all (CSV or JSON only)
+  ExportFormat format = ExportFormat::kText;  // export --format
 };
 
 // Either a command or the one-line message that names what is wrong with the command line.
@@ -54,5 +66,7 @@ CliParseResult ParseCliArguments(int argc, const char* const* argv);
 // The text that --help prints.
 const char* CliUsage();
 
+// What --version prints: "tovikka 0.2.0", without a line end.
+std::string CliVersion();
 
 }  // namespace tovikka

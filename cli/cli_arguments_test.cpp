@@ -88,7 +88,6 @@ TEST(ParseCliArgumentsTest, RefusesMalformedCommandLinesWithOneLineNamingTheProb
       {{"--help", "status"}, "--help takes no arguments"},
       {{"stats"}, "unknown command 'stats' (see --help)"},
       {{"Status"}, "unknown command 'Status' (see --help)"},
-      {{"status", "--data-dir", "/d"}, "status: unexpected argument '--data-dir'"},
       {{"status", "now"}, "status: unexpected argument 'now'"},
       {{"history"}, "history: missing KIND (feed, pee or poop)"},
       {{"history", "pees"}, "history: unknown KIND 'pees' (feed, pee or poop)"},
@@ -134,6 +133,173 @@ TEST(ParseCliArgumentsTest, RefusesMalformedCommandLinesWithOneLineNamingTheProb
     EXPECT_FALSE(result.command.has_value());
     EXPECT_EQ(result.error, c.message);
     EXPECT_EQ(result.error.find('\n'), std::string::npos);
+  }
+}
+
+struct OptionCase {
+  std::vector<std::string_view> args;
+  CliCommandName name;
+  bool json;
+  bool withArchive;
+  bool allKinds;
+  ExportFormat format;
+  std::int32_t days;
+  const char* dataDir;     // nullptr: none given
+  const char* exportFile;  // nullptr: none given
+};
+
+TEST(ParseCliArgumentsTest, OptionsStandBeforeOrAfterTheCommand) {
+  using N = CliCommandName;
+  using F = ExportFormat;
+  const OptionCase cases[] = {
+      {{"--version"}, N::kVersion, false, false, false, F::kText, 0, nullptr, nullptr},
+      {{"--data-dir", "/d", "--version"},
+       N::kVersion,
+       false,
+       false,
+       false,
+       F::kText,
+       0,
+       "/d",
+       nullptr},
+      {{"status", "--data-dir", "/d"}, N::kStatus, false, false, false, F::kText, 0, "/d", nullptr},
+      {{"status", "--json"}, N::kStatus, true, false, false, F::kText, 0, nullptr, nullptr},
+      {{"--json", "history", "pee", "--all"},
+       N::kHistory,
+       true,
+       true,
+       false,
+       F::kText,
+       0,
+       nullptr,
+       nullptr},
+      {{"history", "--all", "pee"}, N::kHistory, false, true, false, F::kText, 0, nullptr, nullptr},
+      {{"series", "pee", "7", "--json"},
+       N::kSeries,
+       true,
+       false,
+       false,
+       F::kText,
+       7,
+       nullptr,
+       nullptr},
+      {{"summary", "--json", "feed"},
+       N::kSummary,
+       true,
+       false,
+       false,
+       F::kText,
+       0,
+       nullptr,
+       nullptr},
+      {{"report"}, N::kReport, false, false, false, F::kText, 7, nullptr, nullptr},
+      {{"report", "--days", "90", "--json"},
+       N::kReport,
+       true,
+       false,
+       false,
+       F::kText,
+       90,
+       nullptr,
+       nullptr},
+      {{"--days", "1", "report"}, N::kReport, false, false, false, F::kText, 1, nullptr, nullptr},
+      {{"export", "pee", "-"}, N::kExport, false, false, false, F::kText, 0, nullptr, "-"},
+      {{"export", "all", "-", "--format", "csv", "--all"},
+       N::kExport,
+       false,
+       true,
+       true,
+       F::kCsv,
+       0,
+       nullptr,
+       "-"},
+      {{"--format", "json", "export", "feed"},
+       N::kExport,
+       false,
+       false,
+       false,
+       F::kJson,
+       0,
+       nullptr,
+       nullptr},
+      {{"export", "feed", "--format", "text", "--all", "out.txt"},
+       N::kExport,
+       false,
+       true,
+       false,
+       F::kText,
+       0,
+       nullptr,
+       "out.txt"},
+      {{"export", "feed", "--", "--all"},
+       N::kExport,
+       false,
+       false,
+       false,
+       F::kText,
+       0,
+       nullptr,
+       "--all"},
+      {{"clear", "--data-dir", "/d", "--yes"},
+       N::kClear,
+       false,
+       false,
+       false,
+       F::kText,
+       0,
+       "/d",
+       nullptr},
+      {{"--yes", "clear"}, N::kClear, false, false, false, F::kText, 0, nullptr, nullptr},
+  };
+  for (const OptionCase& c : cases) {
+    SCOPED_TRACE(Join(c.args));
+    const CliParseResult result = ParseCliArguments(c.args);
+    ASSERT_TRUE(result.command.has_value()) << result.error;
+    const CliCommand& command = *result.command;
+    EXPECT_EQ(command.name, c.name);
+    EXPECT_EQ(command.json, c.json);
+    EXPECT_EQ(command.withArchive, c.withArchive);
+    EXPECT_EQ(command.allKinds, c.allKinds);
+    EXPECT_EQ(command.format, c.format);
+    EXPECT_EQ(command.days, c.days);
+    EXPECT_EQ(command.dataDir.value_or("<none>"), c.dataDir ? c.dataDir : "<none>");
+    EXPECT_EQ(command.exportFile.value_or("<none>"), c.exportFile ? c.exportFile : "<none>");
+  }
+}
+
+TEST(ParseCliArgumentsTest, RefusesOptionsWhereTheyDoNotApply) {
+  const ErrorCase cases[] = {
+      {{"--version", "status"}, "--version takes no arguments"},
+      {{"status", "--help"}, "--help takes no arguments"},
+      {{"record", "pee", "--json"},
+       "record: --json is only for status, history, series, summary and report"},
+      {{"export", "pee", "--json"},
+       "export: --json is only for status, history, series, summary and report (export takes "
+       "--format json)"},
+      {{"status", "--all"}, "status: unexpected argument '--all'"},
+      {{"series", "pee", "7", "--format", "csv"}, "series: unexpected argument '--format'"},
+      {{"history", "pee", "--days", "3"}, "history: unexpected argument '--days'"},
+      {{"record", "pee", "--yes"}, "record: unexpected argument '--yes'"},
+      {{"report", "--days"}, "--days needs a number of days (1 to 90)"},
+      {{"report", "--days", "0"}, "report: --days must be from 1 to 90, not '0'"},
+      {{"report", "--days", "91"}, "report: --days must be from 1 to 90, not '91'"},
+      {{"report", "--days", "-7"}, "report: --days must be from 1 to 90, not '-7'"},
+      {{"report", "--days", "7", "--days", "8"}, "--days given twice"},
+      {{"report", "7"}, "report: unexpected argument '7'"},
+      {{"export", "pee", "--format"}, "--format needs text, csv or json"},
+      {{"export", "pee", "--format", "xml"}, "export: unknown format 'xml' (text, csv or json)"},
+      {{"export", "all"},
+       "export: all needs --format csv or json (the text export is of one kind)"},
+      {{"export", "all", "-", "--format", "text"},
+       "export: all needs --format csv or json (the text export is of one kind)"},
+      {{"history", "all"}, "history: unknown KIND 'all' (feed, pee or poop)"},
+      {{"status", "--jsonx"}, "unknown option '--jsonx'"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(Join(c.args));
+    const CliParseResult result = ParseCliArguments(c.args);
+    EXPECT_FALSE(result.command.has_value());
+    EXPECT_EQ(result.error, c.message);
   }
 }
 

@@ -5,6 +5,10 @@
 #include <string>
 
 #include "cli/export_redirect.h"
+#include "cli/reading_commands.h"
+#include "export/export_writer.h"
+#include "export/report.h"
+#include "log/archive.h"
 #include "log/change_path.h"
 #include "log/data_files.h"
 #include "log/event_store.h"
@@ -14,64 +18,56 @@
 #include "sys/device_paths.h"
 #include "sys/file_error.h"
 #include "sys/posix_file_system.h"
-#include "stats/daily_summary.h"
-#include "stats/interval_series.h"
-#include "stats/statistics_arrays.h"
-#include "stats/status_summary.h"
-#include "export/entry_text.h"
-#include "export/export_writer.h"
 
 namespace tovikka {
 namespace {
 
-constexpr std::int32_t kSummaryDays = kCalendarSummaryDays;
-
-void PrintStatus(const EventStore& store, std::ostream& out) {
-  const StatusTexts texts = ComputeStatusTexts(store);
-  out << texts.feedInterval << '\n'
-      << texts.feedCount << '\n'
-      << texts.peeInterval << '\n'
-      << texts.peeCount << '\n'
-      << texts.poopInterval << '\n'
-      << texts.poopCount << '\n';
-}
-
-void PrintHistory(const EventStore& store, EventKind kind, std::ostream& out) {
-  for (std::int32_t i = 0; i < CountOf(store, kind); ++i) {
-    out << ExportLine(EntryText(store, kind, i));
+// The archive's readable entries; how many lines it skipped goes to `err`.
+std::vector<StoredEntry> ReadArchiveFor(const EventStore& store, std::ostream& err) {
+  ArchiveContents contents = ReadArchive(store);
+  if (contents.skippedLines > 0) {
+    err << "tovikka-cli: skipped " << contents.skippedLines << " damaged line"
+        << (contents.skippedLines == 1 ? "" : "s") << " of the archive "
+        << store.files().HostPath(ArchivePath(store)) << '\n';
   }
+  return std::move(contents.entries);
 }
 
-void PrintSeries(const EventStore& store, EventKind kind, std::int32_t days, std::ostream& out) {
-  // The arrays are large; keep them off the stack.
-  auto arrays = std::make_unique<StatisticsArrays>();
-  const std::int32_t k =
-      BuildIntervalSeries(*arrays, days, TimesOf(store, kind).data(), CountOf(store, kind));
-  for (std::int32_t i = 0; i < k; ++i) out << arrays->meanMinutes[i] << '\n';
-}
-
-void PrintSummary(const EventStore& store, EventKind kind, std::ostream& out) {
-  auto arrays = std::make_unique<StatisticsArrays>();
-  BuildDailySummary(*arrays, kSummaryDays, CountOf(store, kind), TimesOf(store, kind).data());
-  for (std::int32_t d = 0; d <= kSummaryDays; ++d) {
-    out << d << '\t' << arrays->meanMinutes[d] << '\t' << arrays->intervalCount[d] << '\n';
-  }
-}
-
+// The export into the standard output, a named file or the export file. Only the export file
+// is confirmed, with the window's text; the others print nothing beyond their bytes.
 int Export(FileSystem& files, const EventStore& store, const CliCommand& command, std::ostream& out,
            std::ostream& err) {
-  ExportResult result;
-  if (command.exportFile) {
-    ExportRedirect redirect(files, kExportDevicePath, *command.exportFile);
-    result = WriteExportFile(redirect, store, command.kind);
-  } else {
-    result = WriteExportFile(files, store, command.kind);
+  const bool described = command.format == ExportFormat::kText && !command.withArchive;
+  const bool toOutput = command.exportFile && *command.exportFile == kStandardOutputFile;
+  if (described && !toOutput) {
+    // The text export of one kind, in the window's own steps.
+    ExportResult result;
+    if (command.exportFile) {
+      ExportRedirect redirect(files, kExportDevicePath, *command.exportFile);
+      result = WriteExportFile(redirect, store, command.kind);
+    } else {
+      result = WriteExportFile(files, store, command.kind);
+    }
+    if (!result.ok) {
+      err << result.errorMessage << '\n';
+      return kCliExitFileError;
+    }
+    if (!command.exportFile) out << kExportSavedMessage << '\n';
+    return kCliExitSuccess;
   }
-  if (!result.ok) {
-    err << result.errorMessage << '\n';
-    return kCliExitFileError;
+  std::vector<StoredEntry> archive;
+  if (command.withArchive) archive = ReadArchiveFor(store, err);
+  const std::string bytes = ExportOutput(store, command, command.withArchive ? &archive : nullptr);
+  if (toOutput) {
+    out << bytes;
+    return kCliExitSuccess;
   }
-  out << kExportSavedMessage << '\n';
+  std::unique_ptr<TextStream> stream =
+      command.exportFile ? OpenHostTextStream(kExportDevicePath, *command.exportFile)
+                         : files.OpenText(kExportDevicePath);
+  stream->Write(bytes.data(), bytes.size());
+  stream->Close();
+  if (!command.exportFile) out << kExportSavedMessage << '\n';
   return kCliExitSuccess;
 }
 
@@ -101,18 +97,30 @@ int Run(const CliCommand& command, FileSystem& files, EventStore& store, std::os
     case CliCommandName::kHelp:
       out << CliUsage();
       return kCliExitSuccess;
+    case CliCommandName::kVersion:
+      out << CliVersion() << '\n';
+      return kCliExitSuccess;
     case CliCommandName::kStatus:
-      PrintStatus(store, out);
+      out << StatusOutput(store, command.json);
       return kCliExitSuccess;
-    case CliCommandName::kHistory:
-      PrintHistory(store, command.kind, out);
+    case CliCommandName::kHistory: {
+      std::vector<StoredEntry> archive;
+      if (command.withArchive) archive = ReadArchiveFor(store, err);
+      out << HistoryOutput(store, command.kind, command.withArchive ? &archive : nullptr,
+                           command.json);
       return kCliExitSuccess;
+    }
     case CliCommandName::kSeries:
-      PrintSeries(store, command.kind, command.days, out);
+      out << SeriesOutput(store, command.kind, command.days, command.json);
       return kCliExitSuccess;
     case CliCommandName::kSummary:
-      PrintSummary(store, command.kind, out);
+      out << SummaryOutput(store, command.kind, command.json);
       return kCliExitSuccess;
+    case CliCommandName::kReport: {
+      const std::vector<StoredEntry> archive = ReadArchiveFor(store, err);
+      out << ReportOutput(BuildReport(store, archive, command.days, CurrentTime()), command.json);
+      return kCliExitSuccess;
+    }
     case CliCommandName::kRecord:
       RecordThroughChangePath(store, command.kind);
       return kCliExitSuccess;
@@ -142,8 +150,9 @@ int Run(const CliCommand& command, FileSystem& files, EventStore& store, std::os
 }  // namespace
 
 int RunCliCommand(const CliCommand& command, std::ostream& out, std::ostream& err) {
-  if (command.name == CliCommandName::kHelp) {
-    out << CliUsage();
+  // Neither touches the data folder.
+  if (command.name == CliCommandName::kHelp || command.name == CliCommandName::kVersion) {
+    out << (command.name == CliCommandName::kHelp ? CliUsage() : CliVersion() + "\n");
     return kCliExitSuccess;
   }
   try {
