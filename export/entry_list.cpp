@@ -11,15 +11,8 @@ std::vector<StoredEntry> EntriesNewestFirst(const EventStore& store, EventKind k
   entries.reserve(static_cast<std::size_t>(count));
   for (std::int32_t i = 0; i < count; ++i) entries.push_back(EntryAt(store, kind, i));
   if (archive == nullptr) return entries;
-  bool atJoint = true;
   for (auto it = archive->rbegin(); it != archive->rend(); ++it) {
-    if (it->kind != kind) continue;
-    if (atJoint && count == kStoreCapacity && *it == entries.back()) {
-      atJoint = false;
-      continue;
-    }
-    atJoint = false;
-    entries.push_back(*it);
+    if (it->kind == kind) entries.push_back(*it);
   }
   return entries;
 }

@@ -12,9 +12,9 @@ namespace tovikka {
 // The entries of `kind`, newest first: the list's, then those of `archive` (oldest first, as
 // ReadArchive gives them) that are of that kind, newest first. Without an archive, the list only.
 //
-// An archived entry equal to the oldest entry of a full list is that entry itself, left in both
-// places by a crash between its archiving and the save; it is taken once, as the next drop of
-// the kind would take it.
+// An archived entry equal to the oldest entry of a full list may be that entry itself, left in
+// both places by a crash between its archiving and the save, or another one of the same second;
+// the files cannot tell, so both are shown.
 std::vector<StoredEntry> EntriesNewestFirst(const EventStore& store, EventKind kind,
                                             const std::vector<StoredEntry>* archive);
 

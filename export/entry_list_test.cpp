@@ -60,15 +60,11 @@ TEST_F(EntryListTest, TheArchiveFollowsTheListNewestFirstAndTheJointIsMeasured) 
   EXPECT_EQ(sentences[kStoreCapacity + 1], "Pee at 15:00 Jan 27, 2004; ");
 }
 
-TEST_F(EntryListTest, AnEntryLeftInBothPlacesByACrashIsTakenOnce) {
+TEST_F(EntryListTest, AnEqualEntryInBothPlacesIsShownTwice) {
+  // A crash's copy and a second pee of the same second look alike; neither is hidden.
   FillPees();
-  const std::vector<StoredEntry> crashed = {Pee(kOldest - 1800), Pee(kOldest)};
-  EXPECT_EQ(EntriesNewestFirst(*store, EventKind::kPee, &crashed).size(), kStoreCapacity + 1u);
-  // A list that is not full cannot have left it there: both count.
-  store->peeCount = kStoreCapacity - 1;
-  const std::vector<StoredEntry> equal = {Pee(store->peeTimes[kStoreCapacity - 2])};
-  EXPECT_EQ(EntriesNewestFirst(*store, EventKind::kPee, &equal).size(),
-            static_cast<std::size_t>(kStoreCapacity));
+  const std::vector<StoredEntry> archive = {Pee(kOldest - 1800), Pee(kOldest)};
+  EXPECT_EQ(EntriesNewestFirst(*store, EventKind::kPee, &archive).size(), kStoreCapacity + 2u);
 }
 
 }  // namespace
