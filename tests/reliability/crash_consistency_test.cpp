@@ -1,7 +1,8 @@
 // Crash consistency of the real program: bursts of `tovikka-cli record` processes, one of each
 // burst killed with SIGKILL at a random moment. After every kill, a fresh `tovikka-cli status`
 // must load and agree with the files, every count must lie in 0 to 2000, the older entries must
-// be intact and every record whose process exited 0 must be there.
+// be intact and every record whose process exited 0 must be there. On full lists, every entry a
+// record dropped must be in the archive, in order, and no line there twice in a row.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "log/archive.h"
 #include "log/data_files.h"
 #include "log/change_path.h"
 #include "stats/status_summary.h"
@@ -211,6 +213,110 @@ TEST(CrashConsistencyTest, RecordsSurviveSigkillAtRandomMoments) {
   for (const KindModel& m : model) counts << m.acknowledged.size() << "/" << m.killed << " ";
   RecordProperty("acknowledged_and_killed_per_kind", counts.str());
   RecordProperty("reseeds", reseeds);
+}
+
+// Full lists, one entry a minute back from two days ago, each entry told apart by its time.
+void SeedFull(const TempDataFolder& folder) {
+  auto files = folder.NewFiles();
+  auto store = NewStore(*files);
+  store->feedCount = store->peeCount = store->poopCount = kStoreCapacity;
+  for (int i = 0; i < kStoreCapacity; ++i) {
+    store->feedTimes[i] = store->peeTimes[i] = store->poopTimes[i] = SeedTime(i);
+    store->feedDurations[i] = 300 + i;
+    store->feedBreasts[i] = i % 3;
+  }
+  SaveFeeds(*store);
+  SavePees(*store);
+  SavePoops(*store);
+}
+
+StoredEntry SeedEntry(EventKind kind, int i) {
+  if (kind != EventKind::kFeed) return StoredEntry{kind, SeedTime(i), 0, kBreastNone};
+  return StoredEntry{kind, SeedTime(i), 300 + i, i % 3};
+}
+
+TEST(CrashConsistencyTest, RecordsOnFullListsKeepEveryDroppedEntryInTheArchive) {
+  constexpr int kKillsOnFullLists = 150;
+  TempDataFolder folder;
+  SeedFull(folder);
+  std::mt19937 random(20261222);
+  const char* const kinds[] = {"feed", "pee", "poop"};
+  KindModel model[3];
+  int kills = 0;
+  int inBothPlaces = 0;  // checks that found a kill's copy in the archive and the list
+  for (int burst = 0; kills < kKillsOnFullLists && burst < 20 * kKillsOnFullLists; ++burst) {
+    struct Running {
+      pid_t pid;
+      int kind;
+      double start;
+    };
+    std::vector<Running> running;
+    for (int i = 0; i < kBurst; ++i) {
+      const int kind = static_cast<int>(random() % 3);
+      const double start = NowSeconds();
+      running.push_back(
+          {StartCli(kCli, {"--data-dir", folder.path(), "record", kinds[kind]}), kind, start});
+    }
+    // A record on a full list takes a few milliseconds; the kill lands anywhere in them.
+    ::usleep(static_cast<useconds_t>(random() % 6000));
+    ::kill(running[random() % kBurst].pid, SIGKILL);
+    bool killed = false;
+    for (const Running& r : running) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(r.pid, &status, 0), r.pid);
+      if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+        ++model[r.kind].killed;
+        ++kills;
+        killed = true;
+      } else {
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        model[r.kind].acknowledged.emplace_back(r.start, NowSeconds());
+      }
+    }
+    if (!killed) continue;
+
+    auto files = folder.NewFiles();
+    auto store = NewStore(*files);
+    ArchiveContents archive;
+    {
+      const DataFolderLock lock(*store);
+      store->ResetStore();
+      LoadAll(*store);
+      archive = ReadArchive(*store);
+    }
+    ASSERT_EQ(archive.skippedLines, 0);
+    for (EventKind kind : kAllKinds) {
+      SCOPED_TRACE(std::string(KindName(kind)) + " after burst " + std::to_string(burst));
+      const KindModel& m = model[static_cast<int>(kind)];
+      ASSERT_EQ(CountOf(*store, kind), kStoreCapacity);
+      // The new entries stand above what is left of the seeded ones.
+      const auto& times = TimesOf(*store, kind);
+      int fresh = 0;
+      while (fresh < kStoreCapacity && times[fresh] > SeedTime(0)) ++fresh;
+      for (int j = 0; fresh + j < kStoreCapacity; ++j) {
+        ASSERT_EQ(EntryAt(*store, kind, fresh + j), SeedEntry(kind, j)) << j;
+      }
+      ASSERT_TRUE(EveryAcknowledgedRecordIsStored(
+          m, std::vector<Timestamp>(times.begin(), times.begin() + fresh)));
+      // The archive holds exactly the dropped seeds, oldest first; after a kill between its
+      // line and the save, the list's oldest entry may be there as well, but only once.
+      std::vector<StoredEntry> ofKind;
+      for (const StoredEntry& entry : archive.entries) {
+        if (entry.kind == kind) ofKind.push_back(entry);
+      }
+      const int archived = static_cast<int>(ofKind.size());
+      ASSERT_TRUE(archived == fresh || archived == fresh + 1) << archived << " for " << fresh;
+      if (archived == fresh + 1) ++inBothPlaces;
+      for (int k = 0; k < archived; ++k) {
+        ASSERT_EQ(ofKind[k], SeedEntry(kind, kStoreCapacity - 1 - k)) << k;
+        if (k > 0) {
+          ASSERT_NE(ofKind[k], ofKind[k - 1]) << k;
+        }
+      }
+    }
+  }
+  EXPECT_GE(kills, kKillsOnFullLists);
+  RecordProperty("entries_left_in_both_places", inBothPlaces);
 }
 
 }  // namespace
