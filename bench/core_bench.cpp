@@ -1,5 +1,5 @@
-// The core's costs: a recorded pee with its save, loading a full store, the statistics, and
-// tovikka-cli status as a whole process.
+// The core's costs: a recorded pee with its save, the archive's append on a full list, loading a
+// full store, the statistics, and tovikka-cli status and report as whole processes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench/bench_table.h"
+#include "log/archive.h"
 #include "log/change_path.h"
 #include "log/data_files.h"
 #include "log/event_store.h"
@@ -239,6 +241,54 @@ void CliStatusFloor(benchmark::State& state) {
   for (auto _ : state) RunProcess(state, argv);
 }
 BENCHMARK(CliStatusFloor)->Name("cli_status_process/floor")->UseRealTime();
+
+// A record on a full list: the dropped pee goes to the archive first. Against a record on a list
+// one short of full, which saves the same number of bytes without the archive.
+void RecordOnAFullList(benchmark::State& state, bool full) {
+  BenchStore bench(true, kStoreCapacity);
+  EventStore& store = bench.store();
+  Timestamp oldest = store.peeTimes[kStoreCapacity - 1];
+  for (auto _ : state) {
+    if (!full) store.peeCount = kStoreCapacity - 1;
+    // Each drop is a pee of its own time, so none is taken for a crash's copy and skipped.
+    store.peeTimes[kStoreCapacity - 1] = --oldest;
+    store.RecordPeeNow();
+  }
+}
+BENCHMARK_CAPTURE(RecordOnAFullList, full, true)->Name("archive_append/ours")->UseRealTime();
+BENCHMARK_CAPTURE(RecordOnAFullList, not_full, false)->Name("archive_append/floor")->UseRealTime();
+
+// Full lists and an archive of 100,000 lines (a year and more of dropped entries).
+void FillForReport(const TempFolder& folder) {
+  PosixFileSystem files(DataFolderAt(folder.path()));
+  EventStore store(files);
+  ChooseDataFolder(store);
+  Fill(store, kStoreCapacity);
+  SaveFeeds(store);
+  SavePees(store);
+  SavePoops(store);
+  std::ofstream archive(FileIn(folder, kArchiveFile), std::ios::binary);
+  const Timestamp start = store.feedTimes[kStoreCapacity - 1] - 100'000 * 600;
+  for (int i = 0; i < 100'000; ++i) {
+    const EventKind kind = static_cast<EventKind>(i % 3);
+    archive << ArchiveLine(StoredEntry{kind, start + 600 * i, kind == EventKind::kFeed ? 900 : 0,
+                                       kind == EventKind::kFeed ? i % 3 : kBreastNone});
+  }
+}
+
+// tovikka-cli report --days 90 as a whole process, against history feed on the same folder.
+void CliReport(benchmark::State& state, bool report) {
+  TempFolder folder;
+  FillForReport(folder);
+  const std::vector<std::string> argv =
+      report ? std::vector<std::string>{TOVIKKA_CLI_PATH, "--data-dir", folder.path(), "report",
+                                        "--days", "90"}
+             : std::vector<std::string>{TOVIKKA_CLI_PATH, "--data-dir", folder.path(), "history",
+                                        "feed"};
+  for (auto _ : state) RunProcess(state, argv);
+}
+BENCHMARK_CAPTURE(CliReport, report, true)->Name("cli_report_90_days/ours")->UseRealTime();
+BENCHMARK_CAPTURE(CliReport, history, false)->Name("cli_report_90_days/floor")->UseRealTime();
 
 }  // namespace
 }  // namespace tovikka::bench
