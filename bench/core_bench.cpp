@@ -281,8 +281,8 @@ void CliReport(benchmark::State& state, bool report) {
   TempFolder folder;
   FillForReport(folder);
   const std::vector<std::string> argv =
-      report ? std::vector<std::string>{TOVIKKA_CLI_PATH, "--data-dir", folder.path(), "report",
-                                        "--days", "90"}
+      report ? std::vector<std::string>{TOVIKKA_CLI_PATH, "--data-dir", folder.path(),
+                                        "report",         "--days",     "90"}
              : std::vector<std::string>{TOVIKKA_CLI_PATH, "--data-dir", folder.path(), "history",
                                         "feed"};
   for (auto _ : state) RunProcess(state, argv);

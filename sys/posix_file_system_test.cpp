@@ -253,6 +253,41 @@ TEST_F(PosixFileSystemTest, TextStreamsReplaceTheirFile) {
 }
 
 // A failing step reported through the real files names the host path in the message.
+TEST_F(PosixFileSystemTest, AppendFilesGrowAtTheirEndAndAReaderCreatesNothing) {
+  const std::string path = "\\Program Files\\Tovikka\\log.tsv";
+  EXPECT_EQ(files.OpenAppend(path, FileAccess::kRead), nullptr);
+  EXPECT_FALSE(fs::exists(data + "/log.tsv"));
+
+  auto writer = files.OpenAppend(path, FileAccess::kWrite);
+  writer->Append("one\n", 4);
+  // Another program appends meanwhile; the next line still goes after it.
+  std::ofstream(data + "/log.tsv", std::ios::binary | std::ios::app) << "two\n";
+  writer->Append("three\n", 6);
+  EXPECT_EQ(writer->Size(), 14u);
+  char bytes[8] = {};
+  EXPECT_EQ(writer->ReadAt(4, bytes, sizeof bytes), 8u);
+  EXPECT_EQ(std::string(bytes, 8), "two\nthre");
+  EXPECT_EQ(writer->ReadAt(12, bytes, sizeof bytes), 2u);
+  writer->Close();
+
+  auto reader = files.OpenAppend(path, FileAccess::kRead);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(reader->Size(), 14u);
+  EXPECT_THROW(reader->Append("x", 1), FileError);
+  EXPECT_EQ(ReadHostFile(data + "/log.tsv"), "one\ntwo\nthree\n");
+
+  // A folder in its place opens, and fails at the first read.
+  fs::create_directory(data + "/dir.tsv");
+  auto folder = files.OpenAppend("\\Program Files\\Tovikka\\dir.tsv", FileAccess::kRead);
+  ASSERT_NE(folder, nullptr);
+  EXPECT_THROW(folder->ReadAt(0, bytes, 1), FileError);
+  EXPECT_THROW(files.OpenAppend("\\Program Files\\Tovikka\\dir.tsv", FileAccess::kWrite),
+               FileError);
+  // A full disk fails the append.
+  auto full = files.OpenAppend("\\Dev\\full", FileAccess::kWrite);
+  EXPECT_THROW(full->Append("abcd", 4), FileError);
+}
+
 TEST_F(PosixFileSystemTest, AFailedSaveNamesTheHostFileInItsMessage) {
   FaultFileSystem faulty(files);
   faulty.FailStep(FileOperation::kWrite, 1, ENOSPC, kFeedDurationsFile);
