@@ -252,7 +252,7 @@ void RecordOnAFullList(benchmark::State& state, bool full) {
     if (!full) store.peeCount = kStoreCapacity - 1;
     // Each drop is a pee of its own time, so none is taken for a crash's copy and skipped.
     store.peeTimes[kStoreCapacity - 1] = --oldest;
-    store.RecordPeeNow();
+    RecordThroughChangePath(store, EventKind::kPee);
   }
 }
 BENCHMARK_CAPTURE(RecordOnAFullList, full, true)->Name("archive_append/ours")->UseRealTime();
@@ -271,8 +271,8 @@ void FillForReport(const TempFolder& folder) {
   const Timestamp start = store.feedTimes[kStoreCapacity - 1] - 100'000 * 600;
   for (int i = 0; i < 100'000; ++i) {
     const EventKind kind = static_cast<EventKind>(i % 3);
-    archive << ArchiveLine(StoredEntry{kind, start + 600 * i, kind == EventKind::kFeed ? 900 : 0,
-                                       kind == EventKind::kFeed ? i % 3 : kBreastNone});
+    archive << ArchiveLine(KindEntry{kind, start + 600 * i, kind == EventKind::kFeed ? 900 : 0,
+                                     kind == EventKind::kFeed ? i % 3 : kBreastNone});
   }
 }
 

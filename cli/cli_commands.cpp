@@ -22,21 +22,26 @@
 namespace tovikka {
 namespace {
 
-// The archive's readable entries; how many lines it skipped goes to `err`.
-std::vector<StoredEntry> ReadArchiveFor(const EventStore& store, std::ostream& err) {
-  ArchiveContents contents = ReadArchive(store);
-  if (contents.skippedLines > 0) {
-    err << "tovikka-cli: skipped " << contents.skippedLines << " damaged line"
-        << (contents.skippedLines == 1 ? "" : "s") << " of the archive "
-        << store.files().HostPath(ArchivePath(store)) << '\n';
-  }
-  return std::move(contents.entries);
+// Whether the command reads the archive: the report, and history and export with --all.
+bool ReadsArchive(const CliCommand& command) {
+  return command.name == CliCommandName::kReport ||
+         (command.withArchive &&
+          (command.name == CliCommandName::kHistory || command.name == CliCommandName::kExport));
+}
+
+// Says how many lines of the archive were skipped, when any were.
+void ReportSkippedLines(const EventStore& store, const ArchiveContents& archive,
+                        std::ostream& err) {
+  if (archive.skippedLines == 0) return;
+  err << "tovikka-cli: skipped " << archive.skippedLines << " damaged line"
+      << (archive.skippedLines == 1 ? "" : "s") << " of the archive "
+      << store.files().HostPath(ArchivePath(store)) << '\n';
 }
 
 // The export into the standard output, a named file or the export file. Only the export file
 // is confirmed, with the window's text; the others print nothing beyond their bytes.
-int Export(FileSystem& files, const EventStore& store, const CliCommand& command, std::ostream& out,
-           std::ostream& err) {
+int Export(FileSystem& files, const EventStore& store, const std::vector<KindEntry>& archive,
+           const CliCommand& command, std::ostream& out, std::ostream& err) {
   const bool described = command.format == ExportFormat::kText && !command.withArchive;
   const bool toOutput = command.exportFile && *command.exportFile == kStandardOutputFile;
   if (described && !toOutput) {
@@ -55,8 +60,6 @@ int Export(FileSystem& files, const EventStore& store, const CliCommand& command
     if (!command.exportFile) out << kExportSavedMessage << '\n';
     return kCliExitSuccess;
   }
-  std::vector<StoredEntry> archive;
-  if (command.withArchive) archive = ReadArchiveFor(store, err);
   const std::string bytes = ExportOutput(store, command, command.withArchive ? &archive : nullptr);
   if (toOutput) {
     out << bytes;
@@ -91,8 +94,9 @@ int Delete(EventStore& store, const CliCommand& command, std::ostream& err) {
   return kCliExitFileError;
 }
 
-int Run(const CliCommand& command, FileSystem& files, EventStore& store, std::ostream& out,
-        std::ostream& err) {
+// `archive` holds the archive's entries when the command reads it (ReadsArchive).
+int Run(const CliCommand& command, FileSystem& files, EventStore& store,
+        const std::vector<KindEntry>& archive, std::ostream& out, std::ostream& err) {
   switch (command.name) {
     case CliCommandName::kHelp:
       out << CliUsage();
@@ -104,8 +108,6 @@ int Run(const CliCommand& command, FileSystem& files, EventStore& store, std::os
       out << StatusOutput(store, command.json);
       return kCliExitSuccess;
     case CliCommandName::kHistory: {
-      std::vector<StoredEntry> archive;
-      if (command.withArchive) archive = ReadArchiveFor(store, err);
       out << HistoryOutput(store, command.kind, command.withArchive ? &archive : nullptr,
                            command.json);
       return kCliExitSuccess;
@@ -117,7 +119,6 @@ int Run(const CliCommand& command, FileSystem& files, EventStore& store, std::os
       out << SummaryOutput(store, command.kind, command.json);
       return kCliExitSuccess;
     case CliCommandName::kReport: {
-      const std::vector<StoredEntry> archive = ReadArchiveFor(store, err);
       out << ReportOutput(BuildReport(store, archive, command.days, CurrentTime()), command.json);
       return kCliExitSuccess;
     }
@@ -139,7 +140,7 @@ int Run(const CliCommand& command, FileSystem& files, EventStore& store, std::os
       return Delete(store, command, err);
     }
     case CliCommandName::kExport:
-      return Export(files, store, command, out, err);
+      return Export(files, store, archive, command, out, err);
     case CliCommandName::kClear:
       ClearAllThroughChangePath(store);
       return kCliExitSuccess;
@@ -163,8 +164,10 @@ int RunCliCommand(const CliCommand& command, std::ostream& out, std::ostream& er
     // The window program or another tovikka-cli may use the folder at the same time: the load
     // reads under the folder's shared lock, every change goes through the change path, and
     // nothing is printed while a lock is held.
-    LoadStore(*store);
-    return Run(command, files, *store, out, err);
+    ArchiveContents archive;
+    LoadStore(*store, ReadsArchive(command) ? &archive : nullptr);
+    ReportSkippedLines(*store, archive, err);
+    return Run(command, files, *store, archive.entries, out, err);
   } catch (const FileError& error) {
     err << error.Message() << '\n';
     return kCliExitFileError;

@@ -65,11 +65,11 @@ std::string StatusJson(const StatusTexts& texts, const EventStore& store) {
            {"poop", KindStatus(texts.poopInterval, texts.poopCount, store, EventKind::kPoop)}});
 }
 
-std::string EntriesJson(const std::vector<StoredEntry>& entries,
+std::string EntriesJson(const std::vector<KindEntry>& entries,
                         const std::vector<std::string>& sentences) {
   json rows = json::array();
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const StoredEntry& entry = entries[i];
+    const KindEntry& entry = entries[i];
     rows.push_back(json{{"kind", KindName(entry.kind)},
                         {"time", IsoLocalTime(entry.time)},
                         {"seconds", entry.time},

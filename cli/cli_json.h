@@ -21,7 +21,7 @@ namespace tovikka {
 
 std::string StatusJson(const StatusTexts& texts, const EventStore& store);
 // `sentences[i]` is the sentence of `entries[i]`.
-std::string EntriesJson(const std::vector<StoredEntry>& entries,
+std::string EntriesJson(const std::vector<KindEntry>& entries,
                         const std::vector<std::string>& sentences);
 std::string SeriesJson(const StatisticsArrays& arrays, std::int32_t count);
 std::string SummaryJson(const StatisticsArrays& arrays, std::int32_t days);

@@ -32,8 +32,8 @@ std::string StatusOutput(const EventStore& store, bool json) {
 }
 
 std::string HistoryOutput(const EventStore& store, EventKind kind,
-                          const std::vector<StoredEntry>* archive, bool json) {
-  const std::vector<StoredEntry> entries = EntriesNewestFirst(store, kind, archive);
+                          const std::vector<KindEntry>* archive, bool json) {
+  const std::vector<KindEntry> entries = EntriesNewestFirst(store, kind, archive);
   const std::vector<std::string> sentences = SentencesOf(entries);
   return json ? EntriesJson(entries, sentences) : TextLines(sentences);
 }
@@ -66,14 +66,14 @@ std::string ReportOutput(const Report& report, bool json) {
 }
 
 std::string ExportOutput(const EventStore& store, const CliCommand& command,
-                         const std::vector<StoredEntry>* archive) {
+                         const std::vector<KindEntry>* archive) {
   std::vector<EventKind> kinds = {command.kind};
   if (command.allKinds) kinds = {EventKind::kFeed, EventKind::kPee, EventKind::kPoop};
-  std::vector<StoredEntry> entries;
+  std::vector<KindEntry> entries;
   std::vector<std::string> sentences;
   for (EventKind kind : kinds) {
     // Each kind's sentences are measured within that kind.
-    const std::vector<StoredEntry> ofKind = EntriesNewestFirst(store, kind, archive);
+    const std::vector<KindEntry> ofKind = EntriesNewestFirst(store, kind, archive);
     const std::vector<std::string> said = SentencesOf(ofKind);
     entries.insert(entries.end(), ofKind.begin(), ofKind.end());
     sentences.insert(sentences.end(), said.begin(), said.end());
@@ -87,7 +87,7 @@ std::string ExportOutput(const EventStore& store, const CliCommand& command,
       break;
   }
   std::string csv = kCsvHeader;
-  for (const StoredEntry& entry : entries) csv += CsvRow(entry);
+  for (const KindEntry& entry : entries) csv += CsvRow(entry);
   return csv;
 }
 

@@ -16,7 +16,7 @@ namespace tovikka {
 std::string StatusOutput(const EventStore& store, bool json);
 // `archive` is null unless the command reads it (--all).
 std::string HistoryOutput(const EventStore& store, EventKind kind,
-                          const std::vector<StoredEntry>* archive, bool json);
+                          const std::vector<KindEntry>* archive, bool json);
 std::string SeriesOutput(const EventStore& store, EventKind kind, std::int32_t days, bool json);
 std::string SummaryOutput(const EventStore& store, EventKind kind, bool json);
 std::string ReportOutput(const Report& report, bool json);
@@ -25,6 +25,6 @@ std::string ReportOutput(const Report& report, bool json);
 // and with the archive after its list when `archive` is given. The text format is the text
 // export's lines; CSV gets its header row first.
 std::string ExportOutput(const EventStore& store, const CliCommand& command,
-                         const std::vector<StoredEntry>* archive);
+                         const std::vector<KindEntry>* archive);
 
 }  // namespace tovikka

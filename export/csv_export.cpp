@@ -7,7 +7,7 @@ namespace {
 
 // Whether `entry` is a feed whose end was recorded, the only kind of entry with a duration and
 // a breast that mean something.
-bool IsEndedFeed(const StoredEntry& entry) {
+bool IsEndedFeed(const KindEntry& entry) {
   return entry.kind == EventKind::kFeed && entry.duration > 0;
 }
 
@@ -24,12 +24,12 @@ std::string CsvField(std::string_view text) {
   return quoted;
 }
 
-std::optional<std::int32_t> DurationMinutes(const StoredEntry& entry) {
+std::optional<std::int32_t> DurationMinutes(const KindEntry& entry) {
   if (!IsEndedFeed(entry)) return std::nullopt;
   return entry.duration / 60;
 }
 
-std::optional<std::string> BreastName(const StoredEntry& entry) {
+std::optional<std::string> BreastName(const KindEntry& entry) {
   if (!IsEndedFeed(entry)) return std::nullopt;
   switch (entry.breast) {
     case kBreastBoth:
@@ -43,7 +43,7 @@ std::optional<std::string> BreastName(const StoredEntry& entry) {
   }
 }
 
-std::string CsvRow(const StoredEntry& entry) {
+std::string CsvRow(const KindEntry& entry) {
   const std::optional<std::int32_t> minutes = DurationMinutes(entry);
   const std::optional<std::string> breast = BreastName(entry);
   return CsvField(KindName(entry.kind)) + ',' + CsvField(IsoLocalTime(entry.time)) + ',' +

@@ -23,11 +23,11 @@ inline constexpr const char* kCsvHeader = "kind,time,seconds,duration_minutes,br
 std::string CsvField(std::string_view text);
 
 // The row of one entry, ending in its LF.
-std::string CsvRow(const StoredEntry& entry);
+std::string CsvRow(const KindEntry& entry);
 
 // The values the CSV and JSON rows share: whole minutes and the breast word of an ended feed;
 // nullopt for an entry that has none.
-std::optional<std::int32_t> DurationMinutes(const StoredEntry& entry);
-std::optional<std::string> BreastName(const StoredEntry& entry);
+std::optional<std::int32_t> DurationMinutes(const KindEntry& entry);
+std::optional<std::string> BreastName(const KindEntry& entry);
 
 }  // namespace tovikka

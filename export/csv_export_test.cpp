@@ -54,7 +54,7 @@ TEST(CsvExportTest, FieldsAreQuotedOnlyWhenTheyMustBe) {
 TEST(CsvExportTest, RowsLeaveEmptyWhatAnEntryDoesNotHave) {
   ScopedTimeZone zone("UTC0");
   struct Case {
-    StoredEntry entry;
+    KindEntry entry;
     const char* row;
   };
   const Case cases[] = {

@@ -4,12 +4,12 @@
 
 namespace tovikka {
 
-std::vector<StoredEntry> EntriesNewestFirst(const EventStore& store, EventKind kind,
-                                            const std::vector<StoredEntry>* archive) {
+std::vector<KindEntry> EntriesNewestFirst(const EventStore& store, EventKind kind,
+                                          const std::vector<KindEntry>* archive) {
   const std::int32_t count = CountOf(store, kind);
-  std::vector<StoredEntry> entries;
+  std::vector<KindEntry> entries;
   entries.reserve(static_cast<std::size_t>(count));
-  for (std::int32_t i = 0; i < count; ++i) entries.push_back(EntryAt(store, kind, i));
+  for (std::int32_t i = 0; i < count; ++i) entries.push_back(KindEntryAt(store, kind, i));
   if (archive == nullptr) return entries;
   for (auto it = archive->rbegin(); it != archive->rend(); ++it) {
     if (it->kind == kind) entries.push_back(*it);
@@ -17,7 +17,7 @@ std::vector<StoredEntry> EntriesNewestFirst(const EventStore& store, EventKind k
   return entries;
 }
 
-std::vector<std::string> SentencesOf(const std::vector<StoredEntry>& newestFirst) {
+std::vector<std::string> SentencesOf(const std::vector<KindEntry>& newestFirst) {
   std::vector<std::string> sentences;
   sentences.reserve(newestFirst.size());
   for (std::size_t i = 0; i < newestFirst.size(); ++i) {

@@ -15,10 +15,10 @@ namespace tovikka {
 // An archived entry equal to the oldest entry of a full list may be that entry itself, left in
 // both places by a crash between its archiving and the save, or another one of the same second;
 // the files cannot tell, so both are shown.
-std::vector<StoredEntry> EntriesNewestFirst(const EventStore& store, EventKind kind,
-                                            const std::vector<StoredEntry>* archive);
+std::vector<KindEntry> EntriesNewestFirst(const EventStore& store, EventKind kind,
+                                          const std::vector<KindEntry>* archive);
 
 // The sentence of each entry, measured back to the next one in that order, without line ends.
-std::vector<std::string> SentencesOf(const std::vector<StoredEntry>& newestFirst);
+std::vector<std::string> SentencesOf(const std::vector<KindEntry>& newestFirst);
 
 }  // namespace tovikka

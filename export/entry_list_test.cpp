@@ -20,7 +20,7 @@ class EntryListTest : public ::testing::Test {
     store->peeCount = kStoreCapacity;
     for (int i = 0; i < kStoreCapacity; ++i) store->peeTimes[i] = kNewest - 1800 * i;
   }
-  static StoredEntry Pee(Timestamp t) { return {EventKind::kPee, t, 0, kBreastNone}; }
+  static KindEntry Pee(Timestamp t) { return {EventKind::kPee, t, 0, kBreastNone}; }
 
   static constexpr Timestamp kNewest = 1078821000;
   static constexpr Timestamp kOldest = kNewest - 1800 * (kStoreCapacity - 1);
@@ -42,11 +42,11 @@ TEST_F(EntryListTest, WithoutTheArchiveTheSentencesAreTheListsOwn) {
 TEST_F(EntryListTest, TheArchiveFollowsTheListNewestFirstAndTheJointIsMeasured) {
   FillPees();
   // Oldest first, with a feed and a poop among them that are not of the kind.
-  const std::vector<StoredEntry> archive = {Pee(kOldest - 7200),
-                                            {EventKind::kFeed, kOldest - 5000, 60, kBreastLeft},
-                                            Pee(kOldest - 3600),
-                                            {EventKind::kPoop, kOldest - 100, 0, kBreastNone}};
-  const std::vector<StoredEntry> entries = EntriesNewestFirst(*store, EventKind::kPee, &archive);
+  const std::vector<KindEntry> archive = {Pee(kOldest - 7200),
+                                          {EventKind::kFeed, kOldest - 5000, 60, kBreastLeft},
+                                          Pee(kOldest - 3600),
+                                          {EventKind::kPoop, kOldest - 100, 0, kBreastNone}};
+  const std::vector<KindEntry> entries = EntriesNewestFirst(*store, EventKind::kPee, &archive);
   ASSERT_EQ(entries.size(), kStoreCapacity + 2u);
   EXPECT_EQ(entries[kStoreCapacity], Pee(kOldest - 3600));
   EXPECT_EQ(entries[kStoreCapacity + 1], Pee(kOldest - 7200));
@@ -63,7 +63,7 @@ TEST_F(EntryListTest, TheArchiveFollowsTheListNewestFirstAndTheJointIsMeasured) 
 TEST_F(EntryListTest, AnEqualEntryInBothPlacesIsShownTwice) {
   // A crash's copy and a second pee of the same second look alike; neither is hidden.
   FillPees();
-  const std::vector<StoredEntry> archive = {Pee(kOldest - 1800), Pee(kOldest)};
+  const std::vector<KindEntry> archive = {Pee(kOldest - 1800), Pee(kOldest)};
   EXPECT_EQ(EntriesNewestFirst(*store, EventKind::kPee, &archive).size(), kStoreCapacity + 2u);
 }
 

@@ -77,7 +77,7 @@ std::optional<Timestamp> OlderTime(const std::array<Timestamp, kStoreCapacity>& 
 
 }  // namespace
 
-std::string EntrySentence(const StoredEntry& entry, std::optional<Timestamp> olderTime) {
+std::string EntrySentence(const KindEntry& entry, std::optional<Timestamp> olderTime) {
   switch (entry.kind) {
     case EventKind::kFeed:
       return FeedSentence(entry.time, entry.duration, entry.breast, olderTime);
@@ -95,12 +95,12 @@ std::string FeedEntryText(const EventStore& store, std::int32_t i) {
 }
 
 std::string PeeEntryText(const EventStore& store, std::int32_t i) {
-  return EntrySentence(StoredEntry{EventKind::kPee, store.peeTimes[i], 0, kBreastNone},
+  return EntrySentence(KindEntry{EventKind::kPee, store.peeTimes[i], 0, kBreastNone},
                        OlderTime(store.peeTimes, store.peeCount, i));
 }
 
 std::string PoopEntryText(const EventStore& store, std::int32_t i) {
-  return EntrySentence(StoredEntry{EventKind::kPoop, store.poopTimes[i], 0, kBreastNone},
+  return EntrySentence(KindEntry{EventKind::kPoop, store.poopTimes[i], 0, kBreastNone},
                        OlderTime(store.poopTimes, store.poopCount, i));
 }
 

@@ -26,7 +26,7 @@ std::string PoopEntryText(const EventStore& store, std::int32_t i);
 
 // The sentence of any entry, a list's or the archive's, measured back to `olderTime`, the time
 // of the next older entry of its kind (none for the oldest).
-std::string EntrySentence(const StoredEntry& entry, std::optional<Timestamp> olderTime);
+std::string EntrySentence(const KindEntry& entry, std::optional<Timestamp> olderTime);
 
 // The sentence of entry i of `kind`.
 std::string EntryText(const EventStore& store, EventKind kind, std::int32_t i);

@@ -18,10 +18,10 @@ struct Feed {
   BreastSide breast;
 };
 
-std::vector<Timestamp> SortedTimes(const std::vector<StoredEntry>& entries) {
+std::vector<Timestamp> SortedTimes(const std::vector<KindEntry>& entries) {
   std::vector<Timestamp> times;
   times.reserve(entries.size());
-  for (const StoredEntry& entry : entries) times.push_back(entry.time);
+  for (const KindEntry& entry : entries) times.push_back(entry.time);
   std::sort(times.begin(), times.end());
   return times;
 }
@@ -114,11 +114,11 @@ TableRow CountsRow(const std::string& label, const ReportRow& row) {
 
 }  // namespace
 
-Report BuildReport(const EventStore& store, const std::vector<StoredEntry>& archive,
+Report BuildReport(const EventStore& store, const std::vector<KindEntry>& archive,
                    std::int32_t days, Timestamp now) {
   days = std::clamp(days, 1, kMaxReportDays);
   std::vector<Feed> feeds;
-  for (const StoredEntry& entry : EntriesNewestFirst(store, EventKind::kFeed, &archive))
+  for (const KindEntry& entry : EntriesNewestFirst(store, EventKind::kFeed, &archive))
     feeds.push_back(Feed{entry.time, entry.duration, entry.breast});
   std::stable_sort(feeds.begin(), feeds.end(),
                    [](const Feed& a, const Feed& b) { return a.time < b.time; });

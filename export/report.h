@@ -53,7 +53,7 @@ struct Report {
 
 // The report over the `days` local days (1 to kMaxReportDays) that end with the day of `now`.
 // `archive` is what ReadArchive gives (oldest first); it may be empty.
-Report BuildReport(const EventStore& store, const std::vector<StoredEntry>& archive,
+Report BuildReport(const EventStore& store, const std::vector<KindEntry>& archive,
                    std::int32_t days, Timestamp now);
 
 // The report as a plain table with one header row, then one row per day, the totals and the

@@ -31,8 +31,8 @@ struct Case {
   std::int32_t days;
   std::vector<Feed> feeds;  // the list, in its order
   std::vector<Timestamp> pees, poops;
-  std::vector<StoredEntry> archive;  // oldest first
-  std::vector<Row> rows;             // today first
+  std::vector<KindEntry> archive;  // oldest first
+  std::vector<Row> rows;           // today first
   Row totals;
 };
 
@@ -62,12 +62,10 @@ void ExpectRow(const ReportRow& got, const Row& want) {
   EXPECT_EQ(got.poops, want.poops);
 }
 
-const StoredEntry ArchivedFeed(Timestamp t, std::int32_t duration) {
-  return StoredEntry{EventKind::kFeed, t, duration, kBreastBoth};
+const KindEntry ArchivedFeed(Timestamp t, std::int32_t duration) {
+  return KindEntry{EventKind::kFeed, t, duration, kBreastBoth};
 }
-const StoredEntry ArchivedPee(Timestamp t) {
-  return StoredEntry{EventKind::kPee, t, 0, kBreastNone};
-}
+const KindEntry ArchivedPee(Timestamp t) { return KindEntry{EventKind::kPee, t, 0, kBreastNone}; }
 
 // Every time below is UTC, with its local time beside it.
 TEST(ReportTest, DaysRunFromLocalMidnightToLocalMidnight) {

@@ -122,8 +122,8 @@ bool EndsInLf(AppendFile& file, std::uint64_t size) {
 
 }  // namespace
 
-StoredEntry EntryAt(const EventStore& store, EventKind kind, std::int32_t i) {
-  StoredEntry entry{kind, TimesOf(store, kind)[i], 0, kBreastNone};
+KindEntry KindEntryAt(const EventStore& store, EventKind kind, std::int32_t i) {
+  KindEntry entry{kind, TimesOf(store, kind)[i], 0, kBreastNone};
   if (kind == EventKind::kFeed) {
     entry.duration = store.feedDurations[i];
     entry.breast = store.feedBreasts[i];
@@ -131,7 +131,7 @@ StoredEntry EntryAt(const EventStore& store, EventKind kind, std::int32_t i) {
   return entry;
 }
 
-std::string ArchiveLine(const StoredEntry& entry) {
+std::string ArchiveLine(const KindEntry& entry) {
   std::string line = KindName(entry.kind);
   line += '\t';
   line += std::to_string(entry.time);
@@ -148,7 +148,7 @@ std::string ArchiveLine(const StoredEntry& entry) {
   return line;
 }
 
-std::optional<StoredEntry> ParseArchiveLine(std::string_view line) {
+std::optional<KindEntry> ParseArchiveLine(std::string_view line) {
   std::string_view fields[4];
   std::size_t count = 0;
   for (std::size_t from = 0;; ++count) {
@@ -165,7 +165,7 @@ std::optional<StoredEntry> ParseArchiveLine(std::string_view line) {
   const std::optional<EventKind> kind = ParseKindWord(fields[0]);
   const std::optional<std::int32_t> time = ParseInt32(fields[1]);
   if (!kind || !time) return std::nullopt;
-  StoredEntry entry{*kind, *time, 0, kBreastNone};
+  KindEntry entry{*kind, *time, 0, kBreastNone};
   if (*kind != EventKind::kFeed) {
     if (!fields[2].empty() || !fields[3].empty()) return std::nullopt;
     return entry;
@@ -180,7 +180,7 @@ std::optional<StoredEntry> ParseArchiveLine(std::string_view line) {
 
 std::string ArchivePath(const EventStore& store) { return DataFilePath(store, kArchiveFile); }
 
-void AppendDroppedEntry(EventStore& store, const StoredEntry& dropped) {
+void AppendDroppedEntry(EventStore& store, const KindEntry& dropped) {
   std::string line = ArchiveLine(dropped);
   std::unique_ptr<AppendFile> file =
       store.files().OpenAppend(ArchivePath(store), FileAccess::kWrite);
@@ -217,7 +217,7 @@ ArchiveContents ReadArchive(const EventStore& store) {
         pending.append(line);
         line = pending;
       }
-      if (std::optional<StoredEntry> entry = ParseArchiveLine(line)) {
+      if (std::optional<KindEntry> entry = ParseArchiveLine(line)) {
         contents.entries.push_back(*entry);
       } else {
         ++contents.skippedLines;

@@ -29,34 +29,39 @@ namespace tovikka {
 
 inline constexpr const char* kArchiveFile = "tovikka-archive.tsv";
 
-// One entry with its values, wherever it is kept (a list slot or an archive line). A pee or a
-// poop has duration 0 and breast kBreastNone.
-struct StoredEntry {
+// One entry with its kind and values, wherever it is kept (a list slot or an archive line): a
+// StoredEntry (log/stored_entry.h) that carries its kind and no id. A pee or a poop has duration
+// 0 and breast kBreastNone.
+struct KindEntry {
   EventKind kind = EventKind::kPee;
   Timestamp time = 0;
   std::int32_t duration = 0;
   BreastSide breast = kBreastNone;
-  friend bool operator==(const StoredEntry&, const StoredEntry&) = default;
+  friend bool operator==(const KindEntry&, const KindEntry&) = default;
 };
 
 // Entry `i` of `kind`'s list.
-StoredEntry EntryAt(const EventStore& store, EventKind kind, std::int32_t i);
+KindEntry KindEntryAt(const EventStore& store, EventKind kind, std::int32_t i);
+inline KindEntry WithKind(EventKind kind, const StoredEntry& entry) {
+  return KindEntry{kind, entry.time, entry.duration, entry.breast};
+}
 
 // The line of `entry`, ending in its LF.
-std::string ArchiveLine(const StoredEntry& entry);
+std::string ArchiveLine(const KindEntry& entry);
 // The entry of one line given without its LF; nullopt for a line that is not well formed.
-std::optional<StoredEntry> ParseArchiveLine(std::string_view line);
+std::optional<KindEntry> ParseArchiveLine(std::string_view line);
 
 // The device path of the archive beside the data files.
 std::string ArchivePath(const EventStore& store);
 
 // Appends `dropped` to the archive, unless the last complete line of its kind is that very line
-// (the same entry, left there by a save that a crash stopped). Throws FileError.
-void AppendDroppedEntry(EventStore& store, const StoredEntry& dropped);
+// (the same entry, left there by a save that a crash stopped). Only the change path calls it,
+// under the folder's lock, before the kind's save (log/change_path.h). Throws FileError.
+void AppendDroppedEntry(EventStore& store, const KindEntry& dropped);
 
 struct ArchiveContents {
-  std::vector<StoredEntry> entries;  // oldest first, as in the file
-  std::int64_t skippedLines = 0;     // damaged lines, and a last line without its LF
+  std::vector<KindEntry> entries;  // oldest first, as in the file
+  std::int64_t skippedLines = 0;   // damaged lines, and a last line without its LF
 };
 
 // Every readable line of the archive; no archive gives no entries. Creates nothing. Throws

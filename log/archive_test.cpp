@@ -6,10 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "log/change_path.h"
 #include "log/data_files.h"
+#include "log/save_journal.h"
 #include "log/store_actions.h"
+#include "sys/posix_file_system.h"
 #include "testing/fault_file_system.h"
 #include "testing/memory_file_system.h"
+#include "testing/test_environment.h"
 
 namespace tovikka {
 namespace {
@@ -53,7 +57,7 @@ class ArchiveTest : public ::testing::Test {
 
 TEST(ArchiveLineTest, WritesAndReadsEveryKindAndCode) {
   struct Case {
-    StoredEntry entry;
+    KindEntry entry;
     const char* line;
   };
   const Case cases[] = {
@@ -122,7 +126,7 @@ TEST_F(ArchiveTest, ARecordOnAFullListArchivesTheDroppedEntryBeforeTheSave) {
     ASSERT_EQ(kOldest, 1699880060);
     recorder.ClearSteps();
 
-    s.RecordNow(c.kind);
+    RecordThroughChangePath(s, c.kind);
     EXPECT_EQ(Archive(), c.line);
     // The line is one write, done before the kind's first file is opened.
     const std::vector<std::string> steps = recorder.StepNames();
@@ -137,7 +141,7 @@ TEST_F(ArchiveTest, ARecordOnAFullListArchivesTheDroppedEntryBeforeTheSave) {
 }
 
 TEST_F(ArchiveTest, AListThatIsNotFullArchivesNothing) {
-  for (int i = 0; i < 3; ++i) store->RecordPeeNow();
+  for (int i = 0; i < 3; ++i) RecordThroughChangePath(*store, EventKind::kPee);
   EXPECT_FALSE(files.Exists(kArchive));
 }
 
@@ -146,14 +150,14 @@ TEST_F(ArchiveTest, ADropRepeatedAfterACrashIsNotArchivedTwice) {
   // A poop of another time stands between, as another kind's drops would.
   files.SetContents(kArchive, AsBytes("pee\t1699880060\t\t\npoop\t5\t\t\n"));
   // The crash came after the line and before the save: the list still ends in that entry.
-  store->RecordPeeNow();
+  RecordThroughChangePath(*store, EventKind::kPee);
   EXPECT_EQ(Archive(), "pee\t1699880060\t\t\npoop\t5\t\t\n");
   // The next drop is a new entry again.
-  store->RecordPeeNow();
+  RecordThroughChangePath(*store, EventKind::kPee);
   EXPECT_EQ(Archive(), "pee\t1699880060\t\t\npoop\t5\t\t\npee\t1699880120\t\t\n");
   // An equal line that is not the last of its kind does not count.
   files.SetContents(kArchive, AsBytes("feed\t1699880060\t600\tleft\nfeed\t1\t0\tboth\n"));
-  store->RecordFeedNow();
+  RecordThroughChangePath(*store, EventKind::kFeed);
   EXPECT_EQ(Archive(),
             "feed\t1699880060\t600\tleft\nfeed\t1\t0\tboth\nfeed\t1699880060\t600\tleft\n");
 }
@@ -167,11 +171,11 @@ TEST_F(ArchiveTest, ATornLastLineIsLeftAndTheNextLineStartsAfterIt) {
   EXPECT_EQ(before.entries.size(), 1u);
   EXPECT_EQ(before.skippedLines, 1);
 
-  store->RecordPeeNow();
+  RecordThroughChangePath(*store, EventKind::kPee);
   EXPECT_EQ(Archive(), "poop\t3\t\t\npee\t1699880060\npee\t1699880060\t\t\n");
   const ArchiveContents after = ReadArchive(*store);
   ASSERT_EQ(after.entries.size(), 2u);
-  EXPECT_EQ(after.entries[1], (StoredEntry{EventKind::kPee, kOldest, 0, kBreastNone}));
+  EXPECT_EQ(after.entries[1], (KindEntry{EventKind::kPee, kOldest, 0, kBreastNone}));
   EXPECT_EQ(after.skippedLines, 1);  // the torn line, now ended
 }
 
@@ -190,9 +194,9 @@ TEST_F(ArchiveTest, ReadersSkipDamagedLinesAndCountThem) {
   files.SetContents(kArchive, AsBytes(text));
   const ArchiveContents contents = ReadArchive(*store);
   ASSERT_EQ(contents.entries.size(), 3u);
-  EXPECT_EQ(contents.entries[0], (StoredEntry{EventKind::kFeed, 10, 60, kBreastBoth}));
-  EXPECT_EQ(contents.entries[1], (StoredEntry{EventKind::kPee, 12, 0, kBreastNone}));
-  EXPECT_EQ(contents.entries[2], (StoredEntry{EventKind::kPoop, 13, 0, kBreastNone}));
+  EXPECT_EQ(contents.entries[0], (KindEntry{EventKind::kFeed, 10, 60, kBreastBoth}));
+  EXPECT_EQ(contents.entries[1], (KindEntry{EventKind::kPee, 12, 0, kBreastNone}));
+  EXPECT_EQ(contents.entries[2], (KindEntry{EventKind::kPoop, 13, 0, kBreastNone}));
   EXPECT_EQ(contents.skippedLines, 7);
 }
 
@@ -209,19 +213,19 @@ TEST_F(ArchiveTest, TheLastLineOfItsKindIsFoundFarBack) {
   std::string text = "pee\t1699880060\t\t\n";
   for (int i = 0; i < 10'000; ++i) text += "poop\t" + std::to_string(i) + "\t\t\n";
   files.SetContents(kArchive, AsBytes(text));
-  store->RecordPeeNow();
+  RecordThroughChangePath(*store, EventKind::kPee);
   EXPECT_EQ(Archive(), text);
 }
 
 TEST_F(ArchiveTest, ClearAllDeletesTheArchiveAndUndoOrDeleteNeverTouchIt) {
   FillAll();
-  store->RecordPoopNow();
+  RecordThroughChangePath(*store, EventKind::kPoop);
   const std::string line = Archive();
   ASSERT_FALSE(line.empty());
-  store->RemoveAt(EventKind::kPoop, 0);
-  store->RemoveAt(EventKind::kPoop, 5);
+  RemoveThroughChangePath(*store, EventKind::kPoop, 0);
+  RemoveThroughChangePath(*store, EventKind::kPoop, 5);
   EXPECT_EQ(Archive(), line);
-  ClearAllData(*store);
+  ClearAllThroughChangePath(*store);
   EXPECT_FALSE(files.Exists(kArchive));
 }
 
@@ -233,9 +237,79 @@ TEST_F(ArchiveTest, AFailedAppendStopsTheRecordBeforeTheSave) {
   LoadAll(*s);
   const Bytes pees = files.Contents(std::string(kFallbackDataFolder) + kPeeTimesFile);
   faulty.FailStep(FileOperation::kWrite, 1, ENOSPC, kArchiveFile);
-  EXPECT_THROW(s->RecordPeeNow(), FileError);
+  EXPECT_THROW(RecordThroughChangePath(*s, EventKind::kPee), FileError);
   EXPECT_EQ(files.Contents(std::string(kFallbackDataFolder) + kPeeTimesFile), pees);
   EXPECT_EQ(Archive(), "");
+}
+
+// Two programs on one folder of real files: the second one's record is merged onto the first
+// one's, and the entry that the merge pushes out is the one archived, not the one the second
+// program dropped in its own memory (the first program archived that already).
+TEST(ArchiveSharedTest, TheEntryAMergePushesOutIsArchived) {
+  ScopedFakeClock clock{1'700'000'000};
+  ScopedTempDir tmp;
+  PosixFileSystem files(DevicePaths({{kFallbackDataFolder, tmp.path(), false}}));
+  auto first = std::make_unique<EventStore>(files);
+  auto second = std::make_unique<EventStore>(files);
+  for (EventStore* s : {first.get(), second.get()}) s->dataFolder = kFallbackDataFolder;
+  first->peeCount = kStoreCapacity;
+  for (int i = 0; i < kStoreCapacity; ++i) first->peeTimes[i] = 1'600'000'000 - 60 * i;
+  SavePees(*first);
+  LoadStore(*first);
+  LoadStore(*second);
+
+  clock.Advance(60);
+  RecordThroughChangePath(*first, EventKind::kPee);
+  clock.Advance(60);
+  RecordThroughChangePath(*second, EventKind::kPee);
+
+  const std::string archived = "pee\t" + std::to_string(1'600'000'000 - 60 * 1999) + "\t\t\n" +
+                               "pee\t" + std::to_string(1'600'000'000 - 60 * 1998) + "\t\t\n";
+  EXPECT_EQ(ReadArchive(*second).entries.size(), 2u);
+  std::string bytes(archived.size() + 10, '\0');
+  auto archive = files.OpenAppend(ArchivePath(*second), FileAccess::kRead);
+  ASSERT_NE(archive, nullptr);
+  bytes.resize(archive->ReadAt(0, bytes.data(), bytes.size()));
+  EXPECT_EQ(bytes, archived);
+  EXPECT_EQ(second->peeCount, kStoreCapacity);
+  EXPECT_EQ(second->peeTimes[0], 1'700'000'120);
+  EXPECT_EQ(second->peeTimes[1], 1'700'000'060);
+}
+
+// A record whose save failed stays pending; when the next change merges it onto another
+// program's list, the entry it now pushes out of the files is archived too.
+TEST(ArchiveSharedTest, APendingRecordMergedOntoAFullListArchivesWhatItPushesOut) {
+  ScopedFakeClock clock{1'700'000'000};
+  ScopedTempDir tmp;
+  PosixFileSystem posix(DevicePaths({{kFallbackDataFolder, tmp.path(), false}}));
+  FaultFileSystem faulty(posix);
+  auto first = std::make_unique<EventStore>(faulty);
+  auto second = std::make_unique<EventStore>(posix);
+  for (EventStore* s : {first.get(), second.get()}) s->dataFolder = kFallbackDataFolder;
+  auto seeded = [](int i) { return 1'600'000'000 - 60 * i; };
+  first->peeCount = kStoreCapacity;
+  for (int i = 0; i < kStoreCapacity; ++i) first->peeTimes[i] = seeded(i);
+  SavePees(*first);
+  LoadStore(*first);
+  LoadStore(*second);
+
+  // The first program's save fails at its journal (a full disk), after its drop was archived.
+  faulty.FailStep(FileOperation::kWrite, 1, ENOSPC, kSaveJournalFile);
+  clock.Advance(60);
+  EXPECT_THROW(RecordThroughChangePath(*first, EventKind::kPee), FileError);
+  // The second program drops the same entry; the archive has it already.
+  clock.Advance(60);
+  RecordThroughChangePath(*second, EventKind::kPee);
+  // The first program's next record merges both of its records onto the second's list.
+  clock.Advance(60);
+  RecordThroughChangePath(*first, EventKind::kPee);
+
+  const ArchiveContents archive = ReadArchive(*first);
+  std::vector<Timestamp> archived;
+  for (const KindEntry& entry : archive.entries) archived.push_back(entry.time);
+  EXPECT_EQ(archived, (std::vector<Timestamp>{seeded(1999), seeded(1998), seeded(1997)}));
+  ASSERT_EQ(first->peeCount, kStoreCapacity);
+  EXPECT_EQ(first->peeTimes[kStoreCapacity - 1], seeded(1996));
 }
 
 }  // namespace

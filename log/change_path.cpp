@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "log/archive.h"
 #include "log/data_files.h"
 #include "log/kind_list.h"
 #include "log/save_journal.h"
@@ -42,6 +43,8 @@ bool BringUpToDate(EventStore& store, EventKind kind) {
                                  [&store] { return store.NewEntryId(); });
   SetKindList(store, kind, merged.list);
   sync.base = std::move(merged.disk);
+  // What the files lose now is what the pending records push out of the files' list.
+  sync.unarchived = std::move(merged.dropped);
   return true;
 }
 
@@ -66,6 +69,16 @@ StoredEntry EntryAt(const EventStore& store, EventKind kind, int index) {
                                                     : StoredEntry{};
 }
 
+// Step 4, before the save: the entries that the records pushed out of the full list go to the
+// archive first, so that a save which never happens leaves them in both places, not in none.
+void ArchiveDropped(EventStore& store, EventKind kind) {
+  KindList& dropped = store.Sync(kind).unarchived;
+  while (!dropped.empty()) {
+    AppendDroppedEntry(store, WithKind(kind, dropped.front()));
+    dropped.erase(dropped.begin());
+  }
+}
+
 }  // namespace
 
 void KindChange::Note(PendingChange change) {
@@ -75,6 +88,11 @@ void KindChange::Note(PendingChange change) {
 
 void KindChange::Record() {
   BaseOfKind(store_, kind_);
+  if (CountOf(store_, kind_) >= kStoreCapacity) {
+    const KindEntry oldest = KindEntryAt(store_, kind_, kStoreCapacity - 1);
+    store_.Sync(kind_).unarchived.push_back(
+        StoredEntry{oldest.time, oldest.duration, oldest.breast, 0});
+  }
   store_.RecordNow(kind_);
   PendingChange change;
   change.type = PendingChange::Type::kRecord;
@@ -149,6 +167,7 @@ void ChangeKind(EventStore& store, EventKind kind, const ChangeFunction& change)
   if (failure) throw *failure;
   // A change that changed nothing saves nothing, unless an earlier one is still pending.
   if (!handle.changed() && store.Sync(kind).pending.empty()) return;
+  ArchiveDropped(store, kind);
   SaveThroughJournal(store, kind);
 }
 
@@ -179,6 +198,8 @@ void ClearAllThroughChangePath(EventStore& store) {
     store.Sync(kind).pending.push_back(std::move(change));
   }
   store.ResetStore();
+  // The archive goes with the rest of the data, and so does what was still to go into it.
+  for (KindSync& sync : store.sync) sync.unarchived.clear();
   const std::unique_ptr<FileLock> lock = TakeLock(store, LockMode::kExclusive);
   // A journal left by a killed save would bring old entries back after the files were erased;
   // it goes first, without being applied, even when it could not be applied at all.
@@ -186,7 +207,7 @@ void ClearAllThroughChangePath(EventStore& store) {
   ClearAllData(store);
 }
 
-void LoadStore(EventStore& store) {
+void LoadStore(EventStore& store, ArchiveContents* archive) {
   store.ResetStore();
   for (KindSync& sync : store.sync) sync = KindSync();
   std::unique_ptr<FileLock> lock;
@@ -199,6 +220,7 @@ void LoadStore(EventStore& store) {
     if (e != EACCES && e != EROFS && e != ENOENT && e != EPERM) throw;
   }
   LoadAll(store);
+  if (archive != nullptr) *archive = ReadArchive(store);
 }
 
 FeedEndUndo BeginFeedEnd(EventStore& store) {

@@ -8,8 +8,9 @@
 //   3. brings its kind up to date: when the files differ from the list this program last read
 //      or wrote (its base), it reads them afresh and applies its pending changes on top
 //      (log/store_merge.h);
-//   4. makes the change in memory and notes it as pending, then saves the kind through the
-//      journal;
+//   4. makes the change in memory and notes it as pending, appends the entries that a record
+//      pushed out of a full list to the archive (log/archive.h), then saves the kind through
+//      the journal;
 //   5. lets go of the lock before anything is shown or printed.
 // When a step before the change fails (the lock, the journal, the read), the change is still
 // made in memory and kept pending, and the error is reported: a tap is never lost, and the next
@@ -25,6 +26,8 @@
 #include "log/store_actions.h"
 
 namespace tovikka {
+
+struct ArchiveContents;
 
 // The lock file, beside the data files. It holds no data.
 inline constexpr const char* kLockFile = "tovikka.lock";
@@ -80,8 +83,9 @@ void ClearAllThroughChangePath(EventStore& store);
 
 // The window program's start, its Ctrl+N and every tovikka-cli command: reset the store, then
 // read the five files under the shared lock. Pending changes are dropped. Where no lock file
-// can be created at all (a read-only folder), it reads without the lock.
-void LoadStore(EventStore& store);
+// can be created at all (a read-only folder), it reads without the lock. With `archive`, the
+// archive is read under the same lock (log/archive.h).
+void LoadStore(EventStore& store, ArchiveContents* archive = nullptr);
 
 // The first step of an end of feed, before the breast is asked for: brings the feeds up to date
 // when it can (a failure is met and reported again by the change that follows), then measures

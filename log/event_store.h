@@ -34,6 +34,9 @@ struct KindSync {
   std::vector<PendingChange> pending;
   // Set from the start of a save until the files hold what memory holds.
   bool unsaved = false;
+  // Entries that this program's records pushed out of the full list and that the archive does
+  // not hold yet (log/archive.h), oldest last; the change path appends them before the save.
+  KindList unarchived;
 };
 
 class EventStore {

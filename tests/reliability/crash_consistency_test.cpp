@@ -230,9 +230,9 @@ void SeedFull(const TempDataFolder& folder) {
   SavePoops(*store);
 }
 
-StoredEntry SeedEntry(EventKind kind, int i) {
-  if (kind != EventKind::kFeed) return StoredEntry{kind, SeedTime(i), 0, kBreastNone};
-  return StoredEntry{kind, SeedTime(i), 300 + i, i % 3};
+KindEntry SeedEntry(EventKind kind, int i) {
+  if (kind != EventKind::kFeed) return KindEntry{kind, SeedTime(i), 0, kBreastNone};
+  return KindEntry{kind, SeedTime(i), 300 + i, i % 3};
 }
 
 TEST(CrashConsistencyTest, RecordsOnFullListsKeepEveryDroppedEntryInTheArchive) {
@@ -278,12 +278,7 @@ TEST(CrashConsistencyTest, RecordsOnFullListsKeepEveryDroppedEntryInTheArchive) 
     auto files = folder.NewFiles();
     auto store = NewStore(*files);
     ArchiveContents archive;
-    {
-      const DataFolderLock lock(*store);
-      store->ResetStore();
-      LoadAll(*store);
-      archive = ReadArchive(*store);
-    }
+    LoadStore(*store, &archive);
     ASSERT_EQ(archive.skippedLines, 0);
     for (EventKind kind : kAllKinds) {
       SCOPED_TRACE(std::string(KindName(kind)) + " after burst " + std::to_string(burst));
@@ -294,14 +289,14 @@ TEST(CrashConsistencyTest, RecordsOnFullListsKeepEveryDroppedEntryInTheArchive) 
       int fresh = 0;
       while (fresh < kStoreCapacity && times[fresh] > SeedTime(0)) ++fresh;
       for (int j = 0; fresh + j < kStoreCapacity; ++j) {
-        ASSERT_EQ(EntryAt(*store, kind, fresh + j), SeedEntry(kind, j)) << j;
+        ASSERT_EQ(KindEntryAt(*store, kind, fresh + j), SeedEntry(kind, j)) << j;
       }
       ASSERT_TRUE(EveryAcknowledgedRecordIsStored(
           m, std::vector<Timestamp>(times.begin(), times.begin() + fresh)));
       // The archive holds exactly the dropped seeds, oldest first; after a kill between its
       // line and the save, the list's oldest entry may be there as well, but only once.
-      std::vector<StoredEntry> ofKind;
-      for (const StoredEntry& entry : archive.entries) {
+      std::vector<KindEntry> ofKind;
+      for (const KindEntry& entry : archive.entries) {
         if (entry.kind == kind) ofKind.push_back(entry);
       }
       const int archived = static_cast<int>(ofKind.size());
