@@ -67,7 +67,8 @@ TEST(CRavloAppTest, StartUpBuildsTheWindowWithItsCommandBar) {
   EXPECT_EQ(menu.id, IDR_MAINFRAME);
   ASSERT_EQ(menu.popups.size(), 2u);
   EXPECT_EQ(menu.popups[0].text, "File");
-  EXPECT_EQ(menu.popups[0].items.size(), 9u);
+  // The nine described entries and Save Report as PDF... before Exit.
+  EXPECT_EQ(menu.popups[0].items.size(), 10u);
   EXPECT_EQ(menu.popups[1].text, "View");
   EXPECT_EQ(menu.popups[1].items.size(), 11u);
   EXPECT_EQ(program.frame.toolbar().buttonIds,

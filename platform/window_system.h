@@ -3,11 +3,13 @@
 // for tests (platform/fake).
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace tovikka {
 
 class Dialog;
+struct ReportPage;
 
 inline constexpr int MB_OK = 0;
 inline constexpr int MB_ICONINFORMATION = 64;
@@ -33,6 +35,18 @@ class WindowSystem {
   // The busy cursor over the program's windows while `busy` (the program waits for another
   // one to let go of the data folder), the normal cursor again afterwards.
   virtual void SetBusyCursor(bool busy) = 0;
+
+  // The desktop's standard dialog that asks where to save a file, opened on `suggestedPath` (a
+  // host path) and showing the files that match `filter` ("PDF files (*.pdf)"). Returns the
+  // chosen host path, or nullopt when the user cancelled.
+  virtual std::optional<std::string> AskSaveFileName(const std::string& caption,
+                                                     const std::string& suggestedPath,
+                                                     const std::string& filter) = 0;
+
+  // Writes `page` as a PDF of one A4 page to the host path `path`. Returns false when the file
+  // could not be written, with a message that names it in `error`.
+  virtual bool WriteReportPdf(const std::string& path, const ReportPage& page,
+                              std::string* error) = 0;
 };
 
 }  // namespace tovikka

@@ -56,6 +56,7 @@ const MenuResource& MainMenu() {
                     Separator(),
                     Command("About...", ID_APP_ABOUT),
                     Separator(),
+                    Command("Save Report as PDF...", ID_SAVE_REPORT_PDF),
                     Command("Exit", ID_APP_EXIT),
                 }),
           Popup("View",

@@ -45,6 +45,8 @@ inline constexpr int ID_CLEAR_ALL = 32778;
 inline constexpr int ID_DIRECTIONS = 32771;
 inline constexpr int ID_APP_ABOUT = 57664;
 inline constexpr int ID_APP_EXIT = 57665;
+// File > Save Report as PDF..., beside the described commands.
+inline constexpr int ID_SAVE_REPORT_PDF = 32840;
 
 // Framework commands named by the accelerators.
 inline constexpr int ID_FILE_NEW = 57600;

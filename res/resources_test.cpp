@@ -193,6 +193,7 @@ TEST(MainMenuTest, HoldsEveryCommandInOrder) {
       "File/-",
       "File/About...=57664",
       "File/-",
+      "File/Save Report as PDF...=32840",
       "File/Exit=57665",
       "View/Feed History...=32775",
       "View/Pee History...=32789",

@@ -2,6 +2,7 @@
 
 #include "platform/command_dispatch.h"
 #include "platform/dialog_template.h"
+#include "platform/report_page.h"
 
 namespace tovikka {
 
@@ -94,6 +95,29 @@ void FakeWindowSystem::SetMainTitle(const std::string& title) {
 
 void FakeWindowSystem::MessageBox(const std::string& text, int type) {
   messages_.push_back(Message{text, type});
+}
+
+std::optional<std::string> FakeWindowSystem::AskSaveFileName(const std::string& caption,
+                                                             const std::string& suggestedPath,
+                                                             const std::string& filter) {
+  saveQuestions_.push_back({caption, suggestedPath, filter});
+  if (saveAnswers_.empty()) return std::nullopt;
+  std::optional<std::string> answer = saveAnswers_.front();
+  saveAnswers_.pop_front();
+  return answer;
+}
+
+bool FakeWindowSystem::WriteReportPdf(const std::string& path, const ReportPage& page,
+                                      std::string* error) {
+  if (pdfFailure_) {
+    *error = *pdfFailure_;
+    pdfFailure_.reset();
+    return false;
+  }
+  auto picture = std::make_shared<RecordingPaintSurface>(page.pictureClient);
+  if (page.paintPicture) page.paintPicture(*picture);
+  writtenPages_.push_back({path, page.title, page.tableLines, picture});
+  return true;
 }
 
 void FakeWindowSystem::ClearRecords() {

@@ -99,6 +99,29 @@ class FakeWindowSystem : public WindowSystem {
   void MessageBox(const std::string& text, int type) override;
   void PlaySoundAsync(const std::string& devicePath) override { sounds_.push_back(devicePath); }
   void SetBusyCursor(bool busy) override { busyCursor_.push_back(busy); }
+  // Takes the next queued answer; cancels when none is queued.
+  std::optional<std::string> AskSaveFileName(const std::string& caption,
+                                             const std::string& suggestedPath,
+                                             const std::string& filter) override;
+  // Records the page, with its picture painted into a recording surface; fails when a failure
+  // was queued.
+  bool WriteReportPdf(const std::string& path, const ReportPage& page, std::string* error) override;
+
+  struct SaveQuestion {
+    std::string caption, suggestedPath, filter;
+  };
+  struct WrittenPage {
+    std::string path;
+    std::string title;
+    std::vector<std::string> tableLines;
+    std::shared_ptr<RecordingPaintSurface> picture;
+  };
+  // The answer of the next save dialog: a path, or nullopt for Cancel.
+  void QueueSaveAnswer(std::optional<std::string> path) { saveAnswers_.push_back(path); }
+  // Makes the next WriteReportPdf fail with this message.
+  void FailNextPdf(std::string message) { pdfFailure_ = std::move(message); }
+  const std::vector<SaveQuestion>& saveQuestions() const { return saveQuestions_; }
+  const std::vector<WrittenPage>& writtenPages() const { return writtenPages_; }
 
   // Queues the answer of the next modal dialog, in order.
   void QueueModal(std::vector<ModalStep> steps) { scripts_.push_back(std::move(steps)); }
@@ -123,6 +146,10 @@ class FakeWindowSystem : public WindowSystem {
   std::vector<std::string> sounds_;
   std::vector<bool> busyCursor_;
   std::vector<ModalRecord> modals_;
+  std::deque<std::optional<std::string>> saveAnswers_;
+  std::vector<SaveQuestion> saveQuestions_;
+  std::vector<WrittenPage> writtenPages_;
+  std::optional<std::string> pdfFailure_;
   Rect client_{0, 0, 240, 268};
   std::shared_ptr<RecordingPaintSurface> lastPaint_;
 

@@ -403,6 +403,7 @@ TEST_F(AppQtTest, MenuBarAndToolbarHoldTheirEntriesInOrder) {
                                    {"-", 0},
                                    {"About...", ID_APP_ABOUT},
                                    {"-", 0},
+                                   {"Save Report as PDF...", ID_SAVE_REPORT_PDF},
                                    {"Exit", ID_APP_EXIT}};
   std::vector<Entry> view = {{"Feed History...", ID_FEED_HISTORY},
                              {"Pee History...", ID_PEE_HISTORY},

@@ -1,6 +1,7 @@
 #include "platform/qt/qt_window_system.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPainter>
@@ -9,6 +10,7 @@
 #include "platform/command_dispatch.h"
 #include "platform/dialog_template.h"
 #include "platform/qt/qt_paint_surface.h"
+#include "platform/qt/qt_report_pdf.h"
 #include "platform/qt/sound_module.h"
 #include "platform/qt/template_window.h"
 #include "res/resources.h"
@@ -158,6 +160,27 @@ void QtWindowSystem::PlaySoundAsync(const std::string& devicePath) {
   // Without the module the tap makes no sound; loading and playing happen in the background,
   // and without an audio device nothing is heard.
   if (sound_) sound_->Play(path);
+}
+
+std::optional<std::string> QtWindowSystem::AskSaveFileName(const std::string& caption,
+                                                           const std::string& suggestedPath,
+                                                           const std::string& filter) {
+  if (testSeam_) {
+    if (saveAnswers_.empty()) return std::nullopt;
+    std::optional<std::string> answer = saveAnswers_.front();
+    saveAnswers_.pop_front();
+    return answer;
+  }
+  const QString chosen = QFileDialog::getSaveFileName(
+      DialogParent(), QString::fromStdString(caption), QString::fromStdString(suggestedPath),
+      QString::fromStdString(filter));
+  if (chosen.isEmpty()) return std::nullopt;
+  return chosen.toStdString();
+}
+
+bool QtWindowSystem::WriteReportPdf(const std::string& path, const ReportPage& page,
+                                    std::string* error) {
+  return WriteReportPdfFile(QString::fromStdString(path), page, error);
 }
 
 void QtWindowSystem::SetBusyCursor(bool busy) {

@@ -39,6 +39,11 @@ class QtWindowSystem : public WindowSystem {
   void MessageBox(const std::string& text, int type) override;
   void PlaySoundAsync(const std::string& devicePath) override;
   void SetBusyCursor(bool busy) override;
+  // QFileDialog::getSaveFileName; with the test seam, the next queued answer (none: Cancel).
+  std::optional<std::string> AskSaveFileName(const std::string& caption,
+                                             const std::string& suggestedPath,
+                                             const std::string& filter) override;
+  bool WriteReportPdf(const std::string& path, const ReportPage& page, std::string* error) override;
 
   // The test seam. Once enabled, message boxes are recorded instead of shown, and each modal
   // dialog takes the next queued answer; a dialog that has no answer, or that its answer leaves
@@ -47,6 +52,7 @@ class QtWindowSystem : public WindowSystem {
   void QueueModal(ModalAnswer answer) { answers_.push_back(std::move(answer)); }
   std::size_t pendingAnswers() const { return answers_.size(); }
   const std::vector<Message>& messages() const { return messages_; }
+  void QueueSaveAnswer(std::optional<std::string> path) { saveAnswers_.push_back(path); }
 
   // The player the tap sound plays through; nullptr until the first sound whose file exists,
   // and when the sound module cannot be loaded.
@@ -63,6 +69,7 @@ class QtWindowSystem : public WindowSystem {
   bool testSeam_ = false;
   std::deque<ModalAnswer> answers_;
   std::vector<Message> messages_;
+  std::deque<std::optional<std::string>> saveAnswers_;
   // The mount table, read from the environment at the first sound.
   std::optional<DevicePaths> paths_;
   std::string soundModulePath_;

@@ -6,6 +6,7 @@
 #include "ui/graph/graph_dlg.h"
 #include "ui/history/history_dlg.h"
 #include "ui/main/ravlo_view.h"
+#include "ui/main/report_pdf.h"
 
 namespace tovikka {
 
@@ -40,6 +41,7 @@ const std::vector<ViewCommand>& ViewCommands() {
       {ID_FEED_CALENDAR, A::kCalendar, kFeed, 0},
       {ID_PEE_CALENDAR, A::kCalendar, kPee, 0},
       {ID_POOP_CALENDAR, A::kCalendar, kPoop, 0},
+      {ID_SAVE_REPORT_PDF, A::kSaveReport, kFeed, 0},
   };
   // clang-format on
   return commands;
@@ -74,6 +76,9 @@ bool CommandTable::OnCommand(int commandId) {
       break;
     case ViewAction::kCalendar:
       ShowCalendar(document.calendar, document.history, command->kind);
+      break;
+    case ViewAction::kSaveReport:
+      SaveReportAsPdf(view_.store(), view_.windows());
       break;
   }
   return true;

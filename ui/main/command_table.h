@@ -13,7 +13,7 @@ namespace tovikka {
 
 class CRavloView;
 
-enum class ViewAction { kUndo, kClearAll, kDirections, kHistory, kGraph, kCalendar };
+enum class ViewAction { kUndo, kClearAll, kDirections, kHistory, kGraph, kCalendar, kSaveReport };
 
 struct ViewCommand {
   int id;
