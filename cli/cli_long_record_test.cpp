@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -113,6 +114,23 @@ TEST_F(CliLongRecordTest, HistoryAllReadsTheArchiveAndSaysHowManyLinesItSkipped)
   EXPECT_EQ(ReadFile(archive()), before);
   ASSERT_EQ(RunOnData({"record", "pee"}).status, 0);
   EXPECT_EQ(ReadFile(archive()), before + "\npee\t" + std::to_string(oldest + 60) + "\t\t\n");
+}
+
+TEST_F(CliLongRecordTest, AHundredMegabyteArchiveOfGarbageIsReadInBoundedMemory) {
+  // A good line, 100 MB of NUL bytes without a line end (a sparse file), then a good line.
+  WriteFile(archive(), "pee\t5\t\t\n");
+  fs::resize_file(archive(), 100'000'000);
+  {
+    std::ofstream out(archive(), std::ios::binary | std::ios::app);
+    out << "\npee\t7\t\t\n";
+  }
+  const CliRun run = RunOnData({"history", "pee", "--all"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "tovikka-cli: skipped 1 damaged line of the archive " + archive().string() + "\n");
+  EXPECT_EQ(run.out,
+            "Pee at 0:00 Jan 1, 1970; time past from the last pee is: 0h 00m\n"
+            "Pee at 0:00 Jan 1, 1970; \n");
 }
 
 TEST_F(CliLongRecordTest, ClearDeletesTheArchiveToo) {
