@@ -158,6 +158,10 @@ std::vector<std::pair<std::string, Bytes>> CliCases() {
       {},
       {"status", "extra"},
       {"delete", "pee", "007"},
+      {"report", "--days", "7", "--json"},
+      {"export", "all", "-", "--format", "csv", "--all"},
+      {"history", "feed", "--all", "--data-dir", "/d"},
+      {"--version"},
   };
   std::vector<std::pair<std::string, Bytes>> cases;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -166,6 +170,20 @@ std::vector<std::pair<std::string, Bytes>> CliCases() {
       joined += (j ? Bytes(1, '\0') : "") + lines[i][j];
     cases.push_back({"line-" + std::to_string(i), joined});
   }
+  return cases;
+}
+
+// The archive target: a kind byte and 12 bytes of the appended entry, then archive text.
+std::vector<std::pair<std::string, Bytes>> ArchiveCases() {
+  const Bytes entry = Bytes("\x01") + Bytes(12, '\x07');
+  const std::vector<std::pair<std::string, Bytes>> archives = {
+      {"empty", ""},
+      {"lines", "feed\t1078841220\t1530\tleft\npee\t1078821000\t\t\npoop\t0\t\t\n"},
+      {"torn", "pee\t5\t\t\npee\t11"},
+      {"damaged", "garbage\nnappy\t1\t\t\npee\t4294967296\t\t\n\nfeed\t1\t2\t77\n"},
+  };
+  std::vector<std::pair<std::string, Bytes>> cases;
+  for (const auto& [name, text] : archives) cases.push_back({name, entry + text});
   return cases;
 }
 
@@ -178,7 +196,8 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path out = argv[1];
   for (const auto& [target, cases] :
-       {std::pair{"load", LoadCases()}, std::pair{"cli_arguments", CliCases()}}) {
+       {std::pair{"load", LoadCases()}, std::pair{"cli_arguments", CliCases()},
+        std::pair{"archive", ArchiveCases()}}) {
     std::filesystem::create_directories(out / target);
     for (const auto& [name, bytes] : cases) {
       std::ofstream(out / target / ("seed-" + name), std::ios::binary) << bytes;

@@ -1,0 +1,65 @@
+// Fuzz target: any bytes as the archive of dropped entries, read as tovikka-cli's history --all,
+// export --all and report read it, then appended to as a record on a full list appends.
+//
+// Input: byte 0 picks the kind of the appended entry (its low two bits, 3 meaning no append),
+// bytes 1 to 12 its time, duration and breast code (32-bit little-endian each), the rest is the
+// archive. Checked: no crash, and after an append the archive's last line is that entry's.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "export/csv_export.h"
+#include "export/entry_list.h"
+#include "export/report.h"
+#include "log/archive.h"
+#include "log/data_files.h"
+#include "testing/memory_file_system.h"
+
+namespace tovikka {
+namespace {
+
+std::int32_t Le32At(const std::uint8_t* p) {
+  return static_cast<std::int32_t>(p[0] | p[1] << 8 | p[2] << 16 |
+                                   static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+void Run(const std::uint8_t* data, std::size_t size) {
+  if (size < 13) return;
+  MemoryFileSystem files;
+  auto store = std::make_unique<EventStore>(files);
+  store->dataFolder = kFallbackDataFolder;
+  const std::string path = ArchivePath(*store);
+  files.SetContents(path, MemoryFileSystem::Bytes(data + 13, data + size));
+
+  const ArchiveContents contents = ReadArchive(*store);
+  for (EventKind kind : kAllKinds) {
+    const std::vector<KindEntry> entries = EntriesNewestFirst(*store, kind, &contents.entries);
+    SentencesOf(entries);
+    for (const KindEntry& entry : entries) CsvRow(entry);
+  }
+  BuildReport(*store, contents.entries, kMaxReportDays, Le32At(data + 1));
+
+  if ((data[0] & 3) == 3) return;
+  KindEntry entry{static_cast<EventKind>(data[0] & 3), Le32At(data + 1), 0, kBreastNone};
+  if (entry.kind == EventKind::kFeed) {
+    entry.duration = Le32At(data + 5);
+    entry.breast = Le32At(data + 9);
+  }
+  AppendDroppedEntry(*store, entry);
+  const MemoryFileSystem::Bytes after = files.Contents(path);
+  const std::string line = ArchiveLine(entry);
+  const std::string tail(after.end() - static_cast<std::ptrdiff_t>(line.size()), after.end());
+  if (tail != line) std::abort();
+  const ArchiveContents reread = ReadArchive(*store);
+  if (reread.entries.empty() || !(reread.entries.back() == entry)) std::abort();
+}
+
+}  // namespace
+}  // namespace tovikka
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  tovikka::Run(data, size);
+  return 0;
+}
