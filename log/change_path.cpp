@@ -20,6 +20,18 @@ std::unique_ptr<FileLock> TakeLock(EventStore& store, LockMode mode) {
   return store.files().Lock(DataFilePath(store, kLockFile), mode);
 }
 
+// The shared lock of a reader. A folder where no lock file can be created (read-only, or
+// missing: the read then reports its ordinary error) can still be read, without the lock.
+std::unique_ptr<FileLock> TakeReadingLock(EventStore& store) {
+  try {
+    return TakeLock(store, LockMode::kShared);
+  } catch (const FileError& error) {
+    const int e = error.errorNumber();
+    if (e != EACCES && e != EROFS && e != ENOENT && e != EPERM) throw;
+  }
+  return nullptr;
+}
+
 bool SameValues(const KindList& a, const KindList& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -210,17 +222,14 @@ void ClearAllThroughChangePath(EventStore& store) {
 void LoadStore(EventStore& store, ArchiveContents* archive) {
   store.ResetStore();
   for (KindSync& sync : store.sync) sync = KindSync();
-  std::unique_ptr<FileLock> lock;
-  try {
-    lock = TakeLock(store, LockMode::kShared);
-  } catch (const FileError& error) {
-    // A folder where no lock file can be created (read-only, or missing: the load then reports
-    // its ordinary error) can still be read.
-    const int e = error.errorNumber();
-    if (e != EACCES && e != EROFS && e != ENOENT && e != EPERM) throw;
-  }
+  const std::unique_ptr<FileLock> lock = TakeReadingLock(store);
   LoadAll(store);
   if (archive != nullptr) *archive = ReadArchive(store);
+}
+
+ArchiveContents ReadArchiveUnderLock(EventStore& store) {
+  const std::unique_ptr<FileLock> lock = TakeReadingLock(store);
+  return ReadArchive(store);
 }
 
 FeedEndUndo BeginFeedEnd(EventStore& store) {

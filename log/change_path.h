@@ -87,6 +87,10 @@ void ClearAllThroughChangePath(EventStore& store);
 // archive is read under the same lock (log/archive.h).
 void LoadStore(EventStore& store, ArchiveContents* archive = nullptr);
 
+// The archive as the window program's report reads it: under the shared lock, so no line that
+// another program is appending is read half written. Memory is not touched.
+ArchiveContents ReadArchiveUnderLock(EventStore& store);
+
 // The first step of an end of feed, before the breast is asked for: brings the feeds up to date
 // when it can (a failure is met and reported again by the change that follows), then measures
 // the duration (MeasureFeedEnd).

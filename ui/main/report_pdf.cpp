@@ -6,6 +6,7 @@
 #include "export/iso_time.h"
 #include "export/report.h"
 #include "log/archive.h"
+#include "log/change_path.h"
 #include "platform/report_page.h"
 #include "platform/window_system.h"
 #include "stats/interval_series.h"
@@ -44,7 +45,7 @@ void SaveReportAsPdf(EventStore& store, WindowSystem& windows) {
 
   ArchiveContents archive;
   try {
-    archive = ReadArchive(store);
+    archive = ReadArchiveUnderLock(store);
   } catch (const FileError& error) {
     // The lists alone still make a report; the page says nothing false about what it left out.
     windows.MessageBox(error.Message(), MB_OK);
