@@ -16,12 +16,12 @@
 #include "log/change_path.h"
 #include "log/data_files.h"
 #include "log/event_store.h"
-#include "sys/device_paths.h"
-#include "testing/memory_file_system.h"
-#include "sys/posix_file_system.h"
 #include "stats/daily_summary.h"
 #include "stats/interval_series.h"
 #include "stats/status_summary.h"
+#include "sys/device_paths.h"
+#include "sys/posix_file_system.h"
+#include "testing/memory_file_system.h"
 
 extern char** environ;
 

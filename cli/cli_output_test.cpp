@@ -1,13 +1,13 @@
 // Runs the built tovikka-cli on temporary folders and checks its stdout, stderr, exit status and
 // the data files it leaves, byte for byte (the fixture is in cli/cli_test_fixture.h).
 
-#include "cli/cli_test_fixture.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "cli/cli_test_fixture.h"
 
 namespace tovikka {
 namespace {

@@ -1,4 +1,3 @@
-#include "log/change_path.h"
 #include "log/store_actions.h"
 
 #include <gmock/gmock.h>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "log/change_path.h"
 #include "log/coding.h"
 #include "log/data_files.h"
 #include "testing/fault_file_system.h"
@@ -162,18 +162,17 @@ TEST_F(StoreActionsTest, ClearAllDataDeletesThenWritesEachKind) {
   ASSERT_FALSE(steps.empty());
   EXPECT_EQ(steps.back(), "delete tovikka-archive.tsv");
   steps.pop_back();
-  EXPECT_THAT(steps,
-              ElementsAre("delete DFeed.rvk", "delete TFeed.rvk", "delete BFeed.rvk",
-                          "delete DPees.rvk", "delete DPoop.rvk",  //
-                          "open-write DFeed.rvk", "seek DFeed.rvk 0", "write DFeed.rvk 4",
-                          "seek DFeed.rvk 4", "write DFeed.rvk 0", "close DFeed.rvk",
-                          "open-write TFeed.rvk", "seek TFeed.rvk 0", "write TFeed.rvk 0",
-                          "close TFeed.rvk", "open-write BFeed.rvk", "seek BFeed.rvk 0",
-                          "write BFeed.rvk 0", "close BFeed.rvk",  //
-                          "open-write DPees.rvk", "seek DPees.rvk 0", "write DPees.rvk 4",
-                          "seek DPees.rvk 4", "write DPees.rvk 0", "close DPees.rvk",
-                          "open-write DPoop.rvk", "seek DPoop.rvk 0", "write DPoop.rvk 4",
-                          "seek DPoop.rvk 4", "write DPoop.rvk 0", "close DPoop.rvk"));
+  EXPECT_THAT(steps, ElementsAre("delete DFeed.rvk", "delete TFeed.rvk", "delete BFeed.rvk",
+                                 "delete DPees.rvk", "delete DPoop.rvk",  //
+                                 "open-write DFeed.rvk", "seek DFeed.rvk 0", "write DFeed.rvk 4",
+                                 "seek DFeed.rvk 4", "write DFeed.rvk 0", "close DFeed.rvk",
+                                 "open-write TFeed.rvk", "seek TFeed.rvk 0", "write TFeed.rvk 0",
+                                 "close TFeed.rvk", "open-write BFeed.rvk", "seek BFeed.rvk 0",
+                                 "write BFeed.rvk 0", "close BFeed.rvk",  //
+                                 "open-write DPees.rvk", "seek DPees.rvk 0", "write DPees.rvk 4",
+                                 "seek DPees.rvk 4", "write DPees.rvk 0", "close DPees.rvk",
+                                 "open-write DPoop.rvk", "seek DPoop.rvk 0", "write DPoop.rvk 4",
+                                 "seek DPoop.rvk 4", "write DPoop.rvk 0", "close DPoop.rvk"));
   EXPECT_EQ(files.Contents(PathOf(kPeeTimesFile)), Le({0}));
 }
 

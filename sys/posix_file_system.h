@@ -19,8 +19,7 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath,
                                          FileAccess access) override;
   std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
-  std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath,
-                                         FileAccess access) override;
+  std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath, FileAccess access) override;
   bool Delete(const std::string& devicePath) override;
   std::string HostPath(const std::string& devicePath) const override;
   // flock(2) on the lock file: released when the process ends, however it ends.

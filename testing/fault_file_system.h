@@ -22,8 +22,8 @@ namespace tovikka {
 struct FileStep {
   FileOperation operation;
   std::string devicePath;
-  // kOpen: 0 read, 1 write, 2 text stream, 3 append, 4 read of an append file; kSeek: the offset; kRead, kWrite: the byte count
-  // asked for; -1 otherwise.
+  // kOpen: 0 read, 1 write, 2 text stream, 3 append, 4 read of an append file; kSeek: the offset;
+  // kRead, kWrite: the byte count asked for; -1 otherwise.
   std::int64_t detail = -1;
   bool failed = false;
 };
@@ -52,8 +52,7 @@ class FaultFileSystem : public FileSystem {
   std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath, FileAccess access) override;
   std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
   // A missing file opened for reading (nullptr) still counts its open step.
-  std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath,
-                                         FileAccess access) override;
+  std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath, FileAccess access) override;
   bool Delete(const std::string& devicePath) override;
   std::string HostPath(const std::string& devicePath) const override {
     return base_.HostPath(devicePath);

@@ -16,8 +16,7 @@ class MemoryFileSystem : public FileSystem {
   std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath,
                                          FileAccess access) override;
   std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
-  std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath,
-                                         FileAccess access) override;
+  std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath, FileAccess access) override;
   bool Delete(const std::string& devicePath) override;
   std::string HostPath(const std::string& devicePath) const override;
   // No other program sees these files: nothing to lock against, nothing that could change them.

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "log/archive.h"
-#include "log/data_files.h"
 #include "log/change_path.h"
+#include "log/data_files.h"
 #include "stats/status_summary.h"
 #include "tests/reliability/reliability_support.h"
 
