@@ -245,14 +245,22 @@ BENCHMARK(CliStatusFloor)->Name("cli_status_process/floor")->UseRealTime();
 // A record on a full list: the dropped pee goes to the archive first. Against a record on a list
 // one short of full, which saves the same number of bytes without the archive.
 void RecordOnAFullList(benchmark::State& state, bool full) {
-  BenchStore bench(true, kStoreCapacity);
+  BenchStore bench(true, full ? kStoreCapacity : kStoreCapacity - 1);
   EventStore& store = bench.store();
-  Timestamp oldest = store.peeTimes[kStoreCapacity - 1];
+  SavePees(store);  // the files hold the list, as after a load
+  // A second passes between records, so every pee has a time of its own and no drop is taken
+  // for a crash's copy and skipped.
+  ScopedFakeClock clock(CurrentTime());
   for (auto _ : state) {
-    if (!full) store.peeCount = kStoreCapacity - 1;
-    // Each drop is a pee of its own time, so none is taken for a crash's copy and skipped.
-    store.peeTimes[kStoreCapacity - 1] = --oldest;
+    clock.Advance(1);
     RecordThroughChangePath(store, EventKind::kPee);
+    if (!full) {
+      // One short of full again, in memory and in the files alike.
+      state.PauseTiming();
+      store.peeCount = kStoreCapacity - 1;
+      SavePees(store);
+      state.ResumeTiming();
+    }
   }
 }
 BENCHMARK_CAPTURE(RecordOnAFullList, full, true)->Name("archive_append/ours")->UseRealTime();
