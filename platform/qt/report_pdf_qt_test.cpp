@@ -2,14 +2,25 @@
 // poppler's pdftotext and pdfinfo, and rendered by pdftoppm to find the graph's red points.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "app/ravlo_app.h"
+#include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window_system.h"
+#include "platform/qt/template_window.h"
+#include "res/resource_ids.h"
+#include "sys/posix_file_system.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_environment.h"
 #include "testing/test_time_zone.h"
@@ -124,6 +135,60 @@ TEST_F(ReportPdfQtTest, AFolderThatDoesNotExistIsSaid) {
   EXPECT_EQ(windows.messages()[0].text.rfind("Could not write " + pdf + ": ", 0), 0u)
       << windows.messages()[0].text;
   EXPECT_FALSE(fs::exists(pdf));
+}
+
+// The menu entry `path` of the main window, or nullptr.
+QAction* MenuAction(QMainWindow& window, const std::vector<QString>& path) {
+  QList<QAction*> actions = window.menuBar()->actions();
+  QAction* found = nullptr;
+  for (const QString& text : path) {
+    found = nullptr;
+    for (QAction* action : actions) {
+      if (action->text() == text) found = action;
+    }
+    if (found == nullptr) return nullptr;
+    if (found->menu() != nullptr) actions = found->menu()->actions();
+  }
+  return found;
+}
+
+// The whole window program: two feed starts and a pee by real clicks, then File > Save Report
+// as PDF..., the save dialog answered by the test seam.
+TEST(ReportPdfWindowTest, TheFileMenuSavesTheReportOfTheWindowsData) {
+  if (!HavePoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+  ScopedTimeZone zone("UTC0");
+  ScopedFakeClock clock(1797940800);  // Tuesday 22 December 2026, 12:00
+  ScopedTempDir data;
+  ScopedTempDir quiet;
+  ScopedEnvironment environment({{"TOVIKKA_SHARE_DIR", quiet.path()}});
+  PosixFileSystem files(DevicePaths({Mount{"\\Program Files\\Tovikka\\", data.path(), false}}));
+  QtPlatform platform;
+  platform.windows().EnableTestSeam();
+  CRavloApp app(files);
+  ASSERT_TRUE(app.InitInstance(platform.windows(), platform.frame()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&platform.mainWindow()));
+  auto click = [&](int id) {
+    auto* button = qobject_cast<QPushButton*>(FindControl(platform.mainWindow(), id));
+    if (button == nullptr) return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+  };
+  ASSERT_TRUE(click(IDC_START_FEED));
+  clock.Advance(3 * 3600);
+  ASSERT_TRUE(click(IDC_START_FEED));
+  ASSERT_TRUE(click(IDC_PEE));
+
+  const std::string pdf = data.path() + "/from the window.pdf";
+  platform.windows().QueueSaveAnswer(pdf);
+  QAction* save = MenuAction(platform.mainWindow(), {"File", "Save Report as PDF..."});
+  ASSERT_NE(save, nullptr);
+  save->trigger();
+  EXPECT_TRUE(platform.windows().messages().empty());
+  const std::string text = Squeezed(Output("pdftotext -layout '" + pdf + "' -"));
+  EXPECT_NE(text.find("Tovikka report 2026-12-16 to 2026-12-22"), std::string::npos) << text;
+  EXPECT_NE(text.find("2026-12-22 2 0 0 0 0 3:00 1 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("Time Between Feeds (hours)"), std::string::npos) << text;
+  app.ExitInstance();
 }
 
 }  // namespace
