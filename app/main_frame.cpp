@@ -21,6 +21,8 @@ std::vector<std::string> LoadTooltips() {
 int CMainFrame::OnCreate() {
   tooltips_ = LoadTooltips();
   if (!host_.CreateCommandBar(MainMenu(), MainToolbar(), tooltips_)) return -1;
+  // The additions go after the View menu's own entries, which stay as they are.
+  host_.AppendMenuItems(1, ViewMenuAdditions());
   host_.LoadAccelerators(MainAccelerators());
   return 0;
 }

@@ -7,8 +7,10 @@
 #include "res/resource_ids.h"
 #include "sys/file_system.h"
 #include "ui/dialogs/about_dlg.h"
+#include "ui/dialogs/keyboard_shortcuts_dlg.h"
 #include "ui/main/command_table.h"
 #include "ui/main/ravlo_view.h"
+#include "ui/main/status_line_source.h"
 
 namespace tovikka {
 
@@ -42,6 +44,8 @@ bool CRavloApp::InitInstance(WindowSystem& windows, FrameHost& frame) {
   commands_ = std::make_unique<CommandTable>(*view_);
   frame.AddCommandTarget(commands_.get());
   frame.AddCommandTarget(this);
+  statusSource_ = std::make_unique<StatusLineSource>(document_->history.store);
+  frame.SetStatusSource(statusSource_.get());
 
   document_->OnNewDocument();
   // A data file that cannot be read is reported like any failed file operation; the window
@@ -55,6 +59,8 @@ bool CRavloApp::InitInstance(WindowSystem& windows, FrameHost& frame) {
 
 void CRavloApp::ExitInstance() {
   SetLockWaitNotice(nullptr);
+  if (frame_ != nullptr && statusSource_ != nullptr) frame_->SetStatusSource(nullptr);
+  statusSource_.reset();
   commands_.reset();
   view_.reset();
   mainFrame_.reset();
@@ -72,6 +78,9 @@ bool CRavloApp::OnCommand(int commandId) {
     case ID_FILE_NEW:
       OnFileNew();
       return true;
+    case ID_KEYBOARD_SHORTCUTS:
+      OnKeyboardShortcuts();
+      return true;
     default:
       return false;
   }
@@ -81,6 +90,12 @@ void CRavloApp::OnAppAbout() {
   if (windows_ == nullptr) return;
   CAboutDlg about(*windows_);
   about.DoModal();
+}
+
+void CRavloApp::OnKeyboardShortcuts() {
+  if (windows_ == nullptr) return;
+  CKeyboardShortcutsDlg keys(*windows_);
+  keys.DoModal();
 }
 
 void CRavloApp::OnFileNew() {

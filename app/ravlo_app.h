@@ -1,6 +1,6 @@
 // The application object: its start routine builds the document with its dialogs, the frame
 // with its command bar and the tracker screen, loads the store through the view's initial update
-// and shows the window. It handles About, Exit and File New itself.
+// and shows the window. It handles About, Exit, File New and the list of keys itself.
 #pragma once
 
 #include <memory>
@@ -15,6 +15,7 @@ class CRavloDoc;
 class CRavloView;
 class CommandTable;
 class FileSystem;
+class StatusLineSource;
 
 class CRavloApp : public Application, public CommandTarget {
  public:
@@ -35,8 +36,9 @@ class CRavloApp : public Application, public CommandTarget {
   CMainFrame* mainFrame() const { return mainFrame_.get(); }
 
  private:
-  // The About command: a fresh about box for each showing.
+  // The About command: a fresh about box for each showing; so is the list of keys.
   void OnAppAbout();
+  void OnKeyboardShortcuts();
   // File New: the framework's new-document sequence on the existing document, which ends in
   // the view's initial update, so the store is cleared and reloaded from the data files.
   void OnFileNew();
@@ -49,6 +51,7 @@ class CRavloApp : public Application, public CommandTarget {
   std::unique_ptr<CMainFrame> mainFrame_;
   std::unique_ptr<CRavloView> view_;
   std::unique_ptr<CommandTable> commands_;
+  std::unique_ptr<StatusLineSource> statusSource_;
 };
 
 }  // namespace tovikka

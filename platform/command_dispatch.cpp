@@ -37,4 +37,11 @@ bool IsCommandEnabled(const std::vector<CommandTarget*>& targets, int commandId)
   return true;
 }
 
+std::optional<bool> IsCommandChecked(const std::vector<CommandTarget*>& targets, int commandId) {
+  for (const CommandTarget* target : targets) {
+    if (std::optional<bool> checked = target->IsCommandChecked(commandId)) return checked;
+  }
+  return std::nullopt;
+}
+
 }  // namespace tovikka

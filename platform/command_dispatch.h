@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tovikka {
@@ -21,5 +22,7 @@ bool DispatchCommand(WindowSystem& windows, const std::vector<CommandTarget*>& t
                      int commandId);
 // The enabling of a command: the rule of the first target that has one; enabled otherwise.
 bool IsCommandEnabled(const std::vector<CommandTarget*>& targets, int commandId);
+// The check mark of a command: the rule of the first target that has one; nullopt otherwise.
+std::optional<bool> IsCommandChecked(const std::vector<CommandTarget*>& targets, int commandId);
 
 }  // namespace tovikka

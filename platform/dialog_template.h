@@ -34,6 +34,13 @@ struct ControlTemplate {
   int iconId = 0;
 };
 
+// A key without modifiers that acts on a control while its window is active: it presses a push
+// button as a click does, or checks a radio button.
+struct TemplateKey {
+  char key = 0;  // an upper-case letter or a digit
+  int controlId = 0;
+};
+
 struct DialogTemplate {
   int id = 0;
   std::string caption;

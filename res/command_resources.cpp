@@ -1,5 +1,6 @@
 // Menu 128, toolbar 128, accelerator table 128 and the string table.
 #include <map>
+#include <string>
 
 #include "res/resources.h"
 
@@ -11,6 +12,12 @@ MenuItem Command(std::string text, int id) {
   item.kind = MenuItem::Kind::kCommand;
   item.text = std::move(text);
   item.id = id;
+  return item;
+}
+
+MenuItem Checkable(std::string text, int id) {
+  MenuItem item = Command(std::move(text), id);
+  item.checkable = true;
   return item;
 }
 
@@ -78,6 +85,37 @@ const MenuResource& MainMenu() {
                 }),
       }};
   return menu;
+}
+
+const std::vector<MenuItem>& ViewMenuAdditions() {
+  static const std::vector<MenuItem> items = [] {
+    std::vector<MenuItem> reminder;
+    for (const FeedReminderChoice& choice : FeedReminderChoices()) {
+      const int minutes = choice.seconds / 60;
+      const std::string text = choice.seconds == 0 ? std::string("Off")
+                                                   : std::to_string(minutes / 60) + ":" +
+                                                         (minutes % 60 < 10 ? "0" : "") +
+                                                         std::to_string(minutes % 60);
+      reminder.push_back(Checkable(text, choice.commandId));
+    }
+    return std::vector<MenuItem>{
+        Separator(),
+        Checkable("Status Line", ID_VIEW_STATUS_LINE),
+        Checkable("Night Colours", ID_VIEW_NIGHT_COLOURS),
+        Popup("Feed Reminder", std::move(reminder)),
+        Command("Keyboard Shortcuts...", ID_KEYBOARD_SHORTCUTS),
+    };
+  }();
+  return items;
+}
+
+const std::vector<FeedReminderChoice>& FeedReminderChoices() {
+  static const std::vector<FeedReminderChoice> choices{
+      {ID_FEED_REMINDER_OFF, 0},      {ID_FEED_REMINDER_2_00, 7200},
+      {ID_FEED_REMINDER_2_30, 9000},  {ID_FEED_REMINDER_3_00, 10800},
+      {ID_FEED_REMINDER_3_30, 12600}, {ID_FEED_REMINDER_4_00, 14400},
+  };
+  return choices;
 }
 
 const ToolbarResource& MainToolbar() {

@@ -130,6 +130,25 @@ DialogTemplate CalendarDialog() {
   return DialogTemplate{IDD_CALENDAR, "Calendar", 137, 154, "System", 8, true, {}};
 }
 
+// The keys of the main window and the breast dialog, as View > Keyboard Shortcuts... lists them.
+DialogTemplate KeyboardShortcutsDialog() {
+  DialogTemplate dialog{
+      IDD_KEYBOARD_SHORTCUTS, "Keyboard Shortcuts", 137, 151, "System", 8, true, {}};
+  dialog.controls = {
+      Static("On the main window:", 5, 4, 126, 8),
+      Static("S   Start of a feed\nE   End of a feed\nP   Pee\nO   Poop", 11, 14, 120, 34),
+      Static("In the breast dialog:", 5, 52, 126, 8),
+      Static("B or 1   Both Breasts\nR or 2   Right Breast\nL or 3   Left Breast\n"
+             "Enter   OK",
+             11, 62, 120, 34),
+      Static("Menus: Alt+F File, Alt+V View, then the underlined letter. Escape closes a "
+             "dialog.",
+             5, 100, 126, 26),
+      Control(IDOK, K::kDefaultPushButton, "Close", 1, 132, 136, 19),
+  };
+  return dialog;
+}
+
 DialogTemplate GraphDialog() {
   return DialogTemplate{IDD_GRAPH, "Graph", 137, 154, "System", 8, true, {}};
 }
@@ -137,8 +156,9 @@ DialogTemplate GraphDialog() {
 const std::map<int, DialogTemplate>& Templates() {
   static const std::map<int, DialogTemplate> templates = [] {
     std::map<int, DialogTemplate> all;
-    for (DialogTemplate t : {TrackerForm(), BreastDialog(), ClearAllDialog(), DirectionsDialog(),
-                             AboutDialog(), HistoryDialog(), CalendarDialog(), GraphDialog()}) {
+    for (DialogTemplate t :
+         {TrackerForm(), BreastDialog(), ClearAllDialog(), DirectionsDialog(), AboutDialog(),
+          HistoryDialog(), CalendarDialog(), GraphDialog(), KeyboardShortcutsDialog()}) {
       const int id = t.id;
       all.emplace(id, std::move(t));
     }
@@ -148,6 +168,25 @@ const std::map<int, DialogTemplate>& Templates() {
 }
 
 }  // namespace
+
+const std::vector<TemplateKey>& TemplateKeys(int templateId) {
+  // One hand is enough: on the form a key per button, as its click; in the breast dialog a key
+  // per radio button, and Enter confirms through the default button.
+  static const std::map<int, std::vector<TemplateKey>> keys = {
+      {IDD_TOVIKKA_FORM,
+       {{'S', IDC_START_FEED}, {'E', IDC_END_FEED}, {'P', IDC_PEE}, {'O', IDC_POOP}}},
+      {IDD_BREAST,
+       {{'B', IDC_BOTH_BREASTS},
+        {'R', IDC_RIGHT_BREAST},
+        {'L', IDC_LEFT_BREAST},
+        {'1', IDC_BOTH_BREASTS},
+        {'2', IDC_RIGHT_BREAST},
+        {'3', IDC_LEFT_BREAST}}},
+  };
+  static const std::vector<TemplateKey> none;
+  auto it = keys.find(templateId);
+  return it == keys.end() ? none : it->second;
+}
 
 const DialogTemplate* FindDialogTemplate(int id) {
   const auto& templates = Templates();

@@ -12,6 +12,7 @@ inline constexpr int IDD_GRAPH = 132;
 inline constexpr int IDD_HISTORY = 133;
 inline constexpr int IDD_CLEAR_ALL = 135;
 inline constexpr int IDD_BREAST = 141;
+inline constexpr int IDD_KEYBOARD_SHORTCUTS = 150;
 
 // Menu, toolbar, accelerators, application icon and document template share 128.
 inline constexpr int IDR_MAINFRAME = 128;
@@ -83,6 +84,18 @@ inline constexpr int ID_POOP_GRAPH_90 = 32782;
 inline constexpr int ID_FEED_CALENDAR = 32777;
 inline constexpr int ID_PEE_CALENDAR = 32794;
 inline constexpr int ID_POOP_CALENDAR = 32795;
+
+// View, after the calendars: the status line, night colours, the feed reminder and the list of
+// keys.
+inline constexpr int ID_VIEW_STATUS_LINE = 32830;
+inline constexpr int ID_VIEW_NIGHT_COLOURS = 32831;
+inline constexpr int ID_FEED_REMINDER_OFF = 32832;
+inline constexpr int ID_FEED_REMINDER_2_00 = 32833;
+inline constexpr int ID_FEED_REMINDER_2_30 = 32834;
+inline constexpr int ID_FEED_REMINDER_3_00 = 32835;
+inline constexpr int ID_FEED_REMINDER_3_30 = 32836;
+inline constexpr int ID_FEED_REMINDER_4_00 = 32837;
+inline constexpr int ID_KEYBOARD_SHORTCUTS = 32838;
 
 // Tooltip strings of the command bar.
 inline constexpr int IDS_FEED_HISTORY = 65008;

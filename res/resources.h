@@ -13,10 +13,22 @@ namespace tovikka {
 
 // nullptr for an unknown id.
 const DialogTemplate* FindDialogTemplate(int id);
+// The keys of a template's window (empty for most).
+const std::vector<TemplateKey>& TemplateKeys(int templateId);
 
 const MenuResource& MainMenu();            // menu 128
 const ToolbarResource& MainToolbar();      // toolbar 128
 const std::vector<Accelerator>& MainAccelerators();  // accelerator table 128
+// The View menu's entries that follow the described ones, behind a separator.
+const std::vector<MenuItem>& ViewMenuAdditions();
+
+// View > Feed Reminder: each entry and the seconds after the start of a feed that it reminds
+// (0: off).
+struct FeedReminderChoice {
+  int commandId = 0;
+  int seconds = 0;
+};
+const std::vector<FeedReminderChoice>& FeedReminderChoices();
 // The string table; empty for an unknown id.
 std::string LoadResourceString(int id);
 

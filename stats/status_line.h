@@ -19,6 +19,10 @@ struct StatusLineTexts {
   std::string poop;  // "Poop 7:06 ago" or "Poop none yet"
 };
 
+// Added to the line while the data files hold what another program changed and the store does
+// not show yet.
+inline constexpr const char* kChangedElsewhereNote = "Changed by another program: Ctrl+N shows it";
+
 // Ages are h:mm of the seconds from the newest entry to `now`. An entry stamped after `now` (a
 // clock set back) is 0:00 old: the line never shows a negative or wrapped age.
 StatusLineTexts ComputeStatusLine(const EventStore& store, Timestamp now);

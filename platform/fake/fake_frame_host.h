@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/fake/fake_window_system.h"
@@ -16,6 +17,9 @@ class FakeFrameHost : public FrameHost {
 
   bool CreateCommandBar(const MenuResource& menu, const ToolbarResource& toolbar,
                         const std::vector<std::string>& tooltips) override;
+  void AppendMenuItems(std::size_t popupIndex, const std::vector<MenuItem>& items) override {
+    additions_.push_back({popupIndex, items});
+  }
   void LoadAccelerators(const std::vector<Accelerator>& accelerators) override {
     accelerators_ = accelerators;
   }
@@ -41,6 +45,10 @@ class FakeFrameHost : public FrameHost {
 
   const MenuResource& menu() const { return menu_; }
   const ToolbarResource& toolbar() const { return toolbar_; }
+  // What AppendMenuItems added, per call: the title's index and the entries.
+  const std::vector<std::pair<std::size_t, std::vector<MenuItem>>>& menuAdditions() const {
+    return additions_;
+  }
   const std::vector<std::string>& tooltips() const { return tooltips_; }
   const std::vector<Accelerator>& accelerators() const { return accelerators_; }
   bool shown() const { return shown_; }
@@ -52,6 +60,7 @@ class FakeFrameHost : public FrameHost {
   WindowSystem& windows_;
   MenuResource menu_;
   ToolbarResource toolbar_;
+  std::vector<std::pair<std::size_t, std::vector<MenuItem>>> additions_;
   std::vector<std::string> tooltips_;
   std::vector<Accelerator> accelerators_;
   std::vector<CommandTarget*> targets_;

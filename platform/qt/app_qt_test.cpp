@@ -35,6 +35,7 @@
 #include "sys/device_paths.h"
 #include "sys/local_time.h"
 #include "sys/posix_file_system.h"
+#include "platform/qt/menu_mnemonics.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window_system.h"
 #include "platform/qt/template_window.h"
@@ -59,7 +60,7 @@ QAction* MenuAction(QMainWindow& window, const std::vector<QString>& path) {
   for (const QString& text : path) {
     found = nullptr;
     for (QAction* action : actions) {
-      if (action->text() == text) found = action;
+      if (WithoutMnemonic(action->text()) == text) found = action;
     }
     if (found == nullptr) return nullptr;
     if (found->menu() != nullptr) actions = found->menu()->actions();
@@ -419,6 +420,18 @@ TEST_F(AppQtTest, MenuBarAndToolbarHoldTheirEntriesInOrder) {
                            {"Feed Calendar...", ID_FEED_CALENDAR},
                            {"Pee Calendar...", ID_PEE_CALENDAR},
                            {"Poop Calendar...", ID_POOP_CALENDAR}});
+  // The window's own choices follow the described entries, behind a separator.
+  view.insert(view.end(), {{"-", 0},
+                           {"Status Line", ID_VIEW_STATUS_LINE},
+                           {"Night Colours", ID_VIEW_NIGHT_COLOURS},
+                           {"Feed Reminder", 0},
+                           {"Feed Reminder > Off", ID_FEED_REMINDER_OFF},
+                           {"Feed Reminder > 2:00", ID_FEED_REMINDER_2_00},
+                           {"Feed Reminder > 2:30", ID_FEED_REMINDER_2_30},
+                           {"Feed Reminder > 3:00", ID_FEED_REMINDER_3_00},
+                           {"Feed Reminder > 3:30", ID_FEED_REMINDER_3_30},
+                           {"Feed Reminder > 4:00", ID_FEED_REMINDER_4_00},
+                           {"Keyboard Shortcuts...", ID_KEYBOARD_SHORTCUTS}});
 
   // What the menus really hold, flattened the same way.
   std::function<void(const QMenu&, const std::string&, std::vector<QAction*>&,
@@ -426,7 +439,8 @@ TEST_F(AppQtTest, MenuBarAndToolbarHoldTheirEntriesInOrder) {
       flatten = [&](const QMenu& menu, const std::string& prefix, std::vector<QAction*>& actions,
                     std::vector<std::string>& texts) {
         for (QAction* action : menu.actions()) {
-          const std::string text = action->isSeparator() ? "-" : action->text().toStdString();
+          const std::string text =
+              action->isSeparator() ? "-" : WithoutMnemonic(action->text()).toStdString();
           texts.push_back(prefix + text);
           actions.push_back(action);
           if (action->menu() != nullptr) flatten(*action->menu(), text + " > ", actions, texts);
@@ -438,7 +452,7 @@ TEST_F(AppQtTest, MenuBarAndToolbarHoldTheirEntriesInOrder) {
                                                                      {"View", &view}};
   for (int m = 0; m < 2; ++m) {
     SCOPED_TRACE(menus[m].first);
-    EXPECT_EQ(titles[m]->text().toStdString(), menus[m].first);
+    EXPECT_EQ(WithoutMnemonic(titles[m]->text()).toStdString(), menus[m].first);
     ASSERT_NE(titles[m]->menu(), nullptr);
     std::vector<QAction*> actions;
     std::vector<std::string> texts;

@@ -6,6 +6,8 @@
 #include <cctype>
 
 #include "platform/command_dispatch.h"
+#include "platform/qt/menu_mnemonics.h"
+#include "platform/qt/night_colours.h"
 #include "res/resources.h"
 
 namespace tovikka {
@@ -16,7 +18,9 @@ constexpr int kButtonSize = 16;
 }  // namespace
 
 QtFrameHost::QtFrameHost(QMainWindow& mainWindow, WindowSystem& windows)
-    : mainWindow_(mainWindow), windows_(windows) {}
+    : mainWindow_(mainWindow), windows_(windows), options_([this] { ApplyViewOptions(); }) {
+  targets_.push_back(&options_);
+}
 
 // The view may already be gone (the application tears its document down first), so it is not
 // touched here; its window pointer must not be used once the platform is gone.
@@ -36,9 +40,12 @@ void QtFrameHost::AddMenuItems(QMenu& menu, const std::vector<MenuItem>& items) 
   for (const MenuItem& item : items) {
     const QString text = QString::fromStdString(item.text);
     switch (item.kind) {
-      case MenuItem::Kind::kCommand:
-        menu.addAction(ActionFor(item.id, text));
+      case MenuItem::Kind::kCommand: {
+        QAction* action = ActionFor(item.id, text);
+        if (item.checkable) action->setCheckable(true);
+        menu.addAction(action);
         break;
+      }
       case MenuItem::Kind::kSeparator:
         menu.addSeparator();
         break;
@@ -63,6 +70,7 @@ bool QtFrameHost::CreateCommandBar(const MenuResource& menu, const ToolbarResour
 
   QMenuBar* bar = mainWindow_.menuBar();
   bar->clear();
+  titles_.clear();
   std::size_t tip = 0;
   for (const MenuItem& popup : menu.popups) {
     QMenu* title = bar->addMenu(QString::fromStdString(popup.text));
@@ -70,6 +78,7 @@ bool QtFrameHost::CreateCommandBar(const MenuResource& menu, const ToolbarResour
       title->menuAction()->setToolTip(QString::fromStdString(tooltips[tip]));
     ++tip;
     AddMenuItems(*title, popup.items);
+    titles_.push_back(title);
     // The enabling is evaluated again whenever a menu opens.
     QObject::connect(title, &QMenu::aboutToShow, &mainWindow_, [this] { UpdateCommandStates(); });
   }
@@ -93,8 +102,16 @@ bool QtFrameHost::CreateCommandBar(const MenuResource& menu, const ToolbarResour
     if (!tooltip.isEmpty()) action->setToolTip(tooltip);
     toolBar_->addAction(action);
   }
+  AssignMnemonics(bar->actions());
   UpdateCommandStates();
   return true;
+}
+
+void QtFrameHost::AppendMenuItems(std::size_t popupIndex, const std::vector<MenuItem>& items) {
+  if (popupIndex >= titles_.size() || !titles_[popupIndex]) return;
+  AddMenuItems(*titles_[popupIndex], items);
+  AssignMnemonics(mainWindow_.menuBar()->actions());
+  UpdateCommandStates();
 }
 
 void QtFrameHost::LoadAccelerators(const std::vector<Accelerator>& accelerators) {
@@ -129,7 +146,7 @@ bool QtFrameHost::CreateView(FormView& view) {
   auto window = std::make_unique<TemplateWindow>(*widget, *dialogTemplate, [this](int id) {
     if (view_ == nullptr) return;
     RunCommand(windows_, [&] { view_->OnCommand(id); });
-    UpdateCommandStates();
+    AfterCommand();
   });
   widget->setFixedSize(window->clientSize());
   // Replacing the central widget deletes the previous form.
@@ -146,14 +163,39 @@ bool QtFrameHost::IsEnabled(int commandId) const { return IsCommandEnabled(targe
 
 void QtFrameHost::UpdateCommandStates() {
   for (auto& [commandId, action] : actions_) {
-    if (action) action->setEnabled(IsEnabled(commandId));
+    if (!action) continue;
+    action->setEnabled(IsEnabled(commandId));
+    if (action->isCheckable())
+      action->setChecked(IsCommandChecked(targets_, commandId).value_or(false));
   }
+}
+
+void QtFrameHost::AfterCommand() {
+  UpdateCommandStates();
+  if (statusLine_) statusLine_->Refresh();
 }
 
 bool QtFrameHost::Dispatch(int commandId) {
   const bool handled = DispatchCommand(windows_, targets_, commandId);
-  UpdateCommandStates();
+  AfterCommand();
   return handled;
+}
+
+void QtFrameHost::SetStatusSource(StatusSource* source) {
+  if (source != nullptr && !statusLine_) {
+    statusLine_ = std::make_unique<QtStatusLine>(mainWindow_);
+    ApplyViewOptions();
+  }
+  if (statusLine_) statusLine_->SetSource(source);
+}
+
+void QtFrameHost::ApplyViewOptions() {
+  ApplyNightColours(options_.nightColours());
+  if (statusLine_) {
+    statusLine_->SetVisible(options_.statusLine());
+    statusLine_->SetReminderSeconds(options_.reminderSeconds());
+  }
+  UpdateCommandStates();
 }
 
 QAction* QtFrameHost::action(int commandId) const {
@@ -162,7 +204,7 @@ QAction* QtFrameHost::action(int commandId) const {
 }
 
 void QtFrameHost::ShowWindow() {
-  UpdateCommandStates();
+  ApplyViewOptions();
   mainWindow_.show();
 }
 

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform/frame_host.h"
+#include "platform/qt/qt_status_line.h"
+#include "platform/qt/qt_view_options.h"
 #include "platform/qt/template_window.h"
 #include "platform/window_system.h"
 
@@ -26,10 +28,13 @@ class QtFrameHost : public FrameHost {
 
   bool CreateCommandBar(const MenuResource& menu, const ToolbarResource& toolbar,
                         const std::vector<std::string>& tooltips) override;
+  void AppendMenuItems(std::size_t popupIndex, const std::vector<MenuItem>& items) override;
   void LoadAccelerators(const std::vector<Accelerator>& accelerators) override;
   bool CreateView(FormView& view) override;
   void AddCommandTarget(CommandTarget* target) override { targets_.push_back(target); }
   void UpdateCommandStates() override;
+  // The first source builds the status line under the form.
+  void SetStatusSource(StatusSource* source) override;
   void ShowWindow() override;
   void CloseWindow() override;
 
@@ -43,18 +48,29 @@ class QtFrameHost : public FrameHost {
   // The form view's widget; nullptr before CreateView.
   QWidget* form() const { return formWidget_; }
   TemplateWindow* formWindow() const { return formWindow_.get(); }
+  // nullptr until a status source was set.
+  QtStatusLine* statusLine() const { return statusLine_.get(); }
+  const QtViewOptions& viewOptions() const { return options_; }
 
  private:
   QAction* ActionFor(int commandId, const QString& text);
   void AddMenuItems(QMenu& menu, const std::vector<MenuItem>& items);
   bool IsEnabled(int commandId) const;
+  // After every command: the enabling and check marks, and the status line.
+  void AfterCommand();
+  // Puts the View menu's window choices into effect.
+  void ApplyViewOptions();
 
   QMainWindow& mainWindow_;
   WindowSystem& windows_;
+  // Declared before the targets: the frame handles its own View choices, first of all.
+  QtViewOptions options_;
   std::vector<CommandTarget*> targets_;
   std::map<int, QPointer<QAction>> actions_;
   QPointer<QToolBar> toolBar_;
   std::vector<QPointer<QShortcut>> shortcuts_;
+  std::vector<QPointer<QMenu>> titles_;
+  std::unique_ptr<QtStatusLine> statusLine_;
   QPointer<QWidget> formWidget_;
   std::unique_ptr<TemplateWindow> formWindow_;
   FormView* view_ = nullptr;

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "sys/file_error.h"
+#include "platform/qt/menu_mnemonics.h"
 #include "platform/qt/qt_platform.h"
 #include "res/resources.h"
 
@@ -87,21 +88,21 @@ TEST_F(QtFrameHostTest, MenuAndToolbarHoldTheirEntriesInOrderWithTheirTooltips) 
   ASSERT_TRUE(frame().CreateCommandBar(SmallMenu(), kSmallToolbar, kTooltips));
   const QList<QAction*> titles = platform_.mainWindow().menuBar()->actions();
   ASSERT_EQ(titles.size(), 2);
-  EXPECT_EQ(titles[0]->text(), "File");
+  EXPECT_EQ(WithoutMnemonic(titles[0]->text()), "File");
   EXPECT_EQ(titles[0]->toolTip(), "File tip");
   EXPECT_EQ(titles[1]->toolTip(), "View tip");
 
   const QList<QAction*> file = titles[0]->menu()->actions();
   ASSERT_EQ(file.size(), 3);
   EXPECT_EQ(file[0], frame().action(100));
-  EXPECT_EQ(file[0]->text(), "Undo");
+  EXPECT_EQ(WithoutMnemonic(file[0]->text()), "Undo");
   EXPECT_TRUE(file[1]->isSeparator());
   EXPECT_EQ(file[2], frame().action(101));
 
   const QList<QAction*> view = titles[1]->menu()->actions();
   ASSERT_EQ(view.size(), 2);
   ASSERT_NE(view[0]->menu(), nullptr);
-  EXPECT_EQ(view[0]->text(), "Graph");
+  EXPECT_EQ(WithoutMnemonic(view[0]->text()), "Graph");
   EXPECT_EQ(view[0]->menu()->actions(),
             (QList<QAction*>{frame().action(102), frame().action(103)}));
   EXPECT_EQ(view[1], frame().action(104));

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/qt/night_colours.h"
+
 namespace tovikka {
 namespace {
 
@@ -24,6 +26,10 @@ std::int64_t RoundDiv(__int128 numerator, std::int64_t denominator) {
 
 }  // namespace
 
+QColor QtPaintSurface::Map(Colour colour) {
+  return ToQColor(NightColoursOn() ? NightColour(colour) : colour);
+}
+
 QtPaintSurface::QtPaintSurface(QPainter& painter, Rect client)
     : painter_(painter), client_(client) {
   painter_.setRenderHint(QPainter::Antialiasing, false);
@@ -32,12 +38,12 @@ QtPaintSurface::QtPaintSurface(QPainter& painter, Rect client)
 
 void QtPaintSurface::FillRect(const Rect& rect, Colour colour) {
   if (IsEmpty(rect)) return;
-  painter_.fillRect(ToQRect(rect), ToQColor(colour));
+  painter_.fillRect(ToQRect(rect), Map(colour));
 }
 
 void QtPaintSurface::FrameRect(const Rect& rect, Colour brushColour) {
   if (IsEmpty(rect)) return;
-  const QColor colour = ToQColor(brushColour);
+  const QColor colour = Map(brushColour);
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
   painter_.fillRect(QRect(rect.left, rect.top, width, 1), colour);
@@ -50,9 +56,10 @@ void QtPaintSurface::DrawText(std::int32_t x, std::int32_t y, const std::string&
   const QString string = QString::fromStdString(text);
   const QFontMetrics metrics(painter_.font());
   if (!transparent_) {
-    painter_.fillRect(QRect(x, y, metrics.horizontalAdvance(string), metrics.height()), Qt::white);
+    painter_.fillRect(QRect(x, y, metrics.horizontalAdvance(string), metrics.height()),
+                      Map(Colour{255, 255, 255}));
   }
-  painter_.setPen(QPen(Qt::black, 1));
+  painter_.setPen(QPen(Map(Colour{0, 0, 0}), 1));
   // QPainter places text by its baseline.
   painter_.drawText(QPoint(x, y + metrics.ascent()), string);
 }

@@ -24,10 +24,13 @@ class QtPaintSurface : public PaintSurface {
   void LineTo(std::int32_t x, std::int32_t y) override;
   void Polyline(const Point* points, int count) override;
   void Ellipse(const Rect& bounds) override;
-  void SelectPen(Colour colour) override { pen_ = ToQColor(colour); }
-  void SelectBrush(Colour colour) override { brush_ = ToQColor(colour); }
+  void SelectPen(Colour colour) override { pen_ = Map(colour); }
+  void SelectBrush(Colour colour) override { brush_ = Map(colour); }
 
   static QColor ToQColor(Colour colour) { return QColor(colour.red, colour.green, colour.blue); }
+  // The one place where a colour of the drawing code becomes a pixel colour: as it is by day,
+  // its night variant while night colours are on (night_colours.h).
+  static QColor Map(Colour colour);
 
  private:
   // Sets the pixels of the line from `from` up to, not including, `to`.
@@ -36,8 +39,8 @@ class QtPaintSurface : public PaintSurface {
   QPainter& painter_;
   Rect client_;
   Point position_;
-  QColor pen_ = Qt::black;
-  QColor brush_ = Qt::white;
+  QColor pen_ = Map(Colour{0, 0, 0});
+  QColor brush_ = Map(Colour{255, 255, 255});
   // The device starts with an opaque white text background.
   bool transparent_ = false;
 };

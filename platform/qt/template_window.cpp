@@ -6,7 +6,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QVBoxLayout>
+#include <cctype>
 
 #include "res/resources.h"
 
@@ -112,6 +114,25 @@ TemplateWindow::TemplateWindow(QWidget& host, const DialogTemplate& dialogTempla
     previousWasRadio = isRadio;
     controls_.push_back(Control{source, widget});
   }
+  for (const TemplateKey& key : TemplateKeys(dialogTemplate.id)) AddKey(key);
+}
+
+// The key does what a click on its control does: a push button runs its command, a radio button
+// is checked and takes the focus.
+void TemplateWindow::AddKey(const TemplateKey& key) {
+  const int code = std::toupper(static_cast<unsigned char>(key.key));
+  // Qt's key codes of letters and digits are their upper-case character codes.
+  auto* shortcut = new QShortcut(QKeySequence(static_cast<Qt::Key>(code)), &host_);
+  shortcut->setContext(Qt::WindowShortcut);
+  shortcut->setAutoRepeat(false);
+  const int controlId = key.controlId;
+  QObject::connect(shortcut, &QShortcut::activated, &host_, [this, controlId] {
+    const Control* control = FindById(controlId);
+    auto* button = control ? qobject_cast<QAbstractButton*>(control->widget.data()) : nullptr;
+    if (button == nullptr || !button->isEnabled()) return;
+    if (qobject_cast<QRadioButton*>(button) != nullptr) button->setFocus(Qt::ShortcutFocusReason);
+    button->click();
+  });
 }
 
 TemplateWindow::~TemplateWindow() = default;

@@ -65,6 +65,7 @@ class TemplateWindow : public DialogWindow {
   };
 
   QWidget* Build(const ControlTemplate& control, int index);
+  void AddKey(const TemplateKey& key);
   const Control* FindById(int id) const;
   const RadioGroup* FindGroup(int firstId) const;
 

@@ -1,0 +1,21 @@
+// Keyboard access to the menus: every title and entry gets a mnemonic letter ("&File"), chosen
+// here so that the menu's texts stay as the resources give them. The style decides whether the
+// letter shows underlined; accessibility strips the marker from the names it reads.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QAction;
+
+namespace tovikka {
+
+// Gives each action of one menu level that has none yet a letter of its own, case-insensitive,
+// preferring the first letter of a word, then any letter or digit; an action whose letters are
+// all taken stays without one. Recurses into the sub-menus.
+void AssignMnemonics(const QList<QAction*>& actions);
+
+// The text without its mnemonic marker ("&&" stays one "&"), as a reader hears it.
+QString WithoutMnemonic(const QString& text);
+
+}  // namespace tovikka

@@ -1,0 +1,121 @@
+#include "platform/qt/qt_status_line.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tovikka {
+
+QtStatusLine::QtStatusLine(QMainWindow& window) : bar_(new QStatusBar(&window)), notifier_(*bar_) {
+  bar_->setObjectName(QStringLiteral("statusLine"));
+  bar_->setSizeGripEnabled(false);
+  window.setStatusBar(bar_);
+  timer_.setInterval(kStatusLineRefreshMs);
+  QObject::connect(&timer_, &QTimer::timeout, bar_, [this] { Refresh(); });
+  timer_.start();
+  settle_.setSingleShot(true);
+  settle_.setInterval(100);
+  QObject::connect(&settle_, &QTimer::timeout, bar_, [this] { Refresh(); });
+  const auto changed = [this] { settle_.start(); };
+  QObject::connect(&watcher_, &QFileSystemWatcher::directoryChanged, bar_, changed);
+  QObject::connect(&watcher_, &QFileSystemWatcher::fileChanged, bar_, changed);
+}
+
+QtStatusLine::~QtStatusLine() { *alive_ = false; }
+
+void QtStatusLine::SetSource(StatusSource* source) {
+  source_ = source;
+  if (source_ == nullptr) {
+    ShowParts({});
+    if (!watcher_.files().isEmpty()) watcher_.removePaths(watcher_.files());
+    if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
+    watchedFolder_.clear();
+    return;
+  }
+  Refresh();
+}
+
+void QtStatusLine::SetVisible(bool visible) {
+  if (bar_) bar_->setVisible(visible);
+}
+
+void QtStatusLine::SetReminderSeconds(int seconds) {
+  reminderSeconds_ = seconds;
+  reminderOnLine_ = false;
+  Refresh();
+}
+
+std::vector<QLabel*> QtStatusLine::labels() const {
+  std::vector<QLabel*> shown;
+  for (const QPointer<QLabel>& label : labels_) {
+    if (label && !label->isHidden()) shown.push_back(label);
+  }
+  return shown;
+}
+
+void QtStatusLine::ShowParts(const std::vector<QString>& texts) {
+  if (!bar_) return;
+  while (labels_.size() < texts.size()) {
+    auto* label = new QLabel(bar_);
+    label->setTextFormat(Qt::PlainText);
+    label->setObjectName(QStringLiteral("statusPart%1").arg(labels_.size()));
+    bar_->addWidget(label);
+    labels_.push_back(label);
+  }
+  for (std::size_t i = 0; i < labels_.size(); ++i) {
+    QLabel* label = labels_[i];
+    if (label == nullptr) continue;
+    const QString text = i < texts.size() ? texts[i] : QString();
+    if (label->text() != text) label->setText(text);
+    label->setAccessibleName(text);
+    label->setVisible(!text.isEmpty());
+  }
+}
+
+void QtStatusLine::Refresh() {
+  if (source_ == nullptr) return;
+  refreshing_ = true;
+  WatchDataFolder();
+  const StatusReport report = source_->CurrentStatus(reminderSeconds_);
+  if (report.notifyNow) SendReminder(QString::fromStdString(*report.notifyNow));
+  if (!report.reminder) reminderOnLine_ = false;
+  std::vector<QString> texts;
+  for (const std::string& part : report.parts) texts.push_back(QString::fromStdString(part));
+  if (report.reminder && reminderOnLine_) texts.push_back(QString::fromStdString(*report.reminder));
+  ShowParts(texts);
+  refreshing_ = false;
+}
+
+void QtStatusLine::SendReminder(const QString& text) {
+  std::weak_ptr<bool> alive = alive_;
+  notifier_.Notify(text, [this, alive](bool taken) {
+    if (alive.expired()) return;
+    const bool onLine = !taken;
+    if (onLine == reminderOnLine_) return;
+    reminderOnLine_ = onLine;
+    // Without a bus the answer comes at once, inside the refresh that sent it.
+    if (!refreshing_) Refresh();
+  });
+}
+
+// The folder catches files that appear and vanish (a save's journal); the files themselves
+// catch rewrites in place, which change no folder entry.
+void QtStatusLine::WatchDataFolder() {
+  const QString folder = QDir::cleanPath(QString::fromStdString(source_->DataFolderOnHost()));
+  if (folder != watchedFolder_) {
+    if (!watcher_.files().isEmpty()) watcher_.removePaths(watcher_.files());
+    if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
+    watchedFolder_.clear();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
+    watcher_.addPath(folder);
+    watchedFolder_ = folder;
+  }
+  if (watchedFolder_.isEmpty()) return;
+  const QStringList watched = watcher_.files();
+  for (const QFileInfo& file :
+       QDir(watchedFolder_)
+           .entryInfoList({QStringLiteral("*.rvk")}, QDir::Files | QDir::NoSymLinks)) {
+    if (!watched.contains(file.filePath())) watcher_.addPath(file.filePath());
+  }
+}
+
+}  // namespace tovikka

@@ -1,0 +1,25 @@
+// The status line's texts for the frame: what the store says now, and the feed reminder once
+// per feed.
+#pragma once
+
+#include "log/event_store.h"
+#include "platform/frame_host.h"
+#include "stats/status_line.h"
+
+namespace tovikka {
+
+class StatusLineSource : public StatusSource {
+ public:
+  explicit StatusLineSource(const EventStore& store) : store_(store) {}
+
+  StatusReport CurrentStatus(int reminderAfterSeconds) override;
+  std::string DataFolderOnHost() const override;
+
+ private:
+  bool ChangedElsewhere() const;
+
+  const EventStore& store_;
+  FeedReminder reminder_;
+};
+
+}  // namespace tovikka
