@@ -29,6 +29,10 @@ qsizetype ChooseLetter(const QString& text, const QSet<QChar>& used) {
   for (qsizetype i = 0; i < text.size(); ++i) {
     if (freeAt(i)) return i;
   }
+  // Every letter is taken: the first one is shared, and its key moves between the entries.
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i].isLetterOrNumber()) return i;
+  }
   return -1;
 }
 

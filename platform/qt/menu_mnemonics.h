@@ -11,8 +11,8 @@ class QAction;
 namespace tovikka {
 
 // Gives each action of one menu level that has none yet a letter of its own, case-insensitive,
-// preferring the first letter of a word, then any letter or digit; an action whose letters are
-// all taken stays without one. Recurses into the sub-menus.
+// preferring the first letter of a word, then any letter or digit; when all of its letters are
+// taken, it shares its first one. Recurses into the sub-menus.
 void AssignMnemonics(const QList<QAction*>& actions);
 
 // The text without its mnemonic marker ("&&" stays one "&"), as a reader hears it.

@@ -37,6 +37,7 @@ class QtStatusLine {
   // The texts shown now, left to right (the reminder last, when the line shows it).
   std::vector<QLabel*> labels() const;
   QFileSystemWatcher& watcher() { return watcher_; }
+  QTimer& refreshTimer() { return timer_; }
 
  private:
   void ShowParts(const std::vector<QString>& texts);
