@@ -10,6 +10,7 @@
 #include "sys/clock.h"
 #include "platform/fake/fake_window_system.h"
 #include "sys/local_time.h"
+#include "platform/qt/night_colours.h"
 #include "platform/qt/qt_paint_surface.h"
 #include "testing/test_time_zone.h"
 #include "ui/calendar/calendar_dlg.h"
@@ -21,6 +22,25 @@ constexpr QRgb kBlue = qRgb(0, 0, 255);
 constexpr QRgb kGreen = qRgb(0, 255, 0);
 constexpr QRgb kGrey = qRgb(200, 200, 200);
 constexpr QRgb kWhite = qRgb(255, 255, 255);
+
+// The calendar of 9 April 2003 with one day of data, rendered into an image.
+QImage RenderCalendar() {
+  FakeWindowSystem windows;
+  CCalendarDlg calendar(windows);
+  std::array<std::int32_t, 366> means{};
+  std::array<std::int32_t, 366> counts{};
+  means[1] = 150;  // yesterday
+  counts[1] = 11;
+  calendar.summaryMeans = means.data();
+  calendar.summaryCounts = counts.data();
+  calendar.BuildGrid();
+  QImage image(240, 270, QImage::Format_RGB32);
+  image.fill(qRgb(0, 0, 0));
+  QPainter painter(&image);
+  QtPaintSurface surface(painter, Rect{0, 0, 240, 270});
+  calendar.PaintCalendar(surface);
+  return image;
+}
 
 TEST(CalendarRenderTest, TodaysFrameTheMarksAndTheFutureDays) {
   ScopedTimeZone zone("UTC0");
@@ -60,6 +80,27 @@ TEST(CalendarRenderTest, TodaysFrameTheMarksAndTheFutureDays) {
   EXPECT_EQ(image.pixel(100, 249), kWhite);
   // The "Day's Data" mark.
   EXPECT_EQ(image.pixel(130, 248), kGreen);
+}
+
+// At night every colour of the calendar is its night variant, at the same pixels.
+TEST(CalendarRenderTest, NightColoursPaintEachColoursNightVariant) {
+  ScopedTimeZone zone("UTC0");
+  ScopedFakeClock clock(FromLocalTime(103, 3, 9, 12, 0, 0));
+  const QImage day = RenderCalendar();
+  ApplyNightColours(true);
+  const QImage night = RenderCalendar();
+  ApplyNightColours(false);
+  const auto nightOf = [](QRgb rgb) {
+    const Colour colour{static_cast<std::uint8_t>(qRed(rgb)), static_cast<std::uint8_t>(qGreen(rgb)),
+                        static_cast<std::uint8_t>(qBlue(rgb))};
+    return QtPaintSurface::ToQColor(NightColour(colour)).rgb();
+  };
+  // Today's frame, a white cell, the marks with and without data, a later day, the legend.
+  for (const QPoint p : {QPoint(102, 220), QPoint(104, 220), QPoint(93, 207), QPoint(127, 207),
+                         QPoint(160, 235), QPoint(100, 249), QPoint(130, 248)}) {
+    EXPECT_EQ(night.pixel(p), nightOf(day.pixel(p))) << p.x() << "," << p.y();
+    EXPECT_NE(night.pixel(p), day.pixel(p)) << p.x() << "," << p.y();
+  }
 }
 
 }  // namespace
