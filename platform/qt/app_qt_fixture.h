@@ -145,7 +145,7 @@ class QtProgramTest : public testing::Test {
   }
 
   static void ClearSettings() {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tovikka"),
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tovikka"),
                        QStringLiteral("tovikka"));
     settings.clear();
     settings.sync();

@@ -206,6 +206,7 @@ QAction* QtFrameHost::action(int commandId) const {
 void QtFrameHost::ShowWindow() {
   ApplyViewOptions();
   mainWindow_.show();
+  if (statusLine_) statusLine_->FitWindow();
 }
 
 void QtFrameHost::CloseWindow() { mainWindow_.close(); }

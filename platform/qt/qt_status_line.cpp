@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 
 namespace tovikka {
 
@@ -9,6 +10,15 @@ QtStatusLine::QtStatusLine(QMainWindow& window) : bar_(new QStatusBar(&window)),
   bar_->setObjectName(QStringLiteral("statusLine"));
   bar_->setSizeGripEnabled(false);
   window.setStatusBar(bar_);
+  // The parts stand in rows under the form, so the window keeps the form's width: the feed on
+  // the first row, pee and poop on the second, each note on a row of its own.
+  lines_ = new QWidget(bar_);
+  lines_->setObjectName(QStringLiteral("statusLines"));
+  grid_ = new QGridLayout(lines_);
+  grid_->setContentsMargins(2, 0, 2, 0);
+  grid_->setHorizontalSpacing(12);
+  grid_->setVerticalSpacing(0);
+  bar_->addWidget(lines_, 1);
   timer_.setInterval(kStatusLineRefreshMs);
   QObject::connect(&timer_, &QTimer::timeout, bar_, [this] { Refresh(); });
   timer_.start();
@@ -35,7 +45,9 @@ void QtStatusLine::SetSource(StatusSource* source) {
 }
 
 void QtStatusLine::SetVisible(bool visible) {
-  if (bar_) bar_->setVisible(visible);
+  if (!bar_ || bar_->isHidden() != visible) return;
+  bar_->setVisible(visible);
+  FitWindow();
 }
 
 void QtStatusLine::SetReminderSeconds(int seconds) {
@@ -55,20 +67,41 @@ std::vector<QLabel*> QtStatusLine::labels() const {
 void QtStatusLine::ShowParts(const std::vector<QString>& texts) {
   if (!bar_) return;
   while (labels_.size() < texts.size()) {
-    auto* label = new QLabel(bar_);
+    const int index = static_cast<int>(labels_.size());
+    auto* label = new QLabel(lines_);
     label->setTextFormat(Qt::PlainText);
-    label->setObjectName(QStringLiteral("statusPart%1").arg(labels_.size()));
-    bar_->addWidget(label);
+    label->setObjectName(QStringLiteral("statusPart%1").arg(index));
+    if (index == 1 || index == 2) {
+      grid_->addWidget(label, 1, index - 1);
+    } else {
+      label->setWordWrap(index > 2);
+      grid_->addWidget(label, index == 0 ? 0 : index - 1, 0, 1, 2);
+    }
     labels_.push_back(label);
   }
+  bool rowsChanged = false;
   for (std::size_t i = 0; i < labels_.size(); ++i) {
     QLabel* label = labels_[i];
     if (label == nullptr) continue;
     const QString text = i < texts.size() ? texts[i] : QString();
     if (label->text() != text) label->setText(text);
     label->setAccessibleName(text);
+    if (label->isHidden() != text.isEmpty()) rowsChanged = true;
     label->setVisible(!text.isEmpty());
   }
+  if (rowsChanged) FitWindow();
+}
+
+// A note's row makes the window taller; the form above keeps its size, and a long note wraps
+// within its width. The main window's layout does not ask a wrapped row for its height, so the
+// rows' height at the form's width is given to it.
+void QtStatusLine::FitWindow() {
+  auto* window = qobject_cast<QMainWindow*>(bar_ ? bar_->window() : nullptr);
+  if (window == nullptr) return;
+  const QWidget* form = window->centralWidget();
+  const int width = form != nullptr ? form->width() : window->width();
+  lines_->setFixedHeight(grid_->totalHeightForWidth(width));
+  window->adjustSize();
 }
 
 void QtStatusLine::Refresh() {

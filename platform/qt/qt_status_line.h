@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QFileSystemWatcher>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -32,6 +33,8 @@ class QtStatusLine {
   void SetReminderSeconds(int seconds);
   // Asks the source again and shows its answer; sends a reminder that fell due.
   void Refresh();
+  // Sizes the window to the form and the rows of the line.
+  void FitWindow();
 
   QStatusBar* bar() const { return bar_; }
   // The texts shown now, left to right (the reminder last, when the line shows it).
@@ -45,6 +48,8 @@ class QtStatusLine {
   void SendReminder(const QString& text);
 
   QPointer<QStatusBar> bar_;
+  QPointer<QWidget> lines_;
+  QGridLayout* grid_ = nullptr;
   std::vector<QPointer<QLabel>> labels_;
   QTimer timer_;
   // Changes come in bursts (a save writes several files); one refresh follows each burst.

@@ -7,8 +7,9 @@
 namespace tovikka {
 namespace {
 
+// ~/.config/Tovikka/tovikka.conf (under $XDG_CONFIG_HOME when set).
 QSettings Settings() {
-  return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tovikka"),
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tovikka"),
                    QStringLiteral("tovikka"));
 }
 
