@@ -50,6 +50,22 @@ QtWindowSystem::ModalAnswer BreastByKeys(Qt::Key key, int& checkedId, bool& clos
 
 class OneHandQtTest : public QtProgramTest {};
 
+// Every part of the line is painted whole, under the form and inside the window: the window
+// grew for a note's row instead of laying it over the form.
+void ExpectLinesUnderTheForm(QtProgram& program) {
+  QCoreApplication::processEvents();
+  const int formBottom =
+      program.form().mapTo(&program.window(), QPoint(0, program.form().height())).y();
+  for (QLabel* label : program.statusLine()->labels()) {
+    SCOPED_TRACE(label->text().toStdString());
+    const QRect box(label->mapTo(&program.window(), QPoint(0, 0)), label->size());
+    EXPECT_GE(box.height(), label->fontMetrics().height());
+    EXPECT_GE(box.top(), formBottom);
+    EXPECT_LE(box.bottom(), program.window().height());
+    EXPECT_LE(box.right(), program.window().width());
+  }
+}
+
 // ---- Keys.
 
 TEST_F(OneHandQtTest, EachKeyDoesWhatItsButtonDoes) {
@@ -182,6 +198,7 @@ TEST_F(OneHandQtTest, TheStatusLineFollowsTapsAndTheClock) {
   program.Key(Qt::Key_P);
   EXPECT_EQ(program.StatusTexts(), (std::vector<std::string>{"Feeding now: 0:00 (started 10:00)",
                                                              "Pee 0:00 ago", "Poop none yet"}));
+  ExpectLinesUnderTheForm(program);
   // A screen reader finds each part by its name.
   QAccessibleInterface* part =
       QAccessible::queryAccessibleInterface(program.statusLine()->labels()[1]);
@@ -238,6 +255,8 @@ TEST_F(OneHandQtTest, AnotherProgramsChangeIsNotedUntilCtrlN) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return program.StatusTexts().size() == 4; }));
   ASSERT_EQ(program.StatusTexts().size(), 4u);
   EXPECT_EQ(program.StatusTexts()[3], "Changed by another program: Ctrl+N shows it");
+  ExpectLinesUnderTheForm(program);
+  EXPECT_EQ(program.window().width(), program.form().width()) << "the long note wraps";
   EXPECT_EQ(program.Labels()[3], "1") << "the window shows its own pee only";
 
   ASSERT_TRUE(program.Activate());

@@ -100,7 +100,9 @@ void QtStatusLine::FitWindow() {
   if (window == nullptr) return;
   const QWidget* form = window->centralWidget();
   const int width = form != nullptr ? form->width() : window->width();
-  lines_->setFixedHeight(grid_->totalHeightForWidth(width));
+  // Without a wrapping row the layout has no height for a width.
+  lines_->setFixedHeight(grid_->hasHeightForWidth() ? grid_->totalHeightForWidth(width)
+                                                    : grid_->totalSizeHint().height());
   window->adjustSize();
 }
 
