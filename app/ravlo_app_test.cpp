@@ -84,6 +84,43 @@ TEST(CRavloAppTest, StartUpBuildsTheWindowWithItsCommandBar) {
   EXPECT_EQ(program.frame.accelerators().size(), 8u);
 }
 
+// The window's own choices come after the View menu's entries, which the bar got unchanged.
+TEST(CRavloAppTest, TheViewMenuGetsTheWindowsChoicesAfterItsOwnEntries) {
+  MemoryFileSystem files;
+  Program program(files);
+  ASSERT_TRUE(program.Start());
+  const auto& additions = program.frame.menuAdditions();
+  ASSERT_EQ(additions.size(), 1u);
+  EXPECT_EQ(additions[0].first, 1u) << "the View menu";
+  const std::vector<MenuItem>& items = additions[0].second;
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_EQ(items[0].kind, MenuItem::Kind::kSeparator);
+  const std::pair<const char*, int> commands[] = {{"Status Line", ID_VIEW_STATUS_LINE},
+                                                  {"Night Colours", ID_VIEW_NIGHT_COLOURS}};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(items[1 + i].text, commands[i].first);
+    EXPECT_EQ(items[1 + i].id, commands[i].second);
+    EXPECT_TRUE(items[1 + i].checkable);
+  }
+  ASSERT_EQ(items[3].kind, MenuItem::Kind::kPopup);
+  EXPECT_EQ(items[3].text, "Feed Reminder");
+  std::vector<std::string> choices;
+  for (const MenuItem& choice : items[3].items) {
+    EXPECT_TRUE(choice.checkable) << choice.text;
+    choices.push_back(choice.text);
+  }
+  EXPECT_EQ(choices, (std::vector<std::string>{"Off", "2:00", "2:30", "3:00", "3:30", "4:00"}));
+  EXPECT_EQ(items[4].text, "Keyboard Shortcuts...");
+  EXPECT_FALSE(items[4].checkable);
+
+  // The list of keys is a fresh centred box, like About.
+  program.windows.QueueModal({PressButton(IDOK)});
+  EXPECT_TRUE(program.frame.Invoke(ID_KEYBOARD_SHORTCUTS));
+  ASSERT_EQ(program.windows.modals().size(), 1u);
+  EXPECT_EQ(program.windows.modals()[0].templateId, IDD_KEYBOARD_SHORTCUTS);
+  EXPECT_TRUE(program.windows.modals()[0].centred);
+}
+
 TEST(CRavloAppTest, TooltipsAreCutAt254Characters) {
   for (const std::string& text : LoadTooltips()) EXPECT_LE(text.size(), kTooltipMaxLength);
 }

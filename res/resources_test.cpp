@@ -30,6 +30,7 @@ TEST(DialogTemplatesTest, EveryTemplateHasItsFrame) {
       {IDD_HISTORY, "History", 137, 153, "System", 8, true, 4},
       {IDD_CALENDAR, "Calendar", 137, 154, "System", 8, true, 0},
       {IDD_GRAPH, "Graph", 137, 154, "System", 8, true, 0},
+      {IDD_KEYBOARD_SHORTCUTS, "Keyboard Shortcuts", 137, 151, "System", 8, true, 6},
   };
   for (const TemplateCase& c : cases) {
     SCOPED_TRACE(c.id);

@@ -91,7 +91,8 @@ TEST(CalendarRenderTest, NightColoursPaintEachColoursNightVariant) {
   const QImage night = RenderCalendar();
   ApplyNightColours(false);
   const auto nightOf = [](QRgb rgb) {
-    const Colour colour{static_cast<std::uint8_t>(qRed(rgb)), static_cast<std::uint8_t>(qGreen(rgb)),
+    const Colour colour{static_cast<std::uint8_t>(qRed(rgb)),
+                        static_cast<std::uint8_t>(qGreen(rgb)),
                         static_cast<std::uint8_t>(qBlue(rgb))};
     return QtPaintSurface::ToQColor(NightColour(colour)).rgb();
   };

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
   const char* settings = mkdtemp(pattern);
   if (settings == nullptr) return 1;
   qputenv("XDG_CONFIG_HOME", settings);
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromLocal8Bit(settings));
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     QString::fromLocal8Bit(settings));
   int result = 0;
   {
     QApplication application(argc, argv);
