@@ -1,7 +1,10 @@
 #include "ui/main/status_line_source.h"
 
-#include "log/save_journal.h"
+#include <algorithm>
+
+#include "log/data_files.h"
 #include "sys/clock.h"
+#include "sys/file_error.h"
 #include "sys/file_system.h"
 
 namespace tovikka {
@@ -17,14 +20,26 @@ StatusReport StatusLineSource::CurrentStatus(int reminderAfterSeconds) {
   return report;
 }
 
-// A kind's files differ from what this program last read or wrote, unless its own save is still
-// incomplete (then memory holds the newer list).
+// Whether a kind's files hold what this program neither read nor wrote: another program changed
+// them. Only shared files can change so. A kind without a base (its load failed) or with a save
+// of its own under way is left to its next change, which merges it.
 bool StatusLineSource::ChangedElsewhere() const {
+  if (store_.dataFolder.empty() || !store_.files().Shared()) return false;
   for (EventKind kind : {EventKind::kFeed, EventKind::kPee, EventKind::kPoop}) {
-    const KindFilesState& state = store_.filesState[static_cast<int>(kind)];
-    if (state.unsaved || !state.stamp) continue;
-    const std::optional<std::uint64_t> onDisk = KindStamp(store_, kind);
-    if (onDisk && onDisk != state.stamp) return true;
+    const KindSync& sync = store_.Sync(kind);
+    if (!sync.base || sync.unsaved) continue;
+    KindList disk;
+    try {
+      disk = ReadKindFresh(store_, kind);
+    } catch (const FileError&) {
+      // A file that cannot be read tells nothing about other programs; the next change meets
+      // the same error and reports it.
+      continue;
+    }
+    const auto same = [](const StoredEntry& a, const StoredEntry& b) { return a.SameValue(b); };
+    if (!std::equal(sync.base->begin(), sync.base->end(), disk.begin(), disk.end(), same)) {
+      return true;
+    }
   }
   return false;
 }
