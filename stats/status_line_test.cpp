@@ -34,22 +34,29 @@ struct Case {
   StatusLineTexts expected;
 };
 
+// A store holding these entries, newest first.
+std::unique_ptr<EventStore> StoreWith(FileSystem& files, const std::vector<Feed>& feeds,
+                                      const std::vector<Timestamp>& pees = {},
+                                      const std::vector<Timestamp>& poops = {}) {
+  auto store = std::make_unique<EventStore>(files);
+  store->feedCount = static_cast<std::int32_t>(feeds.size());
+  for (std::size_t i = 0; i < feeds.size(); ++i) {
+    store->feedTimes[i] = feeds[i].start;
+    store->feedDurations[i] = feeds[i].duration;
+    store->feedBreasts[i] = feeds[i].breast;
+  }
+  store->peeCount = static_cast<std::int32_t>(pees.size());
+  for (std::size_t i = 0; i < pees.size(); ++i) store->peeTimes[i] = pees[i];
+  store->poopCount = static_cast<std::int32_t>(poops.size());
+  for (std::size_t i = 0; i < poops.size(); ++i) store->poopTimes[i] = poops[i];
+  return store;
+}
+
 // The texts of one store at one moment, in the zone of the case.
 StatusLineTexts TextsOf(const Case& c) {
   const ScopedTimeZone zone(c.zone);
   MemoryFileSystem files;
-  auto store = std::make_unique<EventStore>(files);
-  store->feedCount = static_cast<std::int32_t>(c.feeds.size());
-  for (std::size_t i = 0; i < c.feeds.size(); ++i) {
-    store->feedTimes[i] = c.feeds[i].start;
-    store->feedDurations[i] = c.feeds[i].duration;
-    store->feedBreasts[i] = c.feeds[i].breast;
-  }
-  store->peeCount = static_cast<std::int32_t>(c.pees.size());
-  for (std::size_t i = 0; i < c.pees.size(); ++i) store->peeTimes[i] = c.pees[i];
-  store->poopCount = static_cast<std::int32_t>(c.poops.size());
-  for (std::size_t i = 0; i < c.poops.size(); ++i) store->poopTimes[i] = c.poops[i];
-  return ComputeStatusLine(*store, c.now);
+  return ComputeStatusLine(*StoreWith(files, c.feeds, c.pees, c.poops), c.now);
 }
 
 TEST(StatusLineTest, TextsFromTheStoreAndTheCurrentTime) {
@@ -134,25 +141,14 @@ TEST(StatusLineTest, FeedReminderText) {
   for (const ReminderCase& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryFileSystem files;
-    auto store = std::make_unique<EventStore>(files);
-    store->feedCount = static_cast<std::int32_t>(c.feeds.size());
-    for (std::size_t i = 0; i < c.feeds.size(); ++i) {
-      store->feedTimes[i] = c.feeds[i].start;
-      store->feedDurations[i] = c.feeds[i].duration;
-      store->feedBreasts[i] = c.feeds[i].breast;
-    }
-    EXPECT_EQ(FeedReminderText(*store, c.now, c.after), c.expected);
+    EXPECT_EQ(FeedReminderText(*StoreWith(files, c.feeds), c.now, c.after), c.expected);
   }
 }
 
 // One reminder per feed, however often it is asked; a new feed arms it again.
 TEST(StatusLineTest, FeedReminderComesOncePerFeed) {
   MemoryFileSystem files;
-  auto store = std::make_unique<EventStore>(files);
-  store->feedCount = 1;
-  store->feedTimes[0] = T;
-  store->feedDurations[0] = 600;
-  store->feedBreasts[0] = kBreastRight;
+  auto store = StoreWith(files, {{T, 600, kBreastRight}});
   FeedReminder reminder;
   EXPECT_EQ(reminder.TakeDue(*store, T + 7199, 7200), std::nullopt) << "not yet due";
   EXPECT_EQ(reminder.TakeDue(*store, T + 7200, 7200),

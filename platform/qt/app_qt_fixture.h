@@ -1,5 +1,5 @@
 // The window program on the real widgets, offscreen, over a data folder of its own: the fixture
-// of the tests of its keys, status line, night colours and feed reminder. Each test starts with
+// of the tests of the whole program. Each test starts with
 // the window's settings at their defaults (the test main points QSettings at a folder of the
 // run) and ends with day colours.
 #pragma once
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/ravlo_app.h"
+#include "log/coding.h"
 #include "log/data_files.h"
 #include "platform/qt/menu_mnemonics.h"
 #include "platform/qt/night_colours.h"
@@ -79,9 +80,11 @@ struct QtProgram {
   QtStatusLine* statusLine() { return platform.frame().statusLine(); }
   const std::vector<QtWindowSystem::Message>& messages() { return platform.windows().messages(); }
 
+  // A real mouse click on one of the form's push buttons.
   void Click(int controlId) {
     auto* button = qobject_cast<QPushButton*>(FindControl(form(), controlId));
     ASSERT_NE(button, nullptr) << controlId;
+    ASSERT_TRUE(button->isVisible()) << controlId;
     QTest::mouseClick(button, Qt::LeftButton);
   }
   // A key press on the active main window.
@@ -89,6 +92,7 @@ struct QtProgram {
     ASSERT_TRUE(Activate());
     QTest::keyClick(&window(), key, modifiers);
   }
+  // Triggers a menu entry the way choosing it does.
   void Choose(const std::vector<QString>& path) {
     QAction* action = MenuEntry(window(), path);
     ASSERT_NE(action, nullptr) << path.back().toStdString();
@@ -116,14 +120,34 @@ struct QtProgram {
   }
 
   std::string HostPath(const char* name) const { return folder.path() + "/" + name; }
+  std::string Bytes(const char* name) const {
+    std::ifstream in(HostPath(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // A data file as 32-bit little-endian values; a torn value at the end reads as -999999.
+  std::vector<std::int32_t> FileValues(const char* name) const {
+    const std::string bytes = Bytes(name);
+    std::vector<std::int32_t> values;
+    for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+      values.push_back(DecodeFixed32(reinterpret_cast<const unsigned char*>(bytes.data() + i)));
+    }
+    if (bytes.size() % 4 != 0) values.push_back(-999999);
+    return values;
+  }
   std::map<std::string, std::string> AllFiles() const {
     std::map<std::string, std::string> all;
     for (const char* name :
          {kFeedTimesFile, kFeedDurationsFile, kFeedBreastsFile, kPeeTimesFile, kPoopTimesFile}) {
-      std::ifstream in(HostPath(name), std::ios::binary);
-      all[name] = std::string(std::istreambuf_iterator<char>(in), {});
+      all[name] = Bytes(name);
     }
     return all;
+  }
+  void WriteFile(const char* name, const std::vector<std::int32_t>& values) {
+    std::string bytes(4 * values.size(), '\0');
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      EncodeFixed32(reinterpret_cast<unsigned char*>(bytes.data() + 4 * i), values[i]);
+    }
+    std::ofstream(HostPath(name), std::ios::binary | std::ios::trunc) << bytes;
   }
 
   ScopedTempDir folder;
@@ -135,6 +159,7 @@ struct QtProgram {
 class QtProgramTest : public testing::Test {
  protected:
   QtProgramTest() : quitOnLastWindowClosed_(QApplication::quitOnLastWindowClosed()) {
+    // Exit closes the main window; no later dialog of this process may see a quit for it.
     QApplication::setQuitOnLastWindowClosed(false);
     ClearSettings();
   }
@@ -160,6 +185,7 @@ class QtProgramTest : public testing::Test {
     return *program_;
   }
 
+  // Set before the first time below is built from local time.
   ScopedTimeZone zone_{"UTC0"};
   // 10:00:00 local time on 9 March 2024.
   const Timestamp t0_ = FromLocalTime(124, 2, 9, 10, 0, 0);

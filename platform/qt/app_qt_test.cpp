@@ -35,6 +35,7 @@
 #include "sys/device_paths.h"
 #include "sys/local_time.h"
 #include "sys/posix_file_system.h"
+#include "platform/qt/app_qt_fixture.h"
 #include "platform/qt/menu_mnemonics.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window_system.h"
@@ -53,21 +54,6 @@ const std::vector<std::string> kZeroLabels = {"0:00", "0", "0:00", "0", "0:00", 
 const char* const kDataFiles[] = {kFeedTimesFile, kFeedDurationsFile, kFeedBreastsFile,
                                   kPeeTimesFile, kPoopTimesFile};
 
-// The QAction reached by walking the menu bar along `path` ("View", "Poop History...").
-QAction* MenuAction(QMainWindow& window, const std::vector<QString>& path) {
-  QList<QAction*> actions = window.menuBar()->actions();
-  QAction* found = nullptr;
-  for (const QString& text : path) {
-    found = nullptr;
-    for (QAction* action : actions) {
-      if (WithoutMnemonic(action->text()) == text) found = action;
-    }
-    if (found == nullptr) return nullptr;
-    if (found->menu() != nullptr) actions = found->menu()->actions();
-  }
-  return found;
-}
-
 QToolBar* ToolBar(QMainWindow& window) { return window.findChild<QToolBar*>(); }
 
 // The toolbar's button that shows `tooltip`.
@@ -85,108 +71,9 @@ QPushButton* PushButton(const QWidget& root, int controlId) {
   return qobject_cast<QPushButton*>(FindControl(root, controlId));
 }
 
-// The program as it runs: its own data folder, the Qt platform and the application object,
-// destroyed in the reverse order (the application before the windows it uses).
-struct Program {
-  Program()
-      : files(DevicePaths({Mount{"\\Program Files\\Tovikka\\", folder.path(), false}})),
-        app(files) {
-    platform.windows().EnableTestSeam();
-  }
-
-  QMainWindow& window() { return platform.mainWindow(); }
-  QWidget& form() { return *platform.frame().form(); }
-  const std::vector<QtWindowSystem::Message>& messages() { return platform.windows().messages(); }
-  std::string HostPath(const char* name) const { return folder.path() + "/" + name; }
-
-  // A real mouse click on one of the form's push buttons.
-  void Click(int controlId) {
-    QPushButton* button = PushButton(form(), controlId);
-    ASSERT_NE(button, nullptr) << controlId;
-    ASSERT_TRUE(button->isVisible()) << controlId;
-    QTest::mouseClick(button, Qt::LeftButton);
-  }
-  // Triggers a menu entry the way choosing it does.
-  void Choose(const std::vector<QString>& path) {
-    QAction* action = MenuAction(window(), path);
-    ASSERT_NE(action, nullptr) << path.back().toStdString();
-    action->trigger();
-  }
-
-  std::vector<std::string> Labels() {
-    std::vector<std::string> labels;
-    for (int id = IDC_FEED_INTERVAL; id <= IDC_POOP_COUNT; ++id) {
-      auto* label = qobject_cast<QLabel*>(FindControl(form(), id));
-      labels.push_back(label != nullptr ? label->text().toStdString() : "<no label>");
-    }
-    return labels;
-  }
-
-  std::string Bytes(const char* name) const {
-    std::ifstream in(HostPath(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  // A data file as 32-bit little-endian values; a torn value at the end reads as -999999.
-  Values FileValues(const char* name) const {
-    const std::string bytes = Bytes(name);
-    Values values;
-    for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
-      values.push_back(DecodeFixed32(reinterpret_cast<const std::uint8_t*>(bytes.data() + i)));
-    }
-    if (bytes.size() % 4 != 0) values.push_back(-999999);
-    return values;
-  }
-  std::map<std::string, std::string> AllFiles() const {
-    std::map<std::string, std::string> all;
-    for (const char* name : kDataFiles) all[name] = Bytes(name);
-    return all;
-  }
-  void WriteFile(const char* name, const Values& values) {
-    std::string bytes(4 * values.size(), '\0');
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      EncodeFixed32(reinterpret_cast<std::uint8_t*>(bytes.data() + 4 * i), values[i]);
-    }
-    std::ofstream(HostPath(name), std::ios::binary | std::ios::trunc) << bytes;
-  }
-
-  ScopedTempDir folder;
-  PosixFileSystem files;
-  QtPlatform platform;
-  CRavloApp app;
-};
-
-class AppQtTest : public testing::Test {
- protected:
-  AppQtTest() : quitOnLastWindowClosed_(QApplication::quitOnLastWindowClosed()) {
-    // Exit closes the main window; no later dialog of this process may see a quit for it.
-    QApplication::setQuitOnLastWindowClosed(false);
-  }
-  ~AppQtTest() override { QApplication::setQuitOnLastWindowClosed(quitOnLastWindowClosed_); }
-
-  // A fresh program on an empty data folder, started and shown.
-  Program& Start() {
-    program_.reset();
-    program_ = std::make_unique<Program>();
-    started_ = program_->app.InitInstance(program_->platform.windows(), program_->platform.frame());
-    EXPECT_TRUE(started_);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&program_->window()));
-    return *program_;
-  }
-
-  // Set before the first time below is built from local time.
-  ScopedTimeZone zone_{"UTC0"};
-  // 10:00:00 local time on 9 March 2024.
-  const Timestamp t0_ = FromLocalTime(124, 2, 9, 10, 0, 0);
-  ScopedTempDir quiet_;
-  // The tap sound is looked for in an empty folder, so the taps make no sound.
-  ScopedEnvironment environment_{{{"TOVIKKA_SHARE_DIR", quiet_.path()}}};
-  ScopedFakeClock clock_{t0_};
-  bool started_ = false;
-
- private:
-  bool quitOnLastWindowClosed_;
-  std::unique_ptr<Program> program_;
-};
+using Program = QtProgram;
+// The program started on an empty data folder of its own (app_qt_fixture.h).
+class AppQtTest : public QtProgramTest {};
 
 // ---- Taps, through real clicks.
 
@@ -296,7 +183,7 @@ TEST_F(AppQtTest, UndoIsEnabledExactlyAfterATap) {
     SCOPED_TRACE(button);
     Program& program = Start();
     ASSERT_TRUE(started_);
-    QAction* menuUndo = MenuAction(program.window(), {"File", "Undo Last Entry"});
+    QAction* menuUndo = MenuEntry(program.window(), {"File", "Undo Last Entry"});
     QToolButton* toolbarUndo = ToolButton(program.window(), "Undo");
     ASSERT_NE(menuUndo, nullptr);
     ASSERT_NE(toolbarUndo, nullptr);
@@ -375,7 +262,7 @@ TEST_F(AppQtTest, ClearAllErasesOnlyWhenConfirmed) {
       EXPECT_EQ(program.AllFiles(), files);
     }
     EXPECT_TRUE(program.messages().empty());
-    EXPECT_TRUE(MenuAction(program.window(), {"File", "Undo Last Entry"})->isEnabled())
+    EXPECT_TRUE(MenuEntry(program.window(), {"File", "Undo Last Entry"})->isEnabled())
         << "clearing leaves the last tap's undo state";
   }
 }
@@ -538,7 +425,7 @@ TEST_F(AppQtTest, WindowsSetTheTitleWhileOpenAndPutItBack) {
   }
   EXPECT_TRUE(program.messages().empty());
   // None of these windows is a tap: Undo still takes back the pee.
-  EXPECT_TRUE(MenuAction(program.window(), {"File", "Undo Last Entry"})->isEnabled());
+  EXPECT_TRUE(MenuEntry(program.window(), {"File", "Undo Last Entry"})->isEnabled());
 }
 
 // ---- Keys and the end of the run.
@@ -587,7 +474,7 @@ TEST_F(AppQtTest, CtrlNReloadsTheStoreFromTheFiles) {
   QTest::keyClick(&program.window(), Qt::Key_N, Qt::ControlModifier);
   EXPECT_EQ(program.Labels(), (std::vector<std::string>{"0:00", "0", "1:30", "2", "0:00", "0"}));
   EXPECT_EQ(program.AllFiles(), before);
-  EXPECT_FALSE(MenuAction(program.window(), {"File", "Undo Last Entry"})->isEnabled());
+  EXPECT_FALSE(MenuEntry(program.window(), {"File", "Undo Last Entry"})->isEnabled());
   EXPECT_EQ(program.window().windowTitle().toStdString(), "Tovikka");
 }
 
@@ -609,7 +496,7 @@ TEST_F(AppQtTest, AFileThatCannotBeWrittenIsReportedAndTheProgramGoesOn) {
   EXPECT_EQ(message, "Could not open " + pees + ": " + std::strerror(EISDIR) + ".");
   EXPECT_EQ(program.messages()[0].type, 0);
   EXPECT_EQ(program.Labels(), kZeroLabels);
-  EXPECT_FALSE(MenuAction(program.window(), {"File", "Undo Last Entry"})->isEnabled());
+  EXPECT_FALSE(MenuEntry(program.window(), {"File", "Undo Last Entry"})->isEnabled());
 
   // The failed tap's pee is kept in memory for the next pee to write; the poop's refresh shows it.
   program.Click(IDC_POOP);

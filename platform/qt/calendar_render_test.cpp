@@ -45,23 +45,7 @@ QImage RenderCalendar() {
 TEST(CalendarRenderTest, TodaysFrameTheMarksAndTheFutureDays) {
   ScopedTimeZone zone("UTC0");
   ScopedFakeClock clock(FromLocalTime(103, 3, 9, 12, 0, 0));  // Wednesday 9 April 2003
-  FakeWindowSystem windows;
-  CCalendarDlg calendar(windows);
-  std::array<std::int32_t, 366> means{};
-  std::array<std::int32_t, 366> counts{};
-  means[1] = 150;  // yesterday
-  counts[1] = 11;
-  calendar.summaryMeans = means.data();
-  calendar.summaryCounts = counts.data();
-  calendar.BuildGrid();
-
-  QImage image(240, 270, QImage::Format_RGB32);
-  image.fill(qRgb(0, 0, 0));
-  {
-    QPainter painter(&image);
-    QtPaintSurface surface(painter, Rect{0, 0, 240, 270});
-    calendar.PaintCalendar(surface);
-  }
+  const QImage image = RenderCalendar();
 
   // Today is column 3 of row 4: the cell (102, 198) to (137, 241), framed two pixels thick over
   // the grid lines.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace tovikka {
 namespace {
@@ -22,32 +23,33 @@ std::optional<QPalette> dayPalette;
 }  // namespace
 
 QPalette NightPalette() {
-  QPalette palette;
-  const auto set = [&](QPalette::ColorRole role, const QColor& colour) {
-    palette.setColor(QPalette::All, role, colour);
+  using R = QPalette::ColorRole;
+  const std::pair<R, QColor> roles[] = {
+      {R::Window, kNightWindow},
+      {R::WindowText, kNightText},
+      {R::Base, kNightBase},
+      {R::AlternateBase, kNightWindow},
+      {R::Text, kNightText},
+      {R::PlaceholderText, kNightDimText},
+      {R::Button, kNightButton},
+      {R::ButtonText, kNightText},
+      {R::BrightText, kNightHighlightedText},
+      {R::ToolTipBase, kNightButton},
+      {R::ToolTipText, kNightText},
+      {R::Highlight, kNightHighlight},
+      {R::HighlightedText, kNightHighlightedText},
+      {R::Link, QColor(214, 150, 90)},
+      {R::LinkVisited, QColor(180, 120, 80)},
+      // The frame shades of buttons and group boxes.
+      {R::Light, QColor(84, 70, 58)},
+      {R::Midlight, QColor(66, 55, 46)},
+      {R::Mid, QColor(40, 33, 28)},
+      {R::Dark, QColor(16, 13, 11)},
+      {R::Shadow, QColor(8, 6, 5)},
   };
-  set(QPalette::Window, kNightWindow);
-  set(QPalette::WindowText, kNightText);
-  set(QPalette::Base, kNightBase);
-  set(QPalette::AlternateBase, kNightWindow);
-  set(QPalette::Text, kNightText);
-  set(QPalette::PlaceholderText, kNightDimText);
-  set(QPalette::Button, kNightButton);
-  set(QPalette::ButtonText, kNightText);
-  set(QPalette::BrightText, kNightHighlightedText);
-  set(QPalette::ToolTipBase, kNightButton);
-  set(QPalette::ToolTipText, kNightText);
-  set(QPalette::Highlight, kNightHighlight);
-  set(QPalette::HighlightedText, kNightHighlightedText);
-  set(QPalette::Link, QColor(214, 150, 90));
-  set(QPalette::LinkVisited, QColor(180, 120, 80));
-  // The frame shades of buttons and group boxes.
-  set(QPalette::Light, QColor(84, 70, 58));
-  set(QPalette::Midlight, QColor(66, 55, 46));
-  set(QPalette::Mid, QColor(40, 33, 28));
-  set(QPalette::Dark, QColor(16, 13, 11));
-  set(QPalette::Shadow, QColor(8, 6, 5));
-  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+  QPalette palette;
+  for (const auto& [role, colour] : roles) palette.setColor(QPalette::All, role, colour);
+  for (R role : {R::WindowText, R::Text, R::ButtonText}) {
     palette.setColor(QPalette::Disabled, role, kNightDimText);
   }
   return palette;
