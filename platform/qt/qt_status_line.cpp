@@ -51,8 +51,8 @@ void QtStatusLine::SetVisible(bool visible) {
 }
 
 void QtStatusLine::SetReminderSeconds(int seconds) {
+  // A reminder already standing on the line stays while it is due under the new setting.
   reminderSeconds_ = seconds;
-  reminderOnLine_ = false;
   Refresh();
 }
 
