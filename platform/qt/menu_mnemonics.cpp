@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QSet>
+#include <vector>
 
 namespace tovikka {
 namespace {
@@ -17,23 +18,29 @@ QChar MnemonicOf(const QString& text) {
   return QChar();
 }
 
-// The index of the letter to mark, or -1.
+// The index of the letter to mark, or -1. A literal '&' stands doubled in the text and is no
+// letter.
 qsizetype ChooseLetter(const QString& text, const QSet<QChar>& used) {
-  const auto freeAt = [&](qsizetype i) {
-    return text[i].isLetterOrNumber() && !used.contains(text[i].toLower());
-  };
+  std::vector<qsizetype> letters;
+  std::vector<qsizetype> wordStarts;
   for (qsizetype i = 0; i < text.size(); ++i) {
-    const bool wordStart = i == 0 || text[i - 1] == QLatin1Char(' ');
-    if (wordStart && freeAt(i)) return i;
+    if (text[i] == QLatin1Char('&')) {
+      ++i;
+      continue;
+    }
+    if (!text[i].isLetterOrNumber()) continue;
+    letters.push_back(i);
+    if (i == 0 || text[i - 1] == QLatin1Char(' ')) wordStarts.push_back(i);
   }
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (freeAt(i)) return i;
+  const auto isFree = [&](qsizetype i) { return !used.contains(text[i].toLower()); };
+  for (qsizetype i : wordStarts) {
+    if (isFree(i)) return i;
+  }
+  for (qsizetype i : letters) {
+    if (isFree(i)) return i;
   }
   // Every letter is taken: the first one is shared, and its key moves between the entries.
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i].isLetterOrNumber()) return i;
-  }
-  return -1;
+  return letters.empty() ? -1 : letters.front();
 }
 
 }  // namespace
@@ -51,11 +58,7 @@ void AssignMnemonics(const QList<QAction*>& actions) {
       const qsizetype at = ChooseLetter(text, used);
       if (at >= 0) {
         used.insert(text[at].toLower());
-        QString marked = text;
-        marked.replace(QLatin1String("&"), QLatin1String("&&"));
-        // Each '&' before the letter became two.
-        marked.insert(at + text.left(at).count(QLatin1Char('&')), QLatin1Char('&'));
-        action->setText(marked);
+        action->setText(text.left(at) + QLatin1Char('&') + text.mid(at));
       }
     }
     if (QMenu* menu = action->menu()) AssignMnemonics(menu->actions());

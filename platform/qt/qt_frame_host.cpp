@@ -38,7 +38,7 @@ QAction* QtFrameHost::ActionFor(int commandId, const QString& text) {
 
 void QtFrameHost::AddMenuItems(QMenu& menu, const std::vector<MenuItem>& items) {
   for (const MenuItem& item : items) {
-    const QString text = QString::fromStdString(item.text);
+    const QString text = LiteralMenuText(item.text);
     switch (item.kind) {
       case MenuItem::Kind::kCommand: {
         QAction* action = ActionFor(item.id, text);
@@ -73,7 +73,7 @@ bool QtFrameHost::CreateCommandBar(const MenuResource& menu, const ToolbarResour
   titles_.clear();
   std::size_t tip = 0;
   for (const MenuItem& popup : menu.popups) {
-    QMenu* title = bar->addMenu(QString::fromStdString(popup.text));
+    QMenu* title = bar->addMenu(LiteralMenuText(popup.text));
     if (tip < tooltips.size())
       title->menuAction()->setToolTip(QString::fromStdString(tooltips[tip]));
     ++tip;
