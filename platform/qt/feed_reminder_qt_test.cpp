@@ -68,6 +68,13 @@ class FeedReminderQtTest : public QtProgramTest {
 // Without a service that takes it, the reminder stands on the status line while it is due; a
 // new feed ends it. The choice is kept for the next start.
 TEST_F(FeedReminderQtTest, WithoutANotificationServiceTheLineShowsTheReminder) {
+  // On a bus, the service must be neither there nor startable.
+  if (QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface()) {
+    const QString name = QString::fromLatin1(kNotificationsService);
+    if (bus->isServiceRegistered(name) || bus->activatableServiceNames().value().contains(name)) {
+      GTEST_SKIP() << "this bus has a notification service";
+    }
+  }
   {
     QtProgram& program = Start();
     ASSERT_TRUE(started_);
