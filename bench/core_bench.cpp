@@ -18,6 +18,7 @@
 #include "log/event_store.h"
 #include "stats/daily_summary.h"
 #include "stats/interval_series.h"
+#include "stats/status_line.h"
 #include "stats/status_summary.h"
 #include "sys/device_paths.h"
 #include "sys/posix_file_system.h"
@@ -199,6 +200,16 @@ void StatusTextsBench(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ComputeStatusTexts(store));
 }
 BENCHMARK(StatusTextsBench)->Name("ComputeStatusTexts_2000/ours")->UseRealTime();
+
+// The status line under the form, asked after every tap and every 30 seconds.
+void StatusLineBench(benchmark::State& state) {
+  MemoryFileSystem files;
+  EventStore store(files);
+  Fill(store, kStoreCapacity);
+  const Timestamp now = store.feedTimes[0] + 5400;
+  for (auto _ : state) benchmark::DoNotOptimize(ComputeStatusLine(store, now));
+}
+BENCHMARK(StatusLineBench)->Name("ComputeStatusLine_2000/ours")->UseRealTime();
 
 // Runs a program to its end with stdout and stderr sent to /dev/null.
 void RunProcess(benchmark::State& state, const std::vector<std::string>& argv) {

@@ -64,8 +64,10 @@ struct StatusReport {
 class StatusSource {
  public:
   virtual ~StatusSource() = default;
-  // `reminderAfterSeconds` is the feed reminder's setting; 0 turns it off.
-  virtual StatusReport CurrentStatus(int reminderAfterSeconds) = 0;
+  // `reminderAfterSeconds` is the feed reminder's setting; 0 turns it off. With `readFiles` the
+  // data files are read again to see whether another program changed them; otherwise the last
+  // finding stands, so that the line follows a tap without reading the files.
+  virtual StatusReport CurrentStatus(int reminderAfterSeconds, bool readFiles) = 0;
   // The data files' folder on this machine's disk, to watch for other programs' changes; empty
   // when the files are not on disk.
   virtual std::string DataFolderOnHost() const = 0;

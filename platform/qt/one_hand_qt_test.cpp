@@ -262,6 +262,8 @@ TEST_F(OneHandQtTest, AnotherProgramsChangeIsNotedUntilCtrlN) {
   ASSERT_TRUE(program.Activate());
   program.Key(Qt::Key_N, Qt::ControlModifier);
   EXPECT_EQ(program.app.document()->history.store.peeCount, 2);
+  // The files are looked at again just after the command.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return program.StatusTexts().size() == 3; }));
   EXPECT_EQ(program.StatusTexts().size(), 3u);
   EXPECT_TRUE(program.messages().empty());
 }

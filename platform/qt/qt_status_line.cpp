@@ -20,11 +20,11 @@ QtStatusLine::QtStatusLine(QMainWindow& window) : bar_(new QStatusBar(&window)),
   grid_->setVerticalSpacing(0);
   bar_->addWidget(lines_, 1);
   timer_.setInterval(kStatusLineRefreshMs);
-  QObject::connect(&timer_, &QTimer::timeout, bar_, [this] { Refresh(); });
+  QObject::connect(&timer_, &QTimer::timeout, bar_, [this] { RefreshAll(); });
   timer_.start();
   settle_.setSingleShot(true);
   settle_.setInterval(100);
-  QObject::connect(&settle_, &QTimer::timeout, bar_, [this] { Refresh(); });
+  QObject::connect(&settle_, &QTimer::timeout, bar_, [this] { RefreshAll(); });
   const auto changed = [this] { settle_.start(); };
   QObject::connect(&watcher_, &QFileSystemWatcher::directoryChanged, bar_, changed);
   QObject::connect(&watcher_, &QFileSystemWatcher::fileChanged, bar_, changed);
@@ -107,10 +107,17 @@ void QtStatusLine::FitWindow() {
 }
 
 void QtStatusLine::Refresh() {
+  Show(false);
+  if (source_ != nullptr) settle_.start();
+}
+
+void QtStatusLine::RefreshAll() { Show(true); }
+
+void QtStatusLine::Show(bool readFiles) {
   if (source_ == nullptr) return;
   refreshing_ = true;
-  WatchDataFolder();
-  const StatusReport report = source_->CurrentStatus(reminderSeconds_);
+  if (readFiles) WatchDataFolder();
+  const StatusReport report = source_->CurrentStatus(reminderSeconds_, readFiles);
   if (report.notifyNow) SendReminder(QString::fromStdString(*report.notifyNow));
   if (!report.reminder) reminderOnLine_ = false;
   std::vector<QString> texts;

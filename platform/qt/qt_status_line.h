@@ -31,8 +31,11 @@ class QtStatusLine {
   void SetVisible(bool visible);
   // 0 turns the reminder off.
   void SetReminderSeconds(int seconds);
-  // Asks the source again and shows its answer; sends a reminder that fell due.
+  // Asks the source again and shows its answer; sends a reminder that fell due. The data files
+  // are looked at again shortly after, off the path of the tap (RefreshAll).
   void Refresh();
+  // The same, looking at the data folder and its files now.
+  void RefreshAll();
   // Sizes the window to the form and the rows of the line.
   void FitWindow();
 
@@ -43,6 +46,7 @@ class QtStatusLine {
   QTimer& refreshTimer() { return timer_; }
 
  private:
+  void Show(bool readFiles);
   void ShowParts(const std::vector<QString>& texts);
   void WatchDataFolder();
   void SendReminder(const QString& text);

@@ -9,12 +9,13 @@
 
 namespace tovikka {
 
-StatusReport StatusLineSource::CurrentStatus(int reminderAfterSeconds) {
+StatusReport StatusLineSource::CurrentStatus(int reminderAfterSeconds, bool readFiles) {
   const Timestamp now = CurrentTime();
   const StatusLineTexts texts = ComputeStatusLine(store_, now);
   StatusReport report;
   report.parts = {texts.feed, texts.pee, texts.poop};
-  if (ChangedElsewhere()) report.parts.push_back(kChangedElsewhereNote);
+  if (readFiles) changedElsewhere_ = ChangedElsewhere();
+  if (changedElsewhere_) report.parts.push_back(kChangedElsewhereNote);
   report.reminder = FeedReminderText(store_, now, reminderAfterSeconds);
   report.notifyNow = reminder_.TakeDue(store_, now, reminderAfterSeconds);
   return report;

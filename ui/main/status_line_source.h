@@ -12,7 +12,7 @@ class StatusLineSource : public StatusSource {
  public:
   explicit StatusLineSource(const EventStore& store) : store_(store) {}
 
-  StatusReport CurrentStatus(int reminderAfterSeconds) override;
+  StatusReport CurrentStatus(int reminderAfterSeconds, bool readFiles) override;
   std::string DataFolderOnHost() const override;
 
  private:
@@ -20,6 +20,7 @@ class StatusLineSource : public StatusSource {
 
   const EventStore& store_;
   FeedReminder reminder_;
+  bool changedElsewhere_ = false;
 };
 
 }  // namespace tovikka
