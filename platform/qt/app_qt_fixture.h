@@ -42,7 +42,7 @@ namespace tovikka {
 
 // The QAction reached by walking the menu bar along `path`, by the texts without their
 // mnemonic markers.
-inline QAction* MenuEntry(QMainWindow& window, const std::vector<QString>& path) {
+inline QAction* MenuAction(QMainWindow& window, const std::vector<QString>& path) {
   QList<QAction*> actions = window.menuBar()->actions();
   QAction* found = nullptr;
   for (const QString& text : path) {
@@ -94,11 +94,11 @@ struct QtProgram {
   }
   // Triggers a menu entry the way choosing it does.
   void Choose(const std::vector<QString>& path) {
-    QAction* action = MenuEntry(window(), path);
+    QAction* action = MenuAction(window(), path);
     ASSERT_NE(action, nullptr) << path.back().toStdString();
     action->trigger();
   }
-  bool UndoEnabled() { return MenuEntry(window(), {"File", "Undo Last Entry"})->isEnabled(); }
+  bool UndoEnabled() { return MenuAction(window(), {"File", "Undo Last Entry"})->isEnabled(); }
 
   std::vector<std::string> Labels() {
     std::vector<std::string> labels;

@@ -183,7 +183,7 @@ TEST_F(AppQtTest, UndoIsEnabledExactlyAfterATap) {
     SCOPED_TRACE(button);
     Program& program = Start();
     ASSERT_TRUE(started_);
-    QAction* menuUndo = MenuEntry(program.window(), {"File", "Undo Last Entry"});
+    QAction* menuUndo = MenuAction(program.window(), {"File", "Undo Last Entry"});
     QToolButton* toolbarUndo = ToolButton(program.window(), "Undo");
     ASSERT_NE(menuUndo, nullptr);
     ASSERT_NE(toolbarUndo, nullptr);
@@ -262,7 +262,7 @@ TEST_F(AppQtTest, ClearAllErasesOnlyWhenConfirmed) {
       EXPECT_EQ(program.AllFiles(), files);
     }
     EXPECT_TRUE(program.messages().empty());
-    EXPECT_TRUE(MenuEntry(program.window(), {"File", "Undo Last Entry"})->isEnabled())
+    EXPECT_TRUE(MenuAction(program.window(), {"File", "Undo Last Entry"})->isEnabled())
         << "clearing leaves the last tap's undo state";
   }
 }
@@ -425,7 +425,7 @@ TEST_F(AppQtTest, WindowsSetTheTitleWhileOpenAndPutItBack) {
   }
   EXPECT_TRUE(program.messages().empty());
   // None of these windows is a tap: Undo still takes back the pee.
-  EXPECT_TRUE(MenuEntry(program.window(), {"File", "Undo Last Entry"})->isEnabled());
+  EXPECT_TRUE(MenuAction(program.window(), {"File", "Undo Last Entry"})->isEnabled());
 }
 
 // ---- Keys and the end of the run.
@@ -474,7 +474,7 @@ TEST_F(AppQtTest, CtrlNReloadsTheStoreFromTheFiles) {
   QTest::keyClick(&program.window(), Qt::Key_N, Qt::ControlModifier);
   EXPECT_EQ(program.Labels(), (std::vector<std::string>{"0:00", "0", "1:30", "2", "0:00", "0"}));
   EXPECT_EQ(program.AllFiles(), before);
-  EXPECT_FALSE(MenuEntry(program.window(), {"File", "Undo Last Entry"})->isEnabled());
+  EXPECT_FALSE(MenuAction(program.window(), {"File", "Undo Last Entry"})->isEnabled());
   EXPECT_EQ(program.window().windowTitle().toStdString(), "Tovikka");
 }
 
@@ -496,7 +496,7 @@ TEST_F(AppQtTest, AFileThatCannotBeWrittenIsReportedAndTheProgramGoesOn) {
   EXPECT_EQ(message, "Could not open " + pees + ": " + std::strerror(EISDIR) + ".");
   EXPECT_EQ(program.messages()[0].type, 0);
   EXPECT_EQ(program.Labels(), kZeroLabels);
-  EXPECT_FALSE(MenuEntry(program.window(), {"File", "Undo Last Entry"})->isEnabled());
+  EXPECT_FALSE(MenuAction(program.window(), {"File", "Undo Last Entry"})->isEnabled());
 
   // The failed tap's pee is kept in memory for the next pee to write; the poop's refresh shows it.
   program.Click(IDC_POOP);

@@ -78,15 +78,15 @@ TEST_F(FeedReminderQtTest, WithoutANotificationServiceTheLineShowsTheReminder) {
   {
     QtProgram& program = Start();
     ASSERT_TRUE(started_);
-    EXPECT_TRUE(MenuEntry(program.window(), {"View", "Feed Reminder", "Off"})->isChecked())
+    EXPECT_TRUE(MenuAction(program.window(), {"View", "Feed Reminder", "Off"})->isChecked())
         << "off by default";
     ChooseReminder(program, "2:00");
-    EXPECT_TRUE(MenuEntry(program.window(), {"View", "Feed Reminder", "2:00"})->isChecked());
-    EXPECT_FALSE(MenuEntry(program.window(), {"View", "Feed Reminder", "Off"})->isChecked());
+    EXPECT_TRUE(MenuAction(program.window(), {"View", "Feed Reminder", "2:00"})->isChecked());
+    EXPECT_FALSE(MenuAction(program.window(), {"View", "Feed Reminder", "Off"})->isChecked());
   }
   QtProgram& program = Start();
   ASSERT_TRUE(started_);
-  EXPECT_TRUE(MenuEntry(program.window(), {"View", "Feed Reminder", "2:00"})->isChecked());
+  EXPECT_TRUE(MenuAction(program.window(), {"View", "Feed Reminder", "2:00"})->isChecked());
   program.Key(Qt::Key_S);
   clock_.Advance(7199);
   Tick(program);

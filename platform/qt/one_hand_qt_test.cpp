@@ -283,7 +283,7 @@ TEST_F(OneHandQtTest, StatusLineIsHiddenFromTheViewMenuAndStaysHidden) {
   {
     QtProgram& program = Start();
     ASSERT_TRUE(started_);
-    QAction* entry = MenuEntry(program.window(), {"View", "Status Line"});
+    QAction* entry = MenuAction(program.window(), {"View", "Status Line"});
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->isCheckable());
     EXPECT_TRUE(entry->isChecked()) << "shown by default";
@@ -295,7 +295,7 @@ TEST_F(OneHandQtTest, StatusLineIsHiddenFromTheViewMenuAndStaysHidden) {
   QtProgram& program = Start();
   ASSERT_TRUE(started_);
   EXPECT_FALSE(program.statusLine()->bar()->isVisible());
-  QAction* entry = MenuEntry(program.window(), {"View", "Status Line"});
+  QAction* entry = MenuAction(program.window(), {"View", "Status Line"});
   EXPECT_FALSE(entry->isChecked());
   entry->trigger();
   EXPECT_TRUE(program.statusLine()->bar()->isVisible());
@@ -320,7 +320,7 @@ TEST_F(OneHandQtTest, NightColoursChangeThePaletteAndThePaintingAndPersist) {
   {
     QtProgram& program = Start();
     ASSERT_TRUE(started_);
-    QAction* night = MenuEntry(program.window(), {"View", "Night Colours"});
+    QAction* night = MenuAction(program.window(), {"View", "Night Colours"});
     ASSERT_NE(night, nullptr);
     EXPECT_FALSE(night->isChecked()) << "off by default";
     const QColor dayWindow = program.window().palette().color(QPalette::Window);
@@ -348,7 +348,7 @@ TEST_F(OneHandQtTest, NightColoursChangeThePaletteAndThePaintingAndPersist) {
   // Kept for the next start; turned off, the day comes back.
   QtProgram& program = Start();
   ASSERT_TRUE(started_);
-  QAction* night = MenuEntry(program.window(), {"View", "Night Colours"});
+  QAction* night = MenuAction(program.window(), {"View", "Night Colours"});
   EXPECT_TRUE(night->isChecked());
   EXPECT_TRUE(NightColoursOn());
   night->trigger();
@@ -423,7 +423,7 @@ TEST_F(OneHandQtTest, AltFAndAltVOpenTheMenus) {
   // A letter inside the open menu chooses its entry: Alt+V, then that of "Pee History...".
   QtProgram& program = Start();
   ASSERT_TRUE(started_);
-  QAction* pee = MenuEntry(program.window(), {"View", "Pee History..."});
+  QAction* pee = MenuAction(program.window(), {"View", "Pee History..."});
   const QString text = pee->text();
   const QChar letter = text[text.indexOf(QLatin1Char('&')) + 1];
   int opened = 0;
