@@ -205,8 +205,8 @@ QAction* QtFrameHost::action(int commandId) const {
 
 void QtFrameHost::ShowWindow() {
   ApplyViewOptions();
-  mainWindow_.show();
   if (statusLine_) statusLine_->FitWindow();
+  mainWindow_.show();
 }
 
 void QtFrameHost::CloseWindow() { mainWindow_.close(); }

@@ -1,5 +1,6 @@
 #include "platform/qt/qt_status_line.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -71,6 +72,8 @@ void QtStatusLine::ShowParts(const std::vector<QString>& texts) {
     auto* label = new QLabel(lines_);
     label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("statusPart%1").arg(index));
+    // A new text never resizes the window: the rows take the form's width as it is.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     if (index == 1 || index == 2) {
       grid_->addWidget(label, 1, index - 1);
     } else {
@@ -101,9 +104,16 @@ void QtStatusLine::FitWindow() {
   const QWidget* form = window->centralWidget();
   const int width = form != nullptr ? form->width() : window->width();
   // Without a wrapping row the layout has no height for a width.
+  // Sizes are known once the style has polished the rows.
+  bar_->ensurePolished();
+  for (QLabel* label : labels()) label->ensurePolished();
   lines_->setFixedHeight(grid_->hasHeightForWidth() ? grid_->totalHeightForWidth(width)
                                                     : grid_->totalSizeHint().height());
+  // The bar lays itself out lazily; it is asked now, so the window's size is right before it is
+  // shown and never changes under a shown window by itself.
+  if (QLayout* layout = bar_->layout()) layout->activate();
   window->adjustSize();
+  if (QLayout* layout = window->layout()) layout->activate();
 }
 
 void QtStatusLine::Refresh() {
@@ -115,6 +125,9 @@ void QtStatusLine::RefreshAll() { Show(true); }
 
 void QtStatusLine::Show(bool readFiles) {
   if (source_ == nullptr) return;
+  // A dialog open is a command under way (the breast dialog holds a measured end of feed in
+  // memory only); its end refreshes the line again.
+  if (QApplication::activeModalWidget() != nullptr) readFiles = false;
   refreshing_ = true;
   if (readFiles) WatchDataFolder();
   const StatusReport report = source_->CurrentStatus(reminderSeconds_, readFiles);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "log/data_files.h"
+#include "log/kind_list.h"
 #include "sys/clock.h"
 #include "sys/file_error.h"
 #include "sys/file_system.h"
@@ -28,7 +29,7 @@ bool StatusLineSource::ChangedElsewhere() const {
   if (store_.dataFolder.empty() || !store_.files().Shared()) return false;
   for (EventKind kind : {EventKind::kFeed, EventKind::kPee, EventKind::kPoop}) {
     const KindSync& sync = store_.Sync(kind);
-    if (!sync.base || sync.unsaved) continue;
+    if (sync.unsaved || (!sync.base && !sync.baseIsMemory)) continue;
     KindList disk;
     try {
       disk = ReadKindFresh(store_, kind);
@@ -38,9 +39,10 @@ bool StatusLineSource::ChangedElsewhere() const {
       continue;
     }
     const auto same = [](const StoredEntry& a, const StoredEntry& b) { return a.SameValue(b); };
-    if (!std::equal(sync.base->begin(), sync.base->end(), disk.begin(), disk.end(), same)) {
-      return true;
-    }
+    const bool unchanged = sync.baseIsMemory ? SameAsMemory(disk, store_, kind)
+                                             : std::equal(sync.base->begin(), sync.base->end(),
+                                                          disk.begin(), disk.end(), same);
+    if (!unchanged) return true;
   }
   return false;
 }
