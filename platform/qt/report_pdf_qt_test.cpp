@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/ravlo_app.h"
+#include "platform/qt/menu_mnemonics.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window_system.h"
 #include "platform/qt/template_window.h"
@@ -144,7 +145,7 @@ QAction* MenuAction(QMainWindow& window, const std::vector<QString>& path) {
   for (const QString& text : path) {
     found = nullptr;
     for (QAction* action : actions) {
-      if (action->text() == text) found = action;
+      if (WithoutMnemonic(action->text()) == text) found = action;
     }
     if (found == nullptr) return nullptr;
     if (found->menu() != nullptr) actions = found->menu()->actions();
