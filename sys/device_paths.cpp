@@ -1,8 +1,13 @@
 #include "sys/device_paths.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 #include "tovikka_install_layout.h"
 
@@ -19,10 +24,35 @@ std::string StripTrailingSlashes(std::string path) {
   return path;
 }
 
-std::string Home() {
-  std::string home = Env("HOME");
-  return home.empty() ? std::string("/") : StripTrailingSlashes(home);
+// The home folder of this process's user in the password database; empty when it has none.
+std::string PasswordHome() {
+  std::vector<char> buffer(1024);
+  passwd entry;
+  passwd* found = nullptr;
+  int error;
+  while ((error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) ==
+             ERANGE &&
+         buffer.size() < (1u << 20)) {
+    buffer.resize(2 * buffer.size());
+  }
+  if (error != 0 || found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/') {
+    return std::string();
+  }
+  return found->pw_dir;
 }
+
+// $HOME, else the password database's entry: a program started without HOME (a service, a
+// cron job, `env -i`) must not put its data under "/".
+std::optional<std::string> KnownHome() {
+  std::string home = Env("HOME");
+  if (home.empty()) home = PasswordHome();
+  if (home.empty()) return std::nullopt;
+  return StripTrailingSlashes(home);
+}
+
+// Where nothing names a home, paths below "/" are still formed, but no default folder is made
+// there (see FromEnvironment).
+std::string Home() { return KnownHome().value_or("/"); }
 
 // XDG_DOCUMENTS_DIR from user-dirs.dirs, whose lines read XDG_DOCUMENTS_DIR="$HOME/Documents".
 std::string XdgDocumentsDir() {
@@ -69,23 +99,25 @@ DevicePaths DevicePaths::FromEnvironment(const std::optional<std::string>& dataD
     std::string xdg = Env("XDG_DATA_HOME");
     data.hostFolder =
         (xdg.empty() ? Home() + "/.local/share" : StripTrailingSlashes(xdg)) + "/tovikka";
-    data.createWhenMissing = true;
+    data.createWhenMissing = !xdg.empty() || KnownHome().has_value();
   }
   mounts.push_back(data);
 
-  Mount documents{"\\My Documents\\", "", false};
+  // The export goes where the user keeps documents, through a link if the user put one there.
+  Mount documents{"\\My Documents\\", "", false, PathRule::kRegularFile};
   if (!Env("TOVIKKA_DOCUMENTS_DIR").empty()) {
     documents.hostFolder = StripTrailingSlashes(Env("TOVIKKA_DOCUMENTS_DIR"));
   } else {
     documents.hostFolder = XdgDocumentsDir();
-    documents.createWhenMissing = true;
+    documents.createWhenMissing = KnownHome().has_value();
   }
   mounts.push_back(documents);
 
   std::string share = Env("TOVIKKA_SHARE_DIR");
   if (share.empty()) share = FolderBesideProgram(programPath, kShareFolderFromProgram);
   if (share.empty()) share = kInstalledShareFolder;
-  mounts.push_back(Mount{"\\Windows\\", StripTrailingSlashes(share), false});
+  mounts.push_back(
+      Mount{"\\Windows\\", StripTrailingSlashes(share), false, PathRule::kRegularFile});
   return DevicePaths(std::move(mounts));
 }
 

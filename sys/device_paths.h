@@ -7,7 +7,8 @@
 //                             (../share/tovikka from its bin/ folder) holding the tap sound
 //
 // Only the default (XDG) folders are created when missing: a folder the user named must exist,
-// so that a typo never starts an empty log somewhere else.
+// so that a typo never starts an empty log somewhere else. Without $HOME the home folder is the
+// password database's entry of the user.
 #pragma once
 
 #include <optional>
@@ -18,10 +19,23 @@
 
 namespace tovikka {
 
+// What may be opened at a file's path under a folder.
+enum class PathRule {
+  // The program's own files (the data folder): a regular file, never reached through a symbolic
+  // link, so nothing outside the folder is ever read or written for it.
+  kRegularFileNoLink,
+  // The user's files (the documents folder): a symbolic link to a regular file is the user's
+  // choice, but a FIFO or a device is no file to write an export into.
+  kRegularFile,
+  // Whatever the host has there, devices included (a test reaches /dev/full through it).
+  kAnyFile,
+};
+
 struct Mount {
   std::string deviceFolder;  // with its trailing backslash, e.g. "\My Documents\"
   std::string hostFolder;    // without a trailing slash
   bool createWhenMissing = false;
+  PathRule rule = PathRule::kRegularFileNoLink;
 };
 
 class DevicePaths {

@@ -9,8 +9,8 @@ namespace {
 std::string BuildMessage(FileOperation operation, const std::string& devicePath,
                          const std::string& hostPath, const std::string& reason) {
   const std::string& shown = hostPath.empty() ? devicePath : hostPath;
-  return std::string("Could not ") + FileOperationVerb(operation) + " " + shown + ": " + reason +
-         ".";
+  return std::string("Could not ") + FileOperationVerb(operation) + " " +
+         EscapeControlCharacters(shown) + ": " + reason + ".";
 }
 
 }  // namespace
@@ -26,6 +26,36 @@ const char* FileOperationVerb(FileOperation operation) {
     case FileOperation::kLock: return "lock";
   }
   return "use";
+}
+
+std::string EscapeControlCharacters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7f) {
+      out += c;
+      continue;
+    }
+    switch (c) {
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default: {
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += "\\x";
+        out += kHex[u >> 4];
+        out += kHex[u & 0xf];
+      }
+    }
+  }
+  return out;
 }
 
 FileError::FileError(FileOperation operation, std::string devicePath, std::string hostPath,

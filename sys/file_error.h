@@ -3,10 +3,15 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tovikka {
 
 enum class FileOperation { kOpen, kSeek, kRead, kWrite, kClose, kDelete, kLock };
+
+// The reason of a failure that no error number names: a FIFO, socket, device or symbolic link
+// stands where a file of the data folder belongs (errorNumber() is 0 then).
+inline constexpr const char* kNotRegularFile = "not a regular file";
 
 // Thrown by every file operation of the platform. The framework's command dispatcher (and the
 // CLI's top level) is the only place that catches it; it shows Message() to the user.
@@ -25,6 +30,7 @@ class FileError : public std::runtime_error {
   int errorNumber() const { return errorNumber_; }
 
   // "Could not write /home/ana/.local/share/tovikka/DPees.rvk: No space left on device."
+  // Always one line: control characters of the path are shown escaped.
   std::string Message() const { return what(); }
 
  private:
@@ -35,5 +41,9 @@ class FileError : public std::runtime_error {
 };
 
 const char* FileOperationVerb(FileOperation operation);
+
+// `text` with every control character written as an escape ("\n", "\t", "\r", else "\x1b"), so
+// a folder name holding a line feed cannot make one report read as two.
+std::string EscapeControlCharacters(std::string_view text);
 
 }  // namespace tovikka

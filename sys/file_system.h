@@ -76,8 +76,13 @@ class FileLock {
   virtual ~FileLock() = default;
 };
 
-// What a file holds, in few bytes: two stamps differ when the contents differ (a 64-bit hash of
-// the bytes, so a chance match is out of reach in practice).
+// No reader of a data folder's file takes more than this many bytes of it: a list file holds
+// at most 8004, a save journal of one kind 24,100.
+inline constexpr std::size_t kStampedBytes = 32768;
+
+// What a file holds, in few bytes: two stamps differ when the contents that a reader takes
+// differ (a 64-bit hash of the first kStampedBytes bytes, so a chance match is out of reach in
+// practice, and the file's size). A huge or sparse file costs no more to stamp than a full one.
 struct FileStamp {
   bool exists = false;
   std::uint64_t size = 0;

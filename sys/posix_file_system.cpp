@@ -6,17 +6,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 
 #include "sys/file_error.h"
+#include "sys/regular_file.h"
 
 namespace tovikka {
 namespace {
 
 // mkdir -p, for the default folders only.
 void MakeFolders(const std::string& folder) {
-  for (std::size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string part = folder.substr(0, slash);
     if (!part.empty()) ::mkdir(part.c_str(), 0755);  // failures show at the open that follows
     if (slash == std::string::npos) break;
@@ -44,8 +45,9 @@ class PosixBinaryFile : public BinaryFile {
     position_ = static_cast<off_t>(offset);
   }
 
-  // The first read of a file opened for reading takes the whole of a data file (its largest
-  // content is 8004 bytes) in one system call; later reads are served from that copy.
+  // The first read of a file opened for reading takes the whole of a data file in one system
+  // call; later reads are served from that copy. It never reads more than a list file can hold,
+  // so a huge file costs no more than a full one.
   std::size_t Read(void* buffer, std::size_t size) override {
     if (readAhead_ == nullptr && readOnly_) {
       readAhead_.reset(new char[kReadAhead]);  // filled by the read below, not zeroed
@@ -111,7 +113,7 @@ class PosixBinaryFile : public BinaryFile {
     return done;
   }
 
-  static constexpr std::size_t kReadAhead = 8192;
+  static constexpr std::size_t kReadAhead = 4 + 4 * 2000;  // a count and 2000 values
 
   int fd_;
   bool readOnly_;
@@ -171,48 +173,55 @@ std::string PosixFileSystem::PrepareHostPath(const std::string& devicePath,
   return *host;
 }
 
+PathRule PosixFileSystem::RuleOf(const std::string& devicePath) const {
+  const Mount* mount = paths_.MountOf(devicePath);
+  return mount != nullptr ? mount->rule : PathRule::kRegularFileNoLink;
+}
+
 std::unique_ptr<BinaryFile> PosixFileSystem::OpenBinary(const std::string& devicePath,
                                                         FileAccess access) {
   const std::string host = PrepareHostPath(devicePath, FileOperation::kOpen);
   const bool reading = access != FileAccess::kWrite;
-  const int flags = (reading ? O_RDONLY : O_WRONLY) | O_CLOEXEC;
-  // Opening an existing file without O_CREAT skips the folder's lock that creation takes; only
-  // a missing file is opened again with it.
-  int fd;
-  do {
-    fd = ::open(host.c_str(), flags);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0 && errno == ENOENT && access == FileAccess::kReadExisting) return nullptr;
-  if (fd < 0 && errno == ENOENT) {
-    // With O_CREAT, ENOENT means the folder itself is missing: that is the error to report, so
-    // only an interrupted call is tried again.
-    do {
-      fd = ::open(host.c_str(), flags | O_CREAT, 0644);
-    } while (fd < 0 && errno == EINTR);
-  }
-  if (fd < 0) throw FileError(FileOperation::kOpen, devicePath, host, errno);
-  // Without O_CREAT a folder in a data file's place opens for reading; it is no file to read, and
-  // the open is the step that fails for it, as it does for writing.
-  struct stat status;
-  if (reading && ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-    ::close(fd);
-    throw FileError(FileOperation::kOpen, devicePath, host, EISDIR);
-  }
-  return std::make_unique<PosixBinaryFile>(fd, reading, devicePath, host);
+  const OpenedFile file = OpenRegularFile(
+      host, reading ? O_RDONLY : O_WRONLY,
+      access == FileAccess::kReadExisting ? WhenMissing::kFail : WhenMissing::kCreate,
+      RuleOf(devicePath));
+  if (file.fd < 0 && file.error == ENOENT && access == FileAccess::kReadExisting) return nullptr;
+  if (file.fd < 0) ThrowOpenFailure(file, FileOperation::kOpen, devicePath, host);
+  return std::make_unique<PosixBinaryFile>(file.fd, reading, devicePath, host);
+}
+
+void ThrowOpenFailure(const OpenedFile& file, FileOperation operation,
+                      const std::string& devicePath, const std::string& hostPath) {
+  if (file.NotRegular()) throw FileError(operation, devicePath, hostPath, 0, kNotRegularFile);
+  throw FileError(operation, devicePath, hostPath, file.error);
+}
+
+int OpenRegularFileOrThrow(const std::string& devicePath, const std::string& hostPath, int flags,
+                           WhenMissing missing, PathRule rule) {
+  const OpenedFile file = OpenRegularFile(hostPath, flags, missing, rule);
+  if (file.fd < 0) ThrowOpenFailure(file, FileOperation::kOpen, devicePath, hostPath);
+  return file.fd;
 }
 
 std::unique_ptr<TextStream> OpenHostTextStream(const std::string& devicePath,
-                                               const std::string& hostPath) {
+                                               const std::string& hostPath, PathRule rule) {
+  // Mode "w+": read and write, created when missing, emptied when present.
+  const int fd =
+      OpenRegularFileOrThrow(devicePath, hostPath, O_RDWR | O_TRUNC, WhenMissing::kCreate, rule);
   errno = 0;
-  std::FILE* file = std::fopen(hostPath.c_str(), "w+");
+  std::FILE* file = ::fdopen(fd, "w+");
   if (file == nullptr) {
-    throw FileError(FileOperation::kOpen, devicePath, hostPath, errno ? errno : EIO);
+    const int error = errno ? errno : EIO;
+    ::close(fd);
+    throw FileError(FileOperation::kOpen, devicePath, hostPath, error);
   }
   return std::make_unique<StdioTextStream>(file, devicePath, hostPath);
 }
 
 std::unique_ptr<TextStream> PosixFileSystem::OpenText(const std::string& devicePath) {
-  return OpenHostTextStream(devicePath, PrepareHostPath(devicePath, FileOperation::kOpen));
+  return OpenHostTextStream(devicePath, PrepareHostPath(devicePath, FileOperation::kOpen),
+                            RuleOf(devicePath));
 }
 
 bool PosixFileSystem::Delete(const std::string& devicePath) {

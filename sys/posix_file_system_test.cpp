@@ -35,7 +35,7 @@ std::string Expected(const char* verb, const std::string& shown, int error) {
 }
 
 // The data folder is named explicitly and exists; the documents folder is a default one that
-// does not exist yet; "\Dev\" reaches the host's device files.
+// does not exist yet; "\Dev\" reaches the host's device files (a mount that allows them).
 class PosixFileSystemTest : public ::testing::Test {
  protected:
   PosixFileSystemTest()
@@ -43,7 +43,7 @@ class PosixFileSystemTest : public ::testing::Test {
         docs(tmp.path() + "/docs"),
         files(DevicePaths({{"\\Program Files\\Tovikka\\", data, false},
                            {"\\My Documents\\", docs, true},
-                           {"\\Dev\\", "/dev", false}})) {
+                           {"\\Dev\\", "/dev", false, PathRule::kAnyFile}})) {
     fs::create_directory(data);
   }
 

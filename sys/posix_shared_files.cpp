@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <limits>
 
 #include "sys/posix_file_system.h"
+#include "sys/regular_file.h"
 
 namespace tovikka {
 namespace {
@@ -26,12 +28,18 @@ class FlockLock : public FileLock {
   int fd_;
 };
 
-int OpenRetrying(const std::string& path, int flags) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+// Opens the lock file, creating it when missing, or throws FileError (kLock). Never through a
+// symbolic link (a dangling one would create its target outside the folder), and only a regular
+// file: a lock taken on a FIFO or on a link's target would not be the lock that the other
+// programs take, and the open of a FIFO must not wait.
+int OpenLockFile(const std::string& devicePath, const std::string& host, PathRule rule) {
+  OpenedFile file = OpenRegularFile(host, O_RDWR, WhenMissing::kCreate, rule);
+  // In a folder that cannot be written, a lock file someone else made can still be locked.
+  if (file.fd < 0 && (file.error == EACCES || file.error == EROFS)) {
+    file = OpenRegularFile(host, O_RDONLY, WhenMissing::kFail, rule);
+  }
+  if (file.fd < 0) ThrowOpenFailure(file, FileOperation::kLock, devicePath, host);
+  return file.fd;
 }
 
 // FNV-1a, 64 bits: a change of any byte changes the stamp.
@@ -47,11 +55,7 @@ std::uint64_t HashBytes(std::uint64_t hash, const unsigned char* bytes, std::siz
 
 std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, LockMode mode) {
   const std::string host = PrepareHostPath(devicePath, FileOperation::kLock);
-  // Never through a symbolic link: a dangling one would create its target outside the folder.
-  int fd = OpenRetrying(host, O_RDWR | O_CREAT | O_NOFOLLOW);
-  // In a folder that cannot be written, a lock file someone else made can still be locked.
-  if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = OpenRetrying(host, O_RDONLY | O_NOFOLLOW);
-  if (fd < 0) throw FileError(FileOperation::kLock, devicePath, host, errno);
+  const int fd = OpenLockFile(devicePath, host, RuleOf(devicePath));
   const int operation = (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   // A bounded wait: a program stopped while it holds the lock (Ctrl+Z) must not freeze every
   // other one for ever. flock has no timeout, so it is tried again every few milliseconds.
@@ -90,29 +94,31 @@ std::optional<FileStamp> PosixFileSystem::Stamp(const std::string& devicePath) c
   const FileStamp unreadable{true, std::numeric_limits<std::uint64_t>::max(), 0};
   const std::optional<std::string> host = paths().ToHost(devicePath);
   if (!host) return unreadable;
-  const int fd = OpenRetrying(*host, O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT ? FileStamp{} : unreadable;
-  // Only a regular file has a content to stamp; a device in its place (/dev/full) could be
+  // Only a regular file has a content to stamp; a device in its place (/dev/zero) could be
   // read for ever.
-  struct stat status;
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
+  const OpenedFile file = OpenRegularFile(*host, O_RDONLY, WhenMissing::kFail, RuleOf(devicePath));
+  if (file.fd < 0) return file.error == ENOENT ? FileStamp{} : unreadable;
+  if (!S_ISREG(file.status.st_mode)) {
+    ::close(file.fd);
     return unreadable;
   }
-  FileStamp stamp{true, 0, 0xcbf29ce484222325ULL};
+  // No reader takes more than kStampedBytes of a file, so bytes past them change nothing that
+  // is read; the size still tells a longer file from a shorter one.
+  FileStamp stamp{true, static_cast<std::uint64_t>(file.status.st_size), 0xcbf29ce484222325ULL};
   unsigned char buffer[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  std::size_t done = 0;
+  while (done < kStampedBytes) {
+    const ssize_t n = ::read(file.fd, buffer, std::min(sizeof buffer, kStampedBytes - done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       stamp = unreadable;
       break;
     }
     if (n == 0) break;
-    stamp.size += static_cast<std::uint64_t>(n);
+    done += static_cast<std::size_t>(n);
     stamp.hash = HashBytes(stamp.hash, buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
+  ::close(file.fd);
   return stamp;
 }
 

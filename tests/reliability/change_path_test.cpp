@@ -243,7 +243,7 @@ TEST(ChangePathTest, ALockThatCannotBeTakenFailsEveryChange) {
   EXPECT_FALSE(fs::exists(outside));
   const CliRun run = RunCli(kCli, {"--data-dir", folder.path(), "record", "pee"});
   EXPECT_EQ(run.err, "Could not lock " + folder.HostFile("tovikka.lock") + ": " +
-                         std::strerror(ELOOP) + ".\n");
+                         kNotRegularFile + ".\n");
   // A link in the lock file's place is no read-only folder: reading refuses it too.
   EXPECT_EQ(RunCli(kCli, {"--data-dir", folder.path(), "status"}).exitStatus, 1);
   EXPECT_FALSE(fs::exists(outside));

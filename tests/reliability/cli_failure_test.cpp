@@ -41,18 +41,21 @@ TEST(CliFailureTest, EveryCommandInAMissingFolderExitsOneWithTheMessage) {
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
-// A full disk under one data file: the record that must write it fails and says so; the files
-// of the other kinds and the next load are unharmed, and no journal is left behind.
+// A disk that takes no more bytes (the child may not write past offset 0 of any file): the
+// record's save fails at its first write, the journal's, and says so; no data file is touched,
+// the files of the other kinds and the next load are unharmed, and no journal is left pending.
+// (A data file linked to /dev/full no longer reaches the device: see hostile_folder_test.cpp.)
 TEST(CliFailureTest, AWriteThatFailsIsReportedAndTheOtherKindsStay) {
   TempDataFolder folder;
   ASSERT_EQ(RunCli(kCli, {"--data-dir", folder.path(), "record", "poop"}).exitStatus, 0);
-  std::filesystem::remove(folder.HostFile(kPeeTimesFile));
-  std::filesystem::create_symlink("/dev/full", folder.HostFile(kPeeTimesFile));
-  const CliRun run = RunCli(kCli, {"--data-dir", folder.path(), "record", "pee"});
+  CliSetup full;
+  full.fileSizeLimit = 0;
+  const CliRun run = RunCli(kCli, {"--data-dir", folder.path(), "record", "pee"}, full);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, Message("write", folder.HostFile(kPeeTimesFile), "No space left on device"));
+  EXPECT_EQ(run.err, Message("write", folder.HostFile(kSaveJournalFile), "File too large"));
   EXPECT_FALSE(folder.JournalPending());
+  EXPECT_EQ(std::filesystem::file_size(folder.HostFile(kPeeTimesFile)), 0u);
   const CliRun status = RunCli(kCli, {"--data-dir", folder.path(), "status"});
   EXPECT_EQ(status.exitStatus, 0) << status.err;
   EXPECT_EQ(status.out, "0:00\n0\n0:00\n0\n0:00\n1\n");
