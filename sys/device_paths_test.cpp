@@ -1,6 +1,8 @@
 #include "sys/device_paths.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -115,6 +117,36 @@ TEST(DevicePathsTest, DocumentsFolderComesFromTheEnvironmentOrTheUserDirs) {
       Environment(home.path(), "/data", std::nullopt, std::nullopt, std::nullopt));
   EXPECT_EQ(MountFor(DevicePaths::FromEnvironment(), "\\My Documents\\").hostFolder,
             home.path() + "/Docs");
+}
+
+// A program started without HOME (a service, `env -i`) keeps its data in the user's home from
+// the password database, never under "/".
+TEST(DevicePathsTest, WithoutHomeTheHomeFolderComesFromThePasswordDatabase) {
+  const passwd* user = ::getpwuid(::getuid());
+  ASSERT_NE(user, nullptr);
+  const std::string home = user->pw_dir;
+  for (const Opt& unsetHome : {Opt(std::nullopt), Opt("")}) {
+    SCOPED_TRACE(unsetHome ? "HOME empty" : "HOME unset");
+    ScopedEnvironment env(
+        Environment(unsetHome, std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+    const DevicePaths paths = DevicePaths::FromEnvironment();
+    const Mount& data = MountFor(paths, "\\Program Files\\Tovikka\\");
+    EXPECT_EQ(data.hostFolder, home + "/.local/share/tovikka");
+    EXPECT_TRUE(data.createWhenMissing);
+    EXPECT_EQ(MountFor(paths, "\\My Documents\\").hostFolder, home + "/Documents");
+  }
+}
+
+// The data folder holds only the program's own files; the documents folder the user's, which
+// may be links the user made.
+TEST(DevicePathsTest, EachFolderHasTheRuleOfWhatMayBeOpenedInIt) {
+  ScopedEnvironment env(
+      Environment("/home/ana", std::nullopt, std::nullopt, std::nullopt, "/nonexistent-config"));
+  const DevicePaths paths = DevicePaths::FromEnvironment("/data");
+  EXPECT_EQ(MountFor(paths, "\\Program Files\\Tovikka\\").rule, PathRule::kRegularFileNoLink);
+  EXPECT_EQ(MountFor(paths, "\\My Documents\\").rule, PathRule::kRegularFile);
+  EXPECT_EQ(MountFor(paths, "\\Windows\\").rule, PathRule::kRegularFile);
+  EXPECT_EQ(Mount{}.rule, PathRule::kRegularFileNoLink);  // a mount made without a rule is strict
 }
 
 TEST(DevicePathsTest, WindowsFolderIsTheShareFolderBesideTheProgram) {

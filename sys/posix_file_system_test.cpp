@@ -8,8 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "log/change_path.h"
 #include "log/data_files.h"
@@ -250,6 +252,97 @@ TEST_F(PosixFileSystemTest, TextStreamsReplaceTheirFile) {
   text->Write("second\n", 7);
   text->Close();
   EXPECT_EQ(ReadHostFile(docs + "/export.txt"), "second\n");
+}
+
+// Whatever stands in a data file's place, each operation of the file system answers at once:
+// the opens fail with "not a regular file" (a folder with its own error), the lock too, and the
+// stamp matches no real content. Nothing outside the folder is read, written or created.
+TEST_F(PosixFileSystemTest, OddFilesInTheDataFolderAreRefusedByEveryOperation) {
+  const std::string outside = tmp.path() + "/outside";
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& host)> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"FIFO", [](const std::string& host) { ASSERT_EQ(::mkfifo(host.c_str(), 0644), 0); },
+       kNotRegularFile},
+      {"link to a file outside",
+       [&](const std::string& host) {
+         WriteHostFile(outside, "keep");
+         fs::create_symlink(outside, host);
+       },
+       kNotRegularFile},
+      {"dangling link", [&](const std::string& host) { fs::create_symlink(outside, host); },
+       kNotRegularFile},
+      {"link to /dev/zero", [](const std::string& host) { fs::create_symlink("/dev/zero", host); },
+       kNotRegularFile},
+      {"folder", [](const std::string& host) { fs::create_directory(host); },
+       std::strerror(EISDIR)},
+  };
+  const std::string device = "\\Program Files\\Tovikka\\odd";
+  const std::string host = data + "/odd";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(host);
+    fs::remove(outside);
+    c.make(host);
+    const bool hadOutside = fs::exists(outside);
+    struct Operation {
+      const char* verb;
+      std::function<void()> run;
+    };
+    const Operation operations[] = {
+        {"open", [&] { files.OpenBinary(device, FileAccess::kRead); }},
+        {"open", [&] { files.OpenBinary(device, FileAccess::kReadExisting); }},
+        {"open", [&] { files.OpenBinary(device, FileAccess::kWrite); }},
+        {"open", [&] { files.OpenText(device); }},
+        {"lock", [&] { files.Lock(device, LockMode::kShared); }},
+        {"lock", [&] { files.Lock(device, LockMode::kExclusive); }},
+    };
+    for (const Operation& operation : operations) {
+      try {
+        operation.run();
+        ADD_FAILURE() << "opened to " << operation.verb;
+      } catch (const FileError& e) {
+        EXPECT_EQ(e.Message(),
+                  std::string("Could not ") + operation.verb + " " + host + ": " + c.reason + ".");
+      }
+    }
+    const FileStamp stamp = *files.Stamp(device);
+    EXPECT_TRUE(stamp.exists);
+    EXPECT_NE(stamp, FileStamp({true, 0, 0xcbf29ce484222325ULL}));  // not an empty file's
+    EXPECT_EQ(fs::exists(outside), hadOutside);
+    if (hadOutside) {
+      EXPECT_EQ(ReadHostFile(outside), "keep");
+    }
+  }
+}
+
+// A stamp takes the bytes that any reader takes (kStampedBytes) and the size: a change there
+// shows, a change past them cannot matter to a reader, and a file of a terabyte (sparse) costs
+// no more than a full data file.
+TEST_F(PosixFileSystemTest, AStampCoversTheBytesAReaderTakesAndTheSize) {
+  const std::string device = "\\Program Files\\Tovikka\\DPoop.rvk";
+  const std::string host = data + "/DPoop.rvk";
+  std::string bytes(kStampedBytes + 1000, 'a');
+  WriteHostFile(host, bytes);
+  const FileStamp before = *files.Stamp(device);
+  EXPECT_EQ(before.size, bytes.size());
+
+  bytes[kStampedBytes + 10] = 'b';  // past what any reader takes
+  WriteHostFile(host, bytes);
+  EXPECT_EQ(*files.Stamp(device), before);
+  bytes[kStampedBytes - 1] = 'b';  // the last byte that a reader may take
+  WriteHostFile(host, bytes);
+  EXPECT_NE(*files.Stamp(device), before);
+  WriteHostFile(host, bytes + "c");
+  EXPECT_NE(files.Stamp(device)->size, before.size);
+
+  ASSERT_EQ(::truncate(host.c_str(), 1LL << 40), 0) << std::strerror(errno);
+  const FileStamp huge = *files.Stamp(device);
+  EXPECT_TRUE(huge.exists);
+  EXPECT_EQ(huge.size, 1ULL << 40);
 }
 
 // A failing step reported through the real files names the host path in the message.
