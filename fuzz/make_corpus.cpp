@@ -1,7 +1,8 @@
 // Writes the seed corpus of the fuzz targets: data folders with empty, short, full and absurd
-// files, save journals whole and cut short, and command lines of tovikka-cli.
+// files, save journals whole, changed and cut short, folders with odd file types, and command
+// lines of tovikka-cli.
 //
-//   make_corpus OUT_DIR      (writes OUT_DIR/load/ and OUT_DIR/cli_arguments/)
+//   make_corpus OUT_DIR      (writes OUT_DIR/<target>/ for each target)
 //
 // A load input is the clock's time, six 16-bit lengths (DFeed, TFeed, BFeed, DPees, DPoop,
 // journal; 0xffff: missing), then the files' bytes (see load_fuzzer.cpp).
@@ -128,6 +129,89 @@ std::vector<std::pair<std::string, Bytes>> LoadCases() {
   return cases;
 }
 
+Bytes Le16(int value) {
+  return Bytes{static_cast<char>(value & 0xff), static_cast<char>((value >> 8) & 0xff)};
+}
+
+// A journal input (see journal_fuzzer.cpp): the mode, its 16-bit parameter, five data files,
+// then the journal's bytes (mode 0) or its description.
+Bytes JournalInput(int mode, int where, const Folder& dataFiles, const Bytes& journal) {
+  Bytes out = Bytes(1, static_cast<char>(mode)) + Le16(where);
+  Bytes body;
+  for (const std::optional<Bytes>& file : dataFiles) {
+    out += file ? Le16(static_cast<int>(file->size())) : Le16(0xffff);
+    if (file) body += *file;
+  }
+  return out + body + journal;
+}
+
+// The description of a journal for modes 1 to 3: which files, the count, the values.
+Bytes JournalSpec(int which, int count, const Bytes& values) {
+  return Bytes(1, static_cast<char>(which)) + Le16(count) + values;
+}
+
+std::vector<std::pair<std::string, Bytes>> JournalCases() {
+  const std::nullopt_t none = std::nullopt;
+  const Folder some = {List(2), Le({60, 0}), Le({1, 2}), List(1), List(3)};
+  const Folder empty = {"", "", "", "", ""};
+  const Folder missing = {none, none, none, none, none};
+  const Bytes feeds = Journal({{tovikka::kFeedTimesFile, Le({2, kNow, kNow - 60})},
+                               {tovikka::kFeedDurationsFile, Le({300, 0})},
+                               {tovikka::kFeedBreastsFile, Le({1, 0})}});
+  std::vector<std::pair<std::string, Bytes>> cases;
+  cases.push_back({"raw-feeds", JournalInput(0, 0, some, feeds)});
+  cases.push_back({"raw-empty", JournalInput(0, 0, some, "")});
+  cases.push_back({"raw-garbage", JournalInput(0, 0, empty, "TVKJ\xff\xff\xff\x7f")});
+  cases.push_back({"raw-stale-tail", JournalInput(0, 1, some, feeds + "older tail")});
+  cases.push_back({"pees", JournalInput(1, 0, some, JournalSpec(1, 3, Times(3)))});
+  cases.push_back({"poops-full", JournalInput(1, 2, missing, JournalSpec(2, 2000, Times(2000)))});
+  cases.push_back(
+      {"feeds", JournalInput(1, 1, some, JournalSpec(0, 2, Times(2) + Le({60, 0}) + Le({2, -1})))});
+  cases.push_back({"count-2001", JournalInput(1, 0, empty, JournalSpec(1, 2001, Times(2001)))});
+  cases.push_back({"short-values", JournalInput(1, 0, some, JournalSpec(0, 5, Times(2)))});
+  cases.push_back({"wrong-name", JournalInput(1, 0, some, JournalSpec(3, 1, Times(1)))});
+  cases.push_back({"changed-byte", JournalInput(2, 20, some, JournalSpec(1, 2, Times(2)))});
+  cases.push_back({"changed-length", JournalInput(2, 5, some, JournalSpec(2, 1, Times(1)))});
+  cases.push_back({"cut", JournalInput(3, 30, some, JournalSpec(0, 3, Times(9)))});
+  cases.push_back({"cut-to-header", JournalInput(3, 16, some, JournalSpec(1, 1, Times(1)))});
+  return cases;
+}
+
+// A folder of odd files (see folder_types_fuzzer.cpp): per file a type, and for a regular or
+// sparse file its 16-bit length and bytes; then the action.
+std::vector<std::pair<std::string, Bytes>> FolderTypeCases() {
+  enum { kMissing, kRegular, kFifo, kFolder, kSocket, kLinkOut, kDangling, kNull, kZero, kHuge };
+  const auto regular = [](const Bytes& bytes) {
+    return Bytes(1, static_cast<char>(kRegular)) + Le16(static_cast<int>(bytes.size())) + bytes;
+  };
+  const auto odd = [](int type) { return Bytes(1, static_cast<char>(type)); };
+  const Bytes normal = regular(List(2)) + regular(Le({60, 0})) + regular(Le({1, 2})) +
+                       regular(List(1)) + regular(List(3));
+  std::vector<std::pair<std::string, Bytes>> cases;
+  for (int action = 0; action < 5; ++action) {
+    cases.push_back({"regular-" + std::to_string(action),
+                     normal + odd(kMissing) + odd(kMissing) + Bytes(1, static_cast<char>(action))});
+  }
+  const char* const typeNames[] = {"missing",  "regular",  "fifo", "folder", "socket",
+                                   "link-out", "dangling", "null", "zero",   "huge"};
+  // Each odd type in each of the seven places, the others regular, with a pee recorded.
+  for (int type = kFifo; type <= kHuge; ++type) {
+    for (int place = 0; place < 7; ++place) {
+      Bytes input;
+      for (int i = 0; i < 7; ++i) {
+        if (i == place) {
+          input +=
+              type == kHuge ? Bytes(1, static_cast<char>(kHuge)) + Le16(8) + List(1) : odd(type);
+        } else {
+          input += i < 5 ? regular(List(1)) : odd(kMissing);
+        }
+      }
+      cases.push_back({std::string(typeNames[type]) + "-" + std::to_string(place), input + "\x02"});
+    }
+  }
+  return cases;
+}
+
 std::vector<std::pair<std::string, Bytes>> CliCases() {
   const std::vector<std::vector<std::string>> lines = {
       {"status"},
@@ -196,7 +280,8 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path out = argv[1];
   for (const auto& [target, cases] :
-       {std::pair{"load", LoadCases()}, std::pair{"cli_arguments", CliCases()},
+       {std::pair{"load", LoadCases()}, std::pair{"journal", JournalCases()},
+        std::pair{"folder_types", FolderTypeCases()}, std::pair{"cli_arguments", CliCases()},
         std::pair{"archive", ArchiveCases()}}) {
     std::filesystem::create_directories(out / target);
     for (const auto& [name, bytes] : cases) {

@@ -34,4 +34,13 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, Bytes> files_;
 };
 
+// A MemoryFileSystem whose files count as shared (FileSystem::Shared), so that the store
+// journals its saves and recovers a journal on it as on the real files, with no disk (the fuzz
+// targets). It stamps files as the real ones are stamped, and has no lock: one program uses it.
+class SharedMemoryFileSystem : public MemoryFileSystem {
+ public:
+  bool Shared() const override { return true; }
+  std::optional<FileStamp> Stamp(const std::string& devicePath) const override;
+};
+
 }  // namespace tovikka
