@@ -319,6 +319,20 @@ TEST_F(PosixFileSystemTest, OddFilesInTheDataFolderAreRefusedByEveryOperation) {
   }
 }
 
+// Only the file's own name is never followed: a data folder that is itself a link (into a
+// synced folder, say) works as any other.
+TEST_F(PosixFileSystemTest, ADataFolderReachedThroughALinkWorks) {
+  fs::create_symlink(data, tmp.path() + "/linked");
+  PosixFileSystem linked(
+      DevicePaths({{"\\Program Files\\Tovikka\\", tmp.path() + "/linked", false}}));
+  auto file = linked.OpenBinary("\\Program Files\\Tovikka\\DPees.rvk", FileAccess::kWrite);
+  file->Write("abcd", 4);
+  file->Close();
+  EXPECT_EQ(ReadHostFile(data + "/DPees.rvk"), "abcd");
+  EXPECT_NE(linked.Lock("\\Program Files\\Tovikka\\tovikka.lock", LockMode::kExclusive), nullptr);
+  EXPECT_EQ(linked.Stamp("\\Program Files\\Tovikka\\DPees.rvk")->size, 4u);
+}
+
 // A stamp takes the bytes that any reader takes (kStampedBytes) and the size: a change there
 // shows, a change past them cannot matter to a reader, and a file of a terabyte (sparse) costs
 // no more than a full data file.
