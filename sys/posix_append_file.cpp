@@ -1,5 +1,6 @@
 // PosixFileSystem::OpenAppend: a file opened with O_APPEND, so each write lands at the end of the
-// file as it is at that moment, whoever else appended before.
+// file as it is at that moment, whoever else appended before. Opened under the mount's PathRule
+// (sys/regular_file.h) like every other file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 
 #include "sys/posix_file_system.h"
+#include "sys/regular_file.h"
 
 namespace tovikka {
 namespace {
@@ -72,15 +74,14 @@ class PosixAppendFile : public AppendFile {
 std::unique_ptr<AppendFile> PosixFileSystem::OpenAppend(const std::string& devicePath,
                                                         FileAccess access) {
   const std::string host = PrepareHostPath(devicePath, FileOperation::kOpen);
-  const int flags =
-      (access == FileAccess::kRead ? O_RDONLY : O_RDWR | O_APPEND | O_CREAT) | O_CLOEXEC;
-  int fd;
-  do {
-    fd = ::open(host.c_str(), flags, 0644);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0 && access == FileAccess::kRead && errno == ENOENT) return nullptr;
-  if (fd < 0) throw FileError(FileOperation::kOpen, devicePath, host, errno);
-  return std::make_unique<PosixAppendFile>(fd, devicePath, host);
+  const bool reading = access != FileAccess::kWrite;
+  // Like every file of the data folder: never through a link, and only a regular file.
+  const OpenedFile file =
+      OpenRegularFile(host, reading ? O_RDONLY : O_RDWR | O_APPEND,
+                      reading ? WhenMissing::kFail : WhenMissing::kCreate, RuleOf(devicePath));
+  if (file.fd < 0 && reading && file.error == ENOENT) return nullptr;
+  if (file.fd < 0) ThrowOpenFailure(file, FileOperation::kOpen, devicePath, host);
+  return std::make_unique<PosixAppendFile>(file.fd, devicePath, host);
 }
 
 }  // namespace tovikka

@@ -297,6 +297,8 @@ TEST_F(PosixFileSystemTest, OddFilesInTheDataFolderAreRefusedByEveryOperation) {
         {"open", [&] { files.OpenBinary(device, FileAccess::kReadExisting); }},
         {"open", [&] { files.OpenBinary(device, FileAccess::kWrite); }},
         {"open", [&] { files.OpenText(device); }},
+        {"open", [&] { files.OpenAppend(device, FileAccess::kRead); }},
+        {"open", [&] { files.OpenAppend(device, FileAccess::kWrite); }},
         {"lock", [&] { files.Lock(device, LockMode::kShared); }},
         {"lock", [&] { files.Lock(device, LockMode::kExclusive); }},
     };
@@ -383,11 +385,10 @@ TEST_F(PosixFileSystemTest, AppendFilesGrowAtTheirEndAndAReaderCreatesNothing) {
   EXPECT_THROW(reader->Append("x", 1), FileError);
   EXPECT_EQ(ReadHostFile(data + "/log.tsv"), "one\ntwo\nthree\n");
 
-  // A folder in its place opens, and fails at the first read.
+  // A folder in its place fails at the open, as for every file of the data folder.
   fs::create_directory(data + "/dir.tsv");
-  auto folder = files.OpenAppend("\\Program Files\\Tovikka\\dir.tsv", FileAccess::kRead);
-  ASSERT_NE(folder, nullptr);
-  EXPECT_THROW(folder->ReadAt(0, bytes, 1), FileError);
+  EXPECT_THROW(files.OpenAppend("\\Program Files\\Tovikka\\dir.tsv", FileAccess::kRead),
+               FileError);
   EXPECT_THROW(files.OpenAppend("\\Program Files\\Tovikka\\dir.tsv", FileAccess::kWrite),
                FileError);
   // A full disk fails the append.
