@@ -3,7 +3,8 @@
 //
 // Input: byte 0 picks the kind of the appended entry (its low two bits, 3 meaning no append),
 // bytes 1 to 12 its time, duration and breast code (32-bit little-endian each), the rest is the
-// archive. Checked: no crash, and after an append the archive's last line is that entry's.
+// archive. Checked: no crash, and after an append the archive's last line is that entry's (or,
+// when its line was already the last complete line of its kind, the archive is unchanged).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +24,22 @@ namespace {
 std::int32_t Le32At(const std::uint8_t* p) {
   return static_cast<std::int32_t>(p[0] | p[1] << 8 | p[2] << 16 |
                                    static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// The last line ending in an LF that starts with the kind's name and a tab, without its LF;
+// empty when there is none. Written apart from the archive's own code, as the check of it.
+std::string LastCompleteLineOfKind(const MemoryFileSystem::Bytes& bytes, EventKind kind) {
+  const std::string prefix = std::string(KindName(kind)) + '\t';
+  std::string last;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\n') continue;
+    const std::string line(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(i));
+    if (line.compare(0, prefix.size(), prefix) == 0) last = line;
+    start = i + 1;
+  }
+  return last;
 }
 
 void Run(const std::uint8_t* data, std::size_t size) {
@@ -47,9 +64,17 @@ void Run(const std::uint8_t* data, std::size_t size) {
     entry.duration = Le32At(data + 5);
     entry.breast = Le32At(data + 9);
   }
+  const MemoryFileSystem::Bytes before = files.Contents(path);
+  const std::string line = ArchiveLine(entry);
   AppendDroppedEntry(*store, entry);
   const MemoryFileSystem::Bytes after = files.Contents(path);
-  const std::string line = ArchiveLine(entry);
+  // The append skips an entry whose line is already the last complete line of its kind (left
+  // there by a save that a crash stopped): the archive then stays as it was.
+  if (LastCompleteLineOfKind(before, entry.kind) + '\n' == line) {
+    if (after != before) std::abort();
+    return;
+  }
+  if (after.size() < line.size()) std::abort();
   const std::string tail(after.end() - static_cast<std::ptrdiff_t>(line.size()), after.end());
   if (tail != line) std::abort();
   const ArchiveContents reread = ReadArchive(*store);
