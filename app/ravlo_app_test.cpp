@@ -12,12 +12,12 @@
 #include "app/ravlo_doc.h"
 #include "log/coding.h"
 #include "log/data_files.h"
-#include "sys/clock.h"
 #include "platform/fake/fake_frame_host.h"
 #include "platform/fake/fake_window_system.h"
+#include "res/resources.h"
+#include "sys/clock.h"
 #include "testing/fault_file_system.h"
 #include "testing/memory_file_system.h"
-#include "res/resources.h"
 #include "ui/main/ravlo_view.h"
 
 namespace tovikka {

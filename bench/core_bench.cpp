@@ -176,7 +176,8 @@ void IntervalSeries(benchmark::State& state) {
   Fill(store, kStoreCapacity);
   StatisticsArrays arrays;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(BuildIntervalSeries(arrays, 90, store.peeTimes.data(), store.peeCount));
+    benchmark::DoNotOptimize(
+        BuildIntervalSeries(arrays, 90, store.peeTimes.data(), store.peeCount));
   }
 }
 BENCHMARK(IntervalSeries)->Name("BuildIntervalSeries_2000/ours")->UseRealTime();

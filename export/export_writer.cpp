@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "export/entry_text.h"
 #include "sys/file_error.h"
 #include "sys/file_system.h"
-#include "export/entry_text.h"
 
 namespace tovikka {
 

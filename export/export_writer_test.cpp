@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "export/entry_text.h"
 #include "log/event_store.h"
 #include "sys/device_paths.h"
-#include "testing/fault_file_system.h"
 #include "sys/file_error.h"
-#include "testing/memory_file_system.h"
 #include "sys/posix_file_system.h"
+#include "testing/fault_file_system.h"
+#include "testing/memory_file_system.h"
 #include "testing/test_environment.h"
 #include "testing/test_time_zone.h"
-#include "export/entry_text.h"
 
 namespace tovikka {
 namespace {

@@ -14,10 +14,9 @@ inline void EncodeFixed32(unsigned char* out, std::int32_t value) {
 }
 
 inline std::int32_t DecodeFixed32(const unsigned char* in) {
-  const std::uint32_t u = static_cast<std::uint32_t>(in[0]) |
-                          (static_cast<std::uint32_t>(in[1]) << 8) |
-                          (static_cast<std::uint32_t>(in[2]) << 16) |
-                          (static_cast<std::uint32_t>(in[3]) << 24);
+  const std::uint32_t u =
+      static_cast<std::uint32_t>(in[0]) | (static_cast<std::uint32_t>(in[1]) << 8) |
+      (static_cast<std::uint32_t>(in[2]) << 16) | (static_cast<std::uint32_t>(in[3]) << 24);
   return static_cast<std::int32_t>(u);
 }
 

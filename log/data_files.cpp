@@ -22,7 +22,8 @@ void ReadValues(BinaryFile& file, Array& values, int count, std::int32_t resetVa
   // Only the bytes the file did not hold take the reset value's, byte for byte (a value cut
   // inside keeps its low-order bytes from the file).
   for (std::size_t at = got; at < wanted; ++at) {
-    bytes[at] = static_cast<unsigned char>(static_cast<std::uint32_t>(resetValue) >> (8 * (at % 4)));
+    bytes[at] =
+        static_cast<unsigned char>(static_cast<std::uint32_t>(resetValue) >> (8 * (at % 4)));
   }
   for (int i = 0; i < count; ++i) values[i] = DecodeFixed32(&bytes[4 * i]);
 }

@@ -52,5 +52,4 @@ KindList ReadKindFresh(const EventStore& store, EventKind kind);
 // Deletes the five files in order; a file that is already missing counts as deleted.
 void DeleteDataFiles(EventStore& store);
 
-
 }  // namespace tovikka

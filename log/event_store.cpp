@@ -1,6 +1,5 @@
 #include "log/event_store.h"
 
-
 namespace tovikka {
 namespace {
 
@@ -78,17 +77,23 @@ void EventStore::RemovePoopAt(int index) {
 
 void EventStore::RecordNow(EventKind kind) {
   switch (kind) {
-    case EventKind::kFeed: return RecordFeedNow();
-    case EventKind::kPee: return RecordPeeNow();
-    case EventKind::kPoop: return RecordPoopNow();
+    case EventKind::kFeed:
+      return RecordFeedNow();
+    case EventKind::kPee:
+      return RecordPeeNow();
+    case EventKind::kPoop:
+      return RecordPoopNow();
   }
 }
 
 void EventStore::RemoveAt(EventKind kind, int index) {
   switch (kind) {
-    case EventKind::kFeed: return RemoveFeedAt(index);
-    case EventKind::kPee: return RemovePeeAt(index);
-    case EventKind::kPoop: return RemovePoopAt(index);
+    case EventKind::kFeed:
+      return RemoveFeedAt(index);
+    case EventKind::kPee:
+      return RemovePeeAt(index);
+    case EventKind::kPoop:
+      return RemovePoopAt(index);
   }
 }
 
@@ -108,9 +113,12 @@ void EventStore::ResetStore() {
 
 EventListRef ListOf(EventStore& store, EventKind kind) {
   switch (kind) {
-    case EventKind::kFeed: return {store.feedCount, store.feedTimes, store.feedIds};
-    case EventKind::kPee: return {store.peeCount, store.peeTimes, store.peeIds};
-    case EventKind::kPoop: break;
+    case EventKind::kFeed:
+      return {store.feedCount, store.feedTimes, store.feedIds};
+    case EventKind::kPee:
+      return {store.peeCount, store.peeTimes, store.peeIds};
+    case EventKind::kPoop:
+      break;
   }
   return {store.poopCount, store.poopTimes, store.poopIds};
 }

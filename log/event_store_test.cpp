@@ -6,8 +6,8 @@
 #include <climits>
 #include <string>
 
-#include "log/coding.h"
 #include "log/change_path.h"
+#include "log/coding.h"
 #include "log/data_files.h"
 #include "testing/fault_file_system.h"
 #include "testing/memory_file_system.h"

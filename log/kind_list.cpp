@@ -57,9 +57,8 @@ bool SameAsMemory(const KindList& list, const EventStore& store, EventKind kind)
 
 void SetKindList(EventStore& store, EventKind kind, const KindList& list) {
   const EventListRef entries = ListOf(store, kind);
-  const int count = static_cast<int>(list.size()) < kStoreCapacity
-                        ? static_cast<int>(list.size())
-                        : kStoreCapacity;
+  const int count = static_cast<int>(list.size()) < kStoreCapacity ? static_cast<int>(list.size())
+                                                                   : kStoreCapacity;
   entries.count = count;
   for (int i = 0; i < kStoreCapacity; ++i) {
     const bool used = i < count;

@@ -4,10 +4,10 @@
 
 #include "log/coding.h"
 #include "log/data_files.h"
-#include "sys/file_error.h"
-#include "sys/file_system.h"
 #include "log/kind_bytes.h"
 #include "log/kind_list.h"
+#include "sys/file_error.h"
+#include "sys/file_system.h"
 
 namespace tovikka {
 namespace {
@@ -94,7 +94,8 @@ void MarkEmpty(BinaryFile& journal) {
 }
 
 void MarkJournalEmpty(EventStore& store) {
-  auto journal = store.files().OpenBinary(DataFilePath(store, kSaveJournalFile), FileAccess::kWrite);
+  auto journal =
+      store.files().OpenBinary(DataFilePath(store, kSaveJournalFile), FileAccess::kWrite);
   MarkEmpty(*journal);
   journal->Close();
 }

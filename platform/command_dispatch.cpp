@@ -1,8 +1,8 @@
 #include "platform/command_dispatch.h"
 
-#include "sys/file_error.h"
 #include "platform/frame_host.h"
 #include "platform/window_system.h"
+#include "sys/file_error.h"
 
 namespace tovikka {
 

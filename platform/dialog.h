@@ -74,7 +74,10 @@ class Dialog {
   void AttachWindow(DialogWindow* window) { window_ = window; }
   bool endRequested() const { return endRequested_; }
   int endResult() const { return endResult_; }
-  void ClearEndRequest() { endRequested_ = false; endResult_ = 0; }
+  void ClearEndRequest() {
+    endRequested_ = false;
+    endResult_ = 0;
+  }
 
  private:
   WindowSystem* windows_;

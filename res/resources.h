@@ -16,8 +16,8 @@ const DialogTemplate* FindDialogTemplate(int id);
 // The keys of a template's window (empty for most).
 const std::vector<TemplateKey>& TemplateKeys(int templateId);
 
-const MenuResource& MainMenu();            // menu 128
-const ToolbarResource& MainToolbar();      // toolbar 128
+const MenuResource& MainMenu();                      // menu 128
+const ToolbarResource& MainToolbar();                // toolbar 128
 const std::vector<Accelerator>& MainAccelerators();  // accelerator table 128
 // The View menu's entries that follow the described ones, behind a separator.
 const std::vector<MenuItem>& ViewMenuAdditions();

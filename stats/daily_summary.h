@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "sys/clock.h"
 #include "stats/statistics_arrays.h"
+#include "sys/clock.h"
 
 namespace tovikka {
 

@@ -17,13 +17,20 @@ std::string BuildMessage(FileOperation operation, const std::string& devicePath,
 
 const char* FileOperationVerb(FileOperation operation) {
   switch (operation) {
-    case FileOperation::kOpen: return "open";
-    case FileOperation::kSeek: return "position in";
-    case FileOperation::kRead: return "read";
-    case FileOperation::kWrite: return "write";
-    case FileOperation::kClose: return "close";
-    case FileOperation::kDelete: return "delete";
-    case FileOperation::kLock: return "lock";
+    case FileOperation::kOpen:
+      return "open";
+    case FileOperation::kSeek:
+      return "position in";
+    case FileOperation::kRead:
+      return "read";
+    case FileOperation::kWrite:
+      return "write";
+    case FileOperation::kClose:
+      return "close";
+    case FileOperation::kDelete:
+      return "delete";
+    case FileOperation::kLock:
+      return "lock";
   }
   return "use";
 }

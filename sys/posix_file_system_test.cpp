@@ -387,8 +387,7 @@ TEST_F(PosixFileSystemTest, AppendFilesGrowAtTheirEndAndAReaderCreatesNothing) {
 
   // A folder in its place fails at the open, as for every file of the data folder.
   fs::create_directory(data + "/dir.tsv");
-  EXPECT_THROW(files.OpenAppend("\\Program Files\\Tovikka\\dir.tsv", FileAccess::kRead),
-               FileError);
+  EXPECT_THROW(files.OpenAppend("\\Program Files\\Tovikka\\dir.tsv", FileAccess::kRead), FileError);
   EXPECT_THROW(files.OpenAppend("\\Program Files\\Tovikka\\dir.tsv", FileAccess::kWrite),
                FileError);
   // A full disk fails the append.

@@ -38,7 +38,9 @@ class MemoryBinaryFile : public BinaryFile {
 class MemoryTextStream : public TextStream {
  public:
   explicit MemoryTextStream(MemoryFileSystem::Bytes& bytes) : bytes_(bytes) { bytes_.clear(); }
-  void Write(const char* data, std::size_t size) override { bytes_.insert(bytes_.end(), data, data + size); }
+  void Write(const char* data, std::size_t size) override {
+    bytes_.insert(bytes_.end(), data, data + size);
+  }
   void Close() override {}
 
  private:
@@ -84,7 +86,9 @@ std::unique_ptr<TextStream> MemoryFileSystem::OpenText(const std::string& device
   return std::make_unique<MemoryTextStream>(files_[devicePath]);
 }
 
-bool MemoryFileSystem::Delete(const std::string& devicePath) { return files_.erase(devicePath) != 0; }
+bool MemoryFileSystem::Delete(const std::string& devicePath) {
+  return files_.erase(devicePath) != 0;
+}
 
 std::string MemoryFileSystem::HostPath(const std::string& devicePath) const { return devicePath; }
 

@@ -13,8 +13,7 @@ class MemoryFileSystem : public FileSystem {
  public:
   using Bytes = std::vector<unsigned char>;
 
-  std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath,
-                                         FileAccess access) override;
+  std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath, FileAccess access) override;
   std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
   std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath, FileAccess access) override;
   bool Delete(const std::string& devicePath) override;
@@ -27,7 +26,9 @@ class MemoryFileSystem : public FileSystem {
   bool Exists(const std::string& devicePath) const { return files_.count(devicePath) != 0; }
   // The bytes of a file; empty when it does not exist.
   Bytes Contents(const std::string& devicePath) const;
-  void SetContents(const std::string& devicePath, Bytes bytes) { files_[devicePath] = std::move(bytes); }
+  void SetContents(const std::string& devicePath, Bytes bytes) {
+    files_[devicePath] = std::move(bytes);
+  }
   const std::map<std::string, Bytes>& files() const { return files_; }
 
  private:

@@ -39,9 +39,7 @@ bool FakeFrameHost::PressAccelerator(char key) {
   return false;
 }
 
-bool FakeFrameHost::IsEnabled(int commandId) const {
-  return IsCommandEnabled(targets_, commandId);
-}
+bool FakeFrameHost::IsEnabled(int commandId) const { return IsCommandEnabled(targets_, commandId); }
 
 std::string FakeFrameHost::FormText(int controlId) const {
   return form_ ? form_->ControlText(controlId) : std::string();

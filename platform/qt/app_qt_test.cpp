@@ -31,18 +31,18 @@
 #include "app/ravlo_app.h"
 #include "log/coding.h"
 #include "log/data_files.h"
-#include "sys/clock.h"
-#include "sys/device_paths.h"
-#include "sys/local_time.h"
-#include "sys/posix_file_system.h"
 #include "platform/qt/app_qt_fixture.h"
 #include "platform/qt/menu_mnemonics.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window_system.h"
 #include "platform/qt/template_window.h"
+#include "res/resource_ids.h"
+#include "sys/clock.h"
+#include "sys/device_paths.h"
+#include "sys/local_time.h"
+#include "sys/posix_file_system.h"
 #include "testing/test_environment.h"
 #include "testing/test_time_zone.h"
-#include "res/resource_ids.h"
 
 namespace tovikka {
 namespace {

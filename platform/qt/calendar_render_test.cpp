@@ -7,11 +7,11 @@
 #include <array>
 #include <cstdint>
 
-#include "sys/clock.h"
 #include "platform/fake/fake_window_system.h"
-#include "sys/local_time.h"
 #include "platform/qt/night_colours.h"
 #include "platform/qt/qt_paint_surface.h"
+#include "sys/clock.h"
+#include "sys/local_time.h"
 #include "testing/test_time_zone.h"
 #include "ui/calendar/calendar_dlg.h"
 

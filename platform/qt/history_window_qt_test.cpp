@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "export/entry_text.h"
 #include "platform/dialog_template.h"
-#include "testing/memory_file_system.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/qt_list_control.h"
 #include "platform/qt/qt_window_system.h"
 #include "platform/qt/template_window.h"
-#include "testing/test_time_zone.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
-#include "export/entry_text.h"
+#include "testing/memory_file_system.h"
+#include "testing/test_time_zone.h"
 #include "ui/history/history_dlg.h"
 
 namespace tovikka {
@@ -87,8 +87,8 @@ TEST_F(HistoryDlgQtTest, RowsCarryTheIconOfTheShownKind) {
   };
   for (const Case c : {Case{EventKind::kPee, IDI_PEE, 3}, Case{EventKind::kFeed, IDI_FEED, 1}}) {
     SCOPED_TRACE(c.icon);
-    const QImage expected = SmallIconPixmap(c.icon, QSize(16, 16)).toImage().convertToFormat(
-        QImage::Format_ARGB32);
+    const QImage expected =
+        SmallIconPixmap(c.icon, QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
     ASSERT_FALSE(expected.isNull());
     int rows = -1;
     windows.QueueModal([&](QDialog& window, Dialog&) {

@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <set>
 
-#include "sys/file_error.h"
 #include "platform/qt/menu_mnemonics.h"
 #include "platform/qt/qt_platform.h"
 #include "res/resources.h"
+#include "sys/file_error.h"
 
 namespace tovikka {
 namespace {

@@ -1,14 +1,15 @@
 // The change path against the ways a second program, a full disk or a failing file used to
 // lose or bring back acknowledged records: the window program on the scripted platform over a
 // real folder, tovikka-cli as a process beside it.
+#include "log/change_path.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -17,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "log/change_path.h"
 #include "log/data_files.h"
 #include "log/save_journal.h"
 #include "platform/dialog_template.h"
@@ -41,7 +41,8 @@ std::vector<std::int32_t> HostValues(const std::string& path) {
 void PutValues(const std::string& path, const std::vector<std::int32_t>& values) {
   const std::vector<unsigned char> bytes = Le(values);
   std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string ReadAll(const std::string& path) {
@@ -242,8 +243,8 @@ TEST(ChangePathTest, ALockThatCannotBeTakenFailsEveryChange) {
   EXPECT_EQ(HostValues(folder.HostFile(kPeeTimesFile)), (std::vector<std::int32_t>{1, 100}));
   EXPECT_FALSE(fs::exists(outside));
   const CliRun run = RunCli(kCli, {"--data-dir", folder.path(), "record", "pee"});
-  EXPECT_EQ(run.err, "Could not lock " + folder.HostFile("tovikka.lock") + ": " +
-                         kNotRegularFile + ".\n");
+  EXPECT_EQ(run.err,
+            "Could not lock " + folder.HostFile("tovikka.lock") + ": " + kNotRegularFile + ".\n");
   // A link in the lock file's place is no read-only folder: reading refuses it too.
   EXPECT_EQ(RunCli(kCli, {"--data-dir", folder.path(), "status"}).exitStatus, 1);
   EXPECT_FALSE(fs::exists(outside));
@@ -266,9 +267,8 @@ TEST(ChangePathTest, AnUnreadableLockFileFailsTheTapButKeepsIt) {
   }
   screen.frame.ClickButton(IDC_PEE);
   ASSERT_EQ(screen.windows.messages().size(), 1u);
-  EXPECT_EQ(screen.windows.messages()[0].text, "Could not lock " +
-                                                   folder.HostFile("tovikka.lock") + ": " +
-                                                   std::strerror(EACCES) + ".");
+  EXPECT_EQ(screen.windows.messages()[0].text, "Could not lock " + folder.HostFile("tovikka.lock") +
+                                                   ": " + std::strerror(EACCES) + ".");
   EXPECT_TRUE(HostValues(folder.HostFile(kPeeTimesFile)).empty());
   files.ClearFaults();
   ::chmod(folder.HostFile("tovikka.lock").c_str(), 0644);
@@ -286,9 +286,11 @@ TEST(ChangePathTest, AHeldLockIsWaitedForABoundedTime) {
   const CliRun run = RunCli(kCli, {"--data-dir", folder.path(), "record", "pee"});
   ::close(fd);
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.err, "tovikka-cli: waiting for another program to release the data folder\n"
-                     "Could not lock " + folder.HostFile("tovikka.lock") +
-                         ": the data folder is in use by another program.\n");
+  EXPECT_EQ(run.err,
+            "tovikka-cli: waiting for another program to release the data folder\n"
+            "Could not lock " +
+                folder.HostFile("tovikka.lock") +
+                ": the data folder is in use by another program.\n");
   EXPECT_TRUE(HostValues(folder.HostFile(kPeeTimesFile)).empty());
 }
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "log/data_files.h"
 #include "log/change_path.h"
+#include "log/data_files.h"
 #include "platform/dialog_template.h"
 #include "res/resource_ids.h"
-#include "tests/reliability/reliability_support.h"
 #include "testing/screen_fixture.h"
+#include "tests/reliability/reliability_support.h"
 
 namespace tovikka {
 namespace {

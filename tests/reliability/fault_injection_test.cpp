@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "export/export_writer.h"
 #include "log/data_files.h"
 #include "log/save_journal.h"
 #include "log/store_actions.h"
 #include "testing/fault_file_system.h"
 #include "testing/memory_file_system.h"
 #include "tests/reliability/reliability_support.h"
-#include "export/export_writer.h"
 
 namespace tovikka {
 namespace {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "log/event_store.h"
-#include "testing/fault_file_system.h"
 #include "sys/file_error.h"
 #include "sys/file_system.h"
 #include "sys/posix_file_system.h"
+#include "testing/fault_file_system.h"
 #include "testing/process_runner.h"
 #include "testing/test_environment.h"
 

@@ -1,6 +1,5 @@
 // The save journal: its format, and a kill at every step of every save, which must leave each
 // kind either as it was or as the save meant to leave it.
-#include "log/change_path.h"
 #include "log/save_journal.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "log/change_path.h"
 #include "log/data_files.h"
 #include "log/store_actions.h"
 #include "testing/memory_file_system.h"
@@ -234,7 +234,8 @@ void CheckKinds(const TempDataFolder& folder, const EventStore& before, const Ev
   EXPECT_FALSE(folder.JournalPending()) << label << ": a change leaves no journal behind";
   auto reloaded = LoadedStore(*posix);
   for (EventKind kind : kAllKinds) {
-    EXPECT_EQ(EntriesOf(*reloaded, kind), EntriesOf(*loaded, kind)) << label << " " << KindName(kind);
+    EXPECT_EQ(EntriesOf(*reloaded, kind), EntriesOf(*loaded, kind))
+        << label << " " << KindName(kind);
   }
 }
 

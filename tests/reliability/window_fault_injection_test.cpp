@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "export/export_writer.h"
 #include "log/data_files.h"
 #include "platform/dialog_template.h"
+#include "res/resource_ids.h"
 #include "testing/fault_file_system.h"
 #include "testing/memory_file_system.h"
-#include "res/resource_ids.h"
-#include "tests/reliability/reliability_support.h"
-#include "export/export_writer.h"
 #include "testing/screen_fixture.h"
+#include "tests/reliability/reliability_support.h"
 
 namespace tovikka {
 namespace {

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <string>
 
-#include "sys/clock.h"
-#include "sys/local_time.h"
 #include "platform/window_system.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "stats/daily_summary.h"
 #include "stats/number_text.h"
+#include "sys/clock.h"
+#include "sys/local_time.h"
 #include "ui/history/history_dlg.h"
 
 namespace tovikka {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "sys/clock.h"
 #include "platform/dialog_template.h"
 #include "platform/fake/fake_window_system.h"
+#include "res/resource_ids.h"
+#include "sys/clock.h"
 #include "sys/local_time.h"
 #include "testing/test_time_zone.h"
-#include "res/resource_ids.h"
 
 namespace tovikka {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "sys/clock.h"
 #include "platform/dialog_template.h"
 #include "platform/fake/fake_window_system.h"
 #include "platform/fake/recording_paint_surface.h"
+#include "res/resource_ids.h"
+#include "sys/clock.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_time_zone.h"
-#include "res/resource_ids.h"
 #include "ui/graph/graph_dlg.h"
 #include "ui/history/history_dlg.h"
 

@@ -1,11 +1,11 @@
 #include "ui/history/history_dlg.h"
 
+#include "export/entry_text.h"
+#include "export/export_writer.h"
 #include "log/change_path.h"
 #include "platform/window_system.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
-#include "export/entry_text.h"
-#include "export/export_writer.h"
 
 namespace tovikka {
 namespace {

@@ -10,20 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "export/entry_text.h"
+#include "export/export_writer.h"
 #include "log/coding.h"
 #include "log/data_files.h"
 #include "platform/dialog_template.h"
 #include "platform/fake/fake_window_system.h"
-#include "testing/fault_file_system.h"
+#include "res/resource_ids.h"
 #include "sys/file_error.h"
 #include "sys/local_time.h"
-#include "testing/memory_file_system.h"
 #include "sys/posix_file_system.h"
+#include "testing/fault_file_system.h"
+#include "testing/memory_file_system.h"
 #include "testing/test_environment.h"
 #include "testing/test_time_zone.h"
-#include "res/resource_ids.h"
-#include "export/entry_text.h"
-#include "export/export_writer.h"
 
 namespace tovikka {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sys/clock.h"
 #include "res/resources.h"
+#include "sys/clock.h"
 #include "testing/screen_fixture.h"
 
 namespace tovikka {

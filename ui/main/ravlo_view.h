@@ -14,7 +14,6 @@ namespace tovikka {
 
 class WindowSystem;
 
-
 // What the last tap did.
 using LastAction = std::int32_t;
 inline constexpr LastAction kLastActionNone = 0;

@@ -9,9 +9,9 @@
 
 #include "log/change_path.h"
 #include "log/data_files.h"
+#include "res/resources.h"
 #include "sys/clock.h"
 #include "testing/fault_file_system.h"
-#include "res/resources.h"
 #include "testing/screen_fixture.h"
 
 namespace tovikka {
@@ -250,7 +250,8 @@ TEST(CRavloViewTest, UndoOfAnEndAfterTheEndedFeedWasDeletedKeepsTheOlderFeed) {
   Apply(screen, clock, kStart);
   clock.Advance(600);
   Apply(screen, clock, End(1));
-  RemoveThroughChangePath(screen.store(), EventKind::kFeed, 0);  // the history deletes the feed just ended
+  RemoveThroughChangePath(screen.store(), EventKind::kFeed,
+                          0);  // the history deletes the feed just ended
   Apply(screen, clock, kUndo);
   ASSERT_EQ(screen.store().feedCount, 1);
   EXPECT_EQ(screen.store().feedDurations[0], 600);
