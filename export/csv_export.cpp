@@ -31,16 +31,8 @@ std::optional<std::int32_t> DurationMinutes(const KindEntry& entry) {
 
 std::optional<std::string> BreastName(const KindEntry& entry) {
   if (!IsEndedFeed(entry)) return std::nullopt;
-  switch (entry.breast) {
-    case kBreastBoth:
-      return "both";
-    case kBreastRight:
-      return "right";
-    case kBreastLeft:
-      return "left";
-    default:
-      return std::to_string(entry.breast);
-  }
+  const char* word = BreastWord(entry.breast);
+  return word != nullptr ? std::string(word) : std::to_string(entry.breast);
 }
 
 std::string CsvRow(const KindEntry& entry) {

@@ -14,19 +14,6 @@ namespace {
 // the entries it holds.
 constexpr std::size_t kBlock = 1 << 16;
 
-const char* BreastWord(BreastSide breast) {
-  switch (breast) {
-    case kBreastBoth:
-      return "both";
-    case kBreastRight:
-      return "right";
-    case kBreastLeft:
-      return "left";
-    default:
-      return nullptr;
-  }
-}
-
 std::optional<std::int32_t> ParseInt32(std::string_view text) {
   if (text.empty() || text.size() > 11) return std::nullopt;
   // from_chars takes a leading minus but no plus and no blanks, which is the format written.

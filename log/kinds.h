@@ -45,6 +45,21 @@ inline constexpr std::array<KindFacts, 3> kKindFacts = {{
     {EventKind::kPoop, "poop", 1, {kPoopTimesFile, nullptr, nullptr}},
 }};
 
+// "both", "right" or "left": the word for a breast code in the archive, CSV, JSON and the status
+// line; nullptr for a code that names no breast.
+constexpr const char* BreastWord(BreastSide breast) {
+  switch (breast) {
+    case kBreastBoth:
+      return "both";
+    case kBreastRight:
+      return "right";
+    case kBreastLeft:
+      return "left";
+    default:
+      return nullptr;
+  }
+}
+
 constexpr const KindFacts& FactsOf(EventKind kind) { return kKindFacts[static_cast<int>(kind)]; }
 constexpr const char* KindName(EventKind kind) { return FactsOf(kind).name; }
 

@@ -21,21 +21,13 @@ std::string ClockText(Timestamp t) {
 }
 
 // "both", "right", "left"; empty for a code that names no breast.
-std::string BreastWord(BreastSide side) {
-  switch (side) {
-    case kBreastBoth:
-      return "both";
-    case kBreastRight:
-      return "right";
-    case kBreastLeft:
-      return "left";
-    default:
-      return "";
-  }
+std::string BreastText(BreastSide side) {
+  const char* word = BreastWord(side);
+  return word != nullptr ? word : "";
 }
 
 // The breast to offer next: the other one after one side, either after both or an unknown code.
-std::string NextBreastWord(BreastSide side) {
+std::string NextBreastText(BreastSide side) {
   if (side == kBreastRight) return "left";
   if (side == kBreastLeft) return "right";
   return "either";
@@ -55,10 +47,10 @@ std::string FeedText(const EventStore& store, Timestamp now) {
     return "Feeding now: " + AgeText(start, now) + " (started " + ClockText(start) + ")";
   }
   const BreastSide side = store.feedBreasts[0];
-  const std::string breast = BreastWord(side);
+  const std::string breast = BreastText(side);
   std::string text = "Last feed " + AgeText(start, now) + " ago";
   if (!breast.empty()) text += ", " + breast;
-  return text + "; next: " + NextBreastWord(side);
+  return text + "; next: " + NextBreastText(side);
 }
 
 std::string KindText(const char* name, const EventStore& store, EventKind kind, Timestamp now) {
@@ -80,7 +72,7 @@ std::optional<std::string> FeedReminderText(const EventStore& store, Timestamp n
   if (std::int64_t{now} - start < afterSeconds) return std::nullopt;
   std::string text = "Time to feed? The last feed started " + AgeText(start, now) + " ago";
   // A running feed has no breast yet.
-  const std::string breast = NewestFeedRunning(store) ? "" : BreastWord(store.feedBreasts[0]);
+  const std::string breast = NewestFeedRunning(store) ? "" : BreastText(store.feedBreasts[0]);
   if (!breast.empty()) text += " (" + breast + ")";
   return text + ".";
 }
