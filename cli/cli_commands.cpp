@@ -99,11 +99,8 @@ int Run(const CliCommand& command, FileSystem& files, EventStore& store,
         const std::vector<KindEntry>& archive, std::ostream& out, std::ostream& err) {
   switch (command.name) {
     case CliCommandName::kHelp:
-      out << CliUsage();
-      return kCliExitSuccess;
     case CliCommandName::kVersion:
-      out << CliVersion() << '\n';
-      return kCliExitSuccess;
+      break;  // answered before the store is loaded (RunCliCommand)
     case CliCommandName::kStatus:
       out << StatusOutput(store, command.json);
       return kCliExitSuccess;

@@ -232,6 +232,30 @@ ArchiveContents ReadArchiveUnderLock(EventStore& store) {
   return ReadArchive(store);
 }
 
+bool ChangedByAnotherProgram(const EventStore& store) {
+  if (store.dataFolder.empty() || !store.files().Shared()) return false;
+  std::unique_ptr<FileLock> lock;
+  try {
+    lock = store.files().Lock(DataFilePath(store, kLockFile), LockMode::kShared);
+  } catch (const FileError&) {
+    return false;
+  }
+  for (EventKind kind : kAllKinds) {
+    const KindSync& sync = store.Sync(kind);
+    if (sync.unsaved || (!sync.base && !sync.baseIsMemory)) continue;
+    KindList disk;
+    try {
+      disk = ReadKindFresh(store, kind);
+    } catch (const FileError&) {
+      continue;
+    }
+    const bool same =
+        sync.baseIsMemory ? SameAsMemory(disk, store, kind) : SameValues(*sync.base, disk);
+    if (!same) return true;
+  }
+  return false;
+}
+
 FeedEndUndo BeginFeedEnd(EventStore& store) {
   try {
     const std::unique_ptr<FileLock> lock = TakeLock(store, LockMode::kExclusive);

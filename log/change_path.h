@@ -91,6 +91,13 @@ void LoadStore(EventStore& store, ArchiveContents* archive = nullptr);
 // another program is appending is read half written. Memory is not touched.
 ArchiveContents ReadArchiveUnderLock(EventStore& store);
 
+// Whether another program changed the files since this program last read or wrote them: some
+// kind's files, read afresh under the shared lock, differ from its base. Only shared files can
+// change so. A kind without a base (its load failed) or with a save of its own under way, and a
+// kind whose files cannot be read or locked now, tell nothing: the next change merges or
+// reports them. Memory is not touched.
+bool ChangedByAnotherProgram(const EventStore& store);
+
 // The first step of an end of feed, before the breast is asked for: brings the feeds up to date
 // when it can (a failure is met and reported again by the change that follows), then measures
 // the duration (MeasureFeedEnd).
