@@ -204,6 +204,7 @@ void ClearAllThroughChangePath(EventStore& store) {
   // The clear removes what this program holds now; entries that another program adds later
   // are no part of it.
   for (EventKind kind : kAllKinds) {
+    BaseOfKind(store, kind);  // kept apart: memory is about to be emptied
     PendingChange change;
     change.type = PendingChange::Type::kClear;
     change.cleared = ListOfKind(store, kind);
