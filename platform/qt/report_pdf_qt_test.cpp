@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/ravlo_app.h"
+#include "platform/qt/app_qt_fixture.h"
 #include "platform/qt/menu_mnemonics.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window_system.h"
@@ -136,21 +137,6 @@ TEST_F(ReportPdfQtTest, AFolderThatDoesNotExistIsSaid) {
   EXPECT_EQ(windows.messages()[0].text.rfind("Could not write " + pdf + ": ", 0), 0u)
       << windows.messages()[0].text;
   EXPECT_FALSE(fs::exists(pdf));
-}
-
-// The menu entry `path` of the main window, or nullptr.
-QAction* MenuAction(QMainWindow& window, const std::vector<QString>& path) {
-  QList<QAction*> actions = window.menuBar()->actions();
-  QAction* found = nullptr;
-  for (const QString& text : path) {
-    found = nullptr;
-    for (QAction* action : actions) {
-      if (WithoutMnemonic(action->text()) == text) found = action;
-    }
-    if (found == nullptr) return nullptr;
-    if (found->menu() != nullptr) actions = found->menu()->actions();
-  }
-  return found;
 }
 
 // The whole window program: two feed starts and a pee by real clicks, then File > Save Report
