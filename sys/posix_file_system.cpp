@@ -26,13 +26,21 @@ void MakeFolders(const std::string& folder) {
 
 class PosixBinaryFile : public BinaryFile {
  public:
-  PosixBinaryFile(int fd, bool readOnly, std::string devicePath, std::string hostPath)
+  // With `keeper`, `fd` is a kept descriptor: given back to it instead of closed.
+  PosixBinaryFile(int fd, bool readOnly, std::string devicePath, std::string hostPath,
+                  std::shared_ptr<OpenFileCache> keeper)
       : fd_(fd),
         readOnly_(readOnly),
         devicePath_(std::move(devicePath)),
-        hostPath_(std::move(hostPath)) {}
+        hostPath_(std::move(hostPath)),
+        keeper_(std::move(keeper)) {}
   ~PosixBinaryFile() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    if (keeper_ != nullptr) {
+      keeper_->Release(hostPath_, fd_);
+    } else {
+      ::close(fd_);
+    }
   }
 
   // The position is kept here and handed to pread/pwrite, which saves a system call per step
@@ -91,7 +99,11 @@ class PosixBinaryFile : public BinaryFile {
   void Close() override {
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) Fail(FileOperation::kClose);
+    if (keeper_ != nullptr) {
+      keeper_->Release(hostPath_, fd);
+    } else if (::close(fd) != 0) {
+      Fail(FileOperation::kClose);
+    }
   }
 
  private:
@@ -122,6 +134,7 @@ class PosixBinaryFile : public BinaryFile {
   off_t position_ = 0;
   std::string devicePath_;
   std::string hostPath_;
+  std::shared_ptr<OpenFileCache> keeper_;
 };
 
 class StdioTextStream : public TextStream {
@@ -161,16 +174,31 @@ std::string PosixFileSystem::HostPath(const std::string& devicePath) const {
   return paths_.ToHost(devicePath).value_or(std::string());
 }
 
-std::string PosixFileSystem::PrepareHostPath(const std::string& devicePath,
+std::string PosixFileSystem::HostPathOrThrow(const std::string& devicePath,
                                              FileOperation operation) const {
   std::optional<std::string> host = paths_.ToHost(devicePath);
   if (!host) throw FileError(operation, devicePath, "", ENOENT);
+  return std::move(*host);
+}
+
+void PosixFileSystem::MakeDefaultFolder(const std::string& devicePath,
+                                        const std::string& hostPath) const {
   const Mount* mount = paths_.MountOf(devicePath);
   if (mount != nullptr && mount->createWhenMissing) {
-    const std::size_t slash = host->rfind('/');
-    if (slash != std::string::npos && slash > 0) MakeFolders(host->substr(0, slash));
+    const std::size_t slash = hostPath.rfind('/');
+    if (slash != std::string::npos && slash > 0) MakeFolders(hostPath.substr(0, slash));
   }
-  return *host;
+}
+
+std::string PosixFileSystem::PrepareHostPath(const std::string& devicePath,
+                                             FileOperation operation) const {
+  std::string host = HostPathOrThrow(devicePath, operation);
+  MakeDefaultFolder(devicePath, host);
+  return host;
+}
+
+bool PosixFileSystem::KeepsOpen(const std::string& devicePath) const {
+  return RuleOf(devicePath) == PathRule::kRegularFileNoLink;
 }
 
 PathRule PosixFileSystem::RuleOf(const std::string& devicePath) const {
@@ -180,15 +208,34 @@ PathRule PosixFileSystem::RuleOf(const std::string& devicePath) const {
 
 std::unique_ptr<BinaryFile> PosixFileSystem::OpenBinary(const std::string& devicePath,
                                                         FileAccess access) {
-  const std::string host = PrepareHostPath(devicePath, FileOperation::kOpen);
   const bool reading = access != FileAccess::kWrite;
-  const OpenedFile file = OpenRegularFile(
-      host, reading ? O_RDONLY : O_WRONLY,
-      access == FileAccess::kReadExisting ? WhenMissing::kFail : WhenMissing::kCreate,
-      RuleOf(devicePath));
+  const bool keep = KeepsOpen(devicePath);
+  if (keep) {
+    std::string host = HostPathOrThrow(devicePath, FileOperation::kOpen);
+    const int fd = openFiles_->Take(host, !reading);
+    if (fd >= 0) {
+      return std::make_unique<PosixBinaryFile>(fd, reading, devicePath, std::move(host),
+                                               openFiles_);
+    }
+  }
+  const std::string host = PrepareHostPath(devicePath, FileOperation::kOpen);
+  const WhenMissing missing =
+      access == FileAccess::kReadExisting ? WhenMissing::kFail : WhenMissing::kCreate;
+  const PathRule rule = RuleOf(devicePath);
+  // A kept descriptor for writing reads as well, so that the reads of later taps can use it.
+  OpenedFile file =
+      OpenRegularFile(host, reading ? O_RDONLY : (keep ? O_RDWR : O_WRONLY), missing, rule);
+  if (!reading && keep && file.fd < 0 && file.error == EACCES) {
+    file = OpenRegularFile(host, O_WRONLY, missing, rule);  // a file that may not be read
+    if (file.fd >= 0) {
+      return std::make_unique<PosixBinaryFile>(file.fd, false, devicePath, host, nullptr);
+    }
+  }
   if (file.fd < 0 && file.error == ENOENT && access == FileAccess::kReadExisting) return nullptr;
   if (file.fd < 0) ThrowOpenFailure(file, FileOperation::kOpen, devicePath, host);
-  return std::make_unique<PosixBinaryFile>(file.fd, reading, devicePath, host);
+  const bool kept = keep && openFiles_->Keep(host, file.fd, !reading);
+  return std::make_unique<PosixBinaryFile>(file.fd, reading, devicePath, host,
+                                           kept ? openFiles_ : nullptr);
 }
 
 void ThrowOpenFailure(const OpenedFile& file, FileOperation operation,
@@ -227,6 +274,7 @@ std::unique_ptr<TextStream> PosixFileSystem::OpenText(const std::string& deviceP
 bool PosixFileSystem::Delete(const std::string& devicePath) {
   std::optional<std::string> host = paths_.ToHost(devicePath);
   if (!host) throw FileError(FileOperation::kDelete, devicePath, "", ENOENT);
+  openFiles_->Forget(*host);
   if (::unlink(host->c_str()) == 0) return true;
   if (errno == ENOENT) return false;
   throw FileError(FileOperation::kDelete, devicePath, *host, errno);

@@ -3,12 +3,17 @@
 // through a symbolic link, and no open waits on a FIFO.
 #pragma once
 
+#include <memory>
+
 #include "sys/device_paths.h"
 #include "sys/file_error.h"
 #include "sys/file_system.h"
+#include "sys/open_file_cache.h"
 #include "sys/regular_file.h"
 
 namespace tovikka {
+
+class LockFile;
 
 // A stdio stream opened with mode "w+" on `hostPath`, which must be a regular file (under
 // kRegularFile a symbolic link to one is followed: a file the user named); its failures throw
@@ -25,9 +30,12 @@ int OpenRegularFileOrThrow(const std::string& devicePath, const std::string& hos
 [[noreturn]] void ThrowOpenFailure(const OpenedFile& file, FileOperation operation,
                                    const std::string& devicePath, const std::string& hostPath);
 
+// The data folder's files stay open between uses (sys/open_file_cache.h); other files are
+// opened and closed each time.
 class PosixFileSystem : public FileSystem {
  public:
-  explicit PosixFileSystem(DevicePaths paths) : paths_(std::move(paths)) {}
+  explicit PosixFileSystem(DevicePaths paths)
+      : paths_(std::move(paths)), openFiles_(std::make_shared<OpenFileCache>()) {}
 
   std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath, FileAccess access) override;
   std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
@@ -45,10 +53,20 @@ class PosixFileSystem : public FileSystem {
   // The host path of a file about to be opened; creates a default folder when it is missing.
   // Throws FileError (operation `operation`) for a path outside the table.
   std::string PrepareHostPath(const std::string& devicePath, FileOperation operation) const;
+  // The host path of `devicePath`, or FileError (operation `operation`).
+  std::string HostPathOrThrow(const std::string& devicePath, FileOperation operation) const;
+  // Creates the default folder of `devicePath` when it is missing.
+  void MakeDefaultFolder(const std::string& devicePath, const std::string& hostPath) const;
+  // Whether the descriptors of `devicePath` are kept open: the data folder's files.
+  bool KeepsOpen(const std::string& devicePath) const;
+  // The lock file's descriptor, kept or opened (created when missing), or FileError (kLock).
+  std::unique_ptr<LockFile> OpenLock(const std::string& devicePath);
   // What may be opened at `devicePath`: its mount's rule.
   PathRule RuleOf(const std::string& devicePath) const;
 
   DevicePaths paths_;
+  // Shared with the files it lent out, which may outlive this object.
+  std::shared_ptr<OpenFileCache> openFiles_;
 };
 
 }  // namespace tovikka

@@ -10,22 +10,50 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "sys/posix_file_system.h"
 #include "sys/regular_file.h"
 
 namespace tovikka {
-namespace {
 
-class FlockLock : public FileLock {
+// The lock file's descriptor, kept open between locks (sys/open_file_cache.h) or not.
+class LockFile {
  public:
-  explicit FlockLock(int fd) : fd_(fd) {}
-  // Closing the descriptor lets go of the lock; so does the end of the process, which is why a
-  // program killed while holding it never blocks the next one.
-  ~FlockLock() override { ::close(fd_); }
+  LockFile(int fd, std::string hostPath, std::shared_ptr<OpenFileCache> keeper)
+      : fd_(fd), hostPath_(std::move(hostPath)), keeper_(std::move(keeper)) {}
+  LockFile(const LockFile&) = delete;
+  LockFile& operator=(const LockFile&) = delete;
+  // Closing the descriptor lets go of the lock; a kept one lets go of it first (but not in a
+  // child that fork made, where the lock is its parent's).
+  ~LockFile() {
+    if (keeper_ == nullptr) {
+      ::close(fd_);
+      return;
+    }
+    if (keeper_->Owns(hostPath_, fd_)) ::flock(fd_, LOCK_UN);
+    keeper_->Release(hostPath_, fd_);
+  }
+  int fd() const { return fd_; }
 
  private:
   int fd_;
+  std::string hostPath_;
+  std::shared_ptr<OpenFileCache> keeper_;
+};
+
+namespace {
+
+// The end of the process lets go of the lock too, which is why a program killed while holding
+// it never blocks the next one.
+class FlockLock : public FileLock {
+ public:
+  explicit FlockLock(std::unique_ptr<LockFile> file) : file_(std::move(file)) {}
+
+ private:
+  std::unique_ptr<LockFile> file_;
 };
 
 // Opens the lock file, creating it when missing, or throws FileError (kLock). Never through a
@@ -54,8 +82,9 @@ std::uint64_t HashBytes(std::uint64_t hash, const unsigned char* bytes, std::siz
 }  // namespace
 
 std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, LockMode mode) {
-  const std::string host = PrepareHostPath(devicePath, FileOperation::kLock);
-  const int fd = OpenLockFile(devicePath, host, RuleOf(devicePath));
+  std::unique_ptr<LockFile> file = OpenLock(devicePath);
+  const int fd = file->fd();
+  const std::string host = HostPath(devicePath);
   const int operation = (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   // A bounded wait: a program stopped while it holds the lock (Ctrl+Z) must not freeze every
   // other one for ever. flock has no timeout, so it is tried again every few milliseconds.
@@ -68,13 +97,11 @@ std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, L
     if (::flock(fd, operation) == 0) break;
     const int error = errno;
     if (error != EWOULDBLOCK && error != EINTR) {
-      ::close(fd);
       stopTelling();
       throw FileError(FileOperation::kLock, devicePath, host, error);
     }
     const auto waited = std::chrono::steady_clock::now() - start;
     if (waited >= kLockWaitLimit) {
-      ::close(fd);
       stopTelling();
       throw FileError(FileOperation::kLock, devicePath, host, EWOULDBLOCK,
                       "the data folder is in use by another program");
@@ -86,7 +113,20 @@ std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, L
     ::usleep(5'000);
   }
   stopTelling();
-  return std::make_unique<FlockLock>(fd);
+  return std::make_unique<FlockLock>(std::move(file));
+}
+
+std::unique_ptr<LockFile> PosixFileSystem::OpenLock(const std::string& devicePath) {
+  const bool keep = KeepsOpen(devicePath);
+  if (keep) {
+    std::string host = HostPathOrThrow(devicePath, FileOperation::kLock);
+    const int fd = openFiles_->Take(host, false);
+    if (fd >= 0) return std::make_unique<LockFile>(fd, std::move(host), openFiles_);
+  }
+  std::string host = PrepareHostPath(devicePath, FileOperation::kLock);
+  const int fd = OpenLockFile(devicePath, host, RuleOf(devicePath));
+  const bool kept = keep && openFiles_->Keep(host, fd, false);
+  return std::make_unique<LockFile>(fd, std::move(host), kept ? openFiles_ : nullptr);
 }
 
 std::optional<FileStamp> PosixFileSystem::Stamp(const std::string& devicePath) const {

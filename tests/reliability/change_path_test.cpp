@@ -262,6 +262,8 @@ TEST(ChangePathTest, AnUnreadableLockFileFailsTheTapButKeepsIt) {
   if (::geteuid() == 0) {
     files.FailLocks(EACCES);
   } else {
+    // A new file in its place: the descriptor that the start kept open belongs to the old one.
+    fs::remove(folder.HostFile("tovikka.lock"));
     std::ofstream(folder.HostFile("tovikka.lock")).put('x');
     ::chmod(folder.HostFile("tovikka.lock").c_str(), 0);
   }

@@ -1,0 +1,245 @@
+// The data folder's descriptors kept open between uses: each use must still reach the file that
+// the folder holds now, and a kept lock must still keep every other process out.
+#include "sys/open_file_cache.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "sys/file_error.h"
+#include "sys/posix_file_system.h"
+#include "testing/test_environment.h"
+
+namespace tovikka {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPees = "\\Program Files\\Tovikka\\DPees.rvk";
+constexpr const char* kLock = "\\Program Files\\Tovikka\\tovikka.lock";
+constexpr const char* kExport = "\\My Documents\\Tovikka.txt";
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteHostFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  DIR* folder = ::opendir("/proc/self/fd");
+  while (::readdir(folder) != nullptr) ++count;
+  ::closedir(folder);
+  return count;
+}
+
+class OpenFileCacheTest : public ::testing::Test {
+ protected:
+  OpenFileCacheTest()
+      : data(tmp.path() + "/data"),
+        files(DevicePaths({{"\\Program Files\\Tovikka\\", data, false},
+                           {"\\My Documents\\", tmp.path(), false}})) {
+    fs::create_directory(data);
+  }
+
+  void Write(const std::string& bytes) {
+    auto file = files.OpenBinary(kPees, FileAccess::kWrite);
+    file->Seek(0);
+    file->Write(bytes.data(), bytes.size());
+    file->Close();
+  }
+
+  std::string Read(FileAccess access = FileAccess::kRead) {
+    auto file = files.OpenBinary(kPees, access);
+    if (file == nullptr) return "(none)";
+    char buffer[64];
+    file->Seek(0);
+    const std::size_t n = file->Read(buffer, sizeof buffer);
+    file->Close();
+    return std::string(buffer, n);
+  }
+
+  ScopedTempDir tmp;
+  std::string data;
+  PosixFileSystem files;
+};
+
+// What another program may do to a file between two taps; each use after it must see what the
+// folder holds, and a write must land in the folder's file.
+TEST_F(OpenFileCacheTest, AFileChangedByAnotherProgramIsTheOneUsedNext) {
+  struct Row {
+    const char* change;
+    std::function<void(const std::string& host)> apply;
+    std::string readAfter;  // of a read that may create the file
+    std::string readExistingAfter;
+  };
+  const Row rows[] = {
+      {"rewritten in place", [](const std::string& h) { WriteHostFile(h, "new!"); }, "new!",
+       "new!"},
+      {"another file renamed over it",
+       [](const std::string& h) {
+         WriteHostFile(h + ".tmp", "new!");
+         fs::rename(h + ".tmp", h);
+       },
+       "new!", "new!"},
+      {"removed", [](const std::string& h) { fs::remove(h); }, "", "(none)"},
+      {"the folder removed and made again",
+       [](const std::string& h) {
+         const fs::path folder = fs::path(h).parent_path();
+         fs::remove_all(folder);
+         fs::create_directory(folder);
+         WriteHostFile(h, "new!");
+       },
+       "new!", "new!"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.change);
+    const std::string host = data + "/DPees.rvk";
+    fs::remove(host);
+    Write("old!");
+    EXPECT_EQ(Read(), "old!");
+    row.apply(host);
+    EXPECT_EQ(Read(FileAccess::kReadExisting), row.readExistingAfter);
+    EXPECT_EQ(Read(), row.readAfter);
+    Write("XY");
+    EXPECT_EQ(ReadHostFile(host).substr(0, 2), "XY");
+  }
+}
+
+// A FIFO or a link put where a kept file was is refused as at any open, and nothing waits.
+TEST_F(OpenFileCacheTest, AFileReplacedByAnotherTypeIsRefused) {
+  const std::string host = data + "/DPees.rvk";
+  const std::string outside = tmp.path() + "/outside";
+  WriteHostFile(outside, "keep");
+  for (const char* type : {"fifo", "link"}) {
+    SCOPED_TRACE(type);
+    fs::remove(host);
+    Write("old!");
+    fs::remove(host);
+    if (std::string(type) == "fifo") {
+      ASSERT_EQ(::mkfifo(host.c_str(), 0644), 0);
+    } else {
+      fs::create_symlink(outside, host);
+    }
+    for (FileAccess access : {FileAccess::kRead, FileAccess::kWrite}) {
+      try {
+        files.OpenBinary(kPees, access);
+        ADD_FAILURE() << "opened";
+      } catch (const FileError& error) {
+        EXPECT_NE(error.Message().find(kNotRegularFile), std::string::npos) << error.Message();
+      }
+    }
+  }
+  EXPECT_EQ(ReadHostFile(outside), "keep");
+}
+
+// A read-only descriptor kept from a read is not the one a write gets.
+TEST_F(OpenFileCacheTest, AWriteAfterAReadLandsInTheFile) {
+  WriteHostFile(data + "/DPees.rvk", "old!");
+  EXPECT_EQ(Read(), "old!");
+  Write("new!");
+  EXPECT_EQ(ReadHostFile(data + "/DPees.rvk"), "new!");
+  EXPECT_EQ(Read(), "new!");
+}
+
+TEST_F(OpenFileCacheTest, DescriptorsStayFewAndCloseWithTheFileSystem) {
+  const int before = OpenDescriptors();
+  {
+    PosixFileSystem other(DevicePaths(
+        {{"\\Program Files\\Tovikka\\", data, false}, {"\\My Documents\\", tmp.path(), false}}));
+    for (int i = 0; i < 50; ++i) {
+      other.Lock(kLock, LockMode::kExclusive);
+      auto file = other.OpenBinary(kPees, FileAccess::kWrite);
+      file->Write("x", 1);
+      file->Close();
+      other.OpenBinary(kPees, FileAccess::kRead)->Close();
+      auto text = other.OpenText(kExport);  // outside the data folder: closed each time
+      text->Close();
+    }
+    EXPECT_EQ(OpenDescriptors(), before + 2);  // the lock file's and DPees.rvk's
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// Whether another process can take the lock file at `host` now.
+bool AnotherProcessCanLock(const std::string& host) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::open(host.c_str(), O_RDWR);
+    ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(OpenFileCacheTest, AKeptLockStillKeepsOtherProcessesOut) {
+  const std::string host = data + "/tovikka.lock";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    {
+      const auto lock = files.Lock(kLock, LockMode::kExclusive);
+      EXPECT_FALSE(AnotherProcessCanLock(host));
+    }
+    EXPECT_TRUE(AnotherProcessCanLock(host));
+    if (round == 1) {
+      // Removed and made again (a cleaning tool, a restore): the new file is the lock.
+      fs::remove(host);
+      WriteHostFile(host, "");
+    }
+  }
+}
+
+// A child that fork made shares its parent's open files and their locks: a kept lock file used
+// in both would let the two change the folder at once.
+TEST_F(OpenFileCacheTest, AChildOfForkTakesALockOfItsOwn) {
+  files.Lock(kLock, LockMode::kExclusive);  // now kept, unlocked
+  int hold[2], release[2];
+  ASSERT_EQ(::pipe(hold), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const auto lock = files.Lock(kLock, LockMode::kExclusive);
+    char go = 1;
+    if (::write(hold[1], &go, 1) != 1 || ::read(release[0], &go, 1) != 1) ::_exit(2);
+    ::_exit(0);
+  }
+  char held;
+  ASSERT_EQ(::read(hold[0], &held, 1), 1);
+  // The parent must wait for the child: it is told so after a second, and then lets the child go.
+  bool waited = false;
+  SetLockWaitNotice([&](bool waiting) {
+    if (!waiting || waited) return;
+    waited = true;
+    char go = 1;
+    EXPECT_EQ(::write(release[1], &go, 1), 1);
+  });
+  files.Lock(kLock, LockMode::kExclusive);
+  SetLockWaitNotice(nullptr);
+  if (!waited) {
+    char go = 1;
+    EXPECT_EQ(::write(release[1], &go, 1), 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(waited) << "the parent took the lock that its child held";
+  for (int fd : {hold[0], hold[1], release[0], release[1]}) ::close(fd);
+}
+
+}  // namespace
+}  // namespace tovikka
