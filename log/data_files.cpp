@@ -96,8 +96,7 @@ void ReadKindInto(EventStore& into, const EventStore& from, EventKind kind) {
   for (int i = 0; i < list.count; ++i) list.ids[i] = into.NewEntryId();
 }
 
-void SaveKindInPlace(EventStore& store, EventKind kind) {
-  const std::vector<FileBytes> files = KindFileBytes(store, kind);
+void SaveKindInPlace(EventStore& store, const std::vector<FileBytes>& files) {
   for (std::size_t i = 0; i < files.size(); ++i) WriteInPlace(store, files[i], i == 0);
 }
 
@@ -121,9 +120,10 @@ void ChooseDataFolder(EventStore& store) {
 // On files that other programs share, each save goes through the save journal, so a program
 // killed halfway leaves the kind whole (log/save_journal.h); elsewhere it is the plain rewrite.
 void SaveKind(EventStore& store, EventKind kind) {
-  JournaledSave save(store, kind);
+  const std::vector<FileBytes> files = KindFileBytes(store, kind);
+  JournaledSave save(store, kind, files);
   save.InPlace();
-  SaveKindInPlace(store, kind);
+  SaveKindInPlace(store, files);
   save.Completed();
   NoteKindRead(store, kind);
 }
@@ -151,13 +151,16 @@ void LoadAll(EventStore& store) {
 KindList ReadKindFresh(const EventStore& store, EventKind kind) {
   const KindFacts& facts = FactsOf(kind);
   std::array<unsigned char, 4 + 4 * kStoreCapacity> bytes;
-  // What a short file does not hold keeps its reset value, as at a load.
+  // What a short file does not hold keeps its reset value, byte for byte, as at a load.
   auto readFile = [&](const char* name, std::size_t size, std::int32_t resetValue) {
-    for (std::size_t at = 0; at + 4 <= size; at += 4) EncodeFixed32(&bytes[at], resetValue);
     auto file = store.files().OpenBinary(DataFilePath(store, name), FileAccess::kRead);
     file->Seek(0);
-    file->Read(bytes.data(), size);
+    const std::size_t got = file->Read(bytes.data(), size);
     file->Close();
+    for (std::size_t at = got; at < size; ++at) {
+      bytes[at] =
+          static_cast<unsigned char>(static_cast<std::uint32_t>(resetValue) >> (8 * (at % 4)));
+    }
   };
   // The list file in one read: whatever its count says, it cannot hold more than this.
   readFile(facts.files[0], bytes.size(), 0);

@@ -251,12 +251,13 @@ bool FilesHoldBase(const EventStore& store, EventKind kind) {
 
 }  // namespace
 
-JournaledSave::JournaledSave(EventStore& store, EventKind kind) : store_(store), kind_(kind) {
+JournaledSave::JournaledSave(EventStore& store, EventKind kind, const std::vector<FileBytes>& files)
+    : store_(store), kind_(kind) {
   store.Sync(kind).unsaved = true;
   if (!store.files().Shared()) return;
   // Header and content in one write; the file stays open to be marked empty at the end.
   journal_ = store.files().OpenBinary(DataFilePath(store, kSaveJournalFile), FileAccess::kWrite);
-  const std::vector<unsigned char> bytes = EncodeJournal(KindFileBytes(store, kind));
+  const std::vector<unsigned char> bytes = EncodeJournal(files);
   try {
     journal_->Seek(0);
     journal_->Write(bytes.data(), bytes.size());

@@ -83,7 +83,8 @@ bool JournalHoldsMemory(const EventStore& store, EventKind kind);
 // files are known to hold the new content.
 class JournaledSave {
  public:
-  JournaledSave(EventStore& store, EventKind kind);
+  // `files` are the bytes that the save is about to write (KindFileBytes of the kind).
+  JournaledSave(EventStore& store, EventKind kind, const std::vector<FileBytes>& files);
   ~JournaledSave();
   JournaledSave(const JournaledSave&) = delete;
   JournaledSave& operator=(const JournaledSave&) = delete;
