@@ -95,6 +95,10 @@ class BenchStore {
         store_(shared ? static_cast<FileSystem&>(posix_) : unshared_) {
     ChooseDataFolder(store_);
     Fill(store_, entries);
+    // The files hold what memory holds, as after a load.
+    SaveFeeds(store_);
+    SavePees(store_);
+    SavePoops(store_);
   }
   EventStore& store() { return store_; }
 
@@ -131,9 +135,6 @@ BENCHMARK(RecordPeeFloor)->Name("record_pee_without_journal/floor")->UseRealTime
 void LoadAllFull(benchmark::State& state, bool shared) {
   BenchStore bench(shared, kStoreCapacity);
   EventStore& store = bench.store();
-  SaveFeeds(store);
-  SavePees(store);
-  SavePoops(store);
   for (auto _ : state) {
     store.ResetStore();
     LoadAll(store);
@@ -259,7 +260,6 @@ BENCHMARK(CliStatusFloor)->Name("cli_status_process/floor")->UseRealTime();
 void RecordOnAFullList(benchmark::State& state, bool full) {
   BenchStore bench(true, full ? kStoreCapacity : kStoreCapacity - 1);
   EventStore& store = bench.store();
-  SavePees(store);  // the files hold the list, as after a load
   // A second passes between records, so every pee has a time of its own and no drop is taken
   // for a crash's copy and skipped.
   ScopedFakeClock clock(CurrentTime());
