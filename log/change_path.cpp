@@ -32,25 +32,16 @@ std::unique_ptr<FileLock> TakeReadingLock(EventStore& store) {
   return nullptr;
 }
 
-bool SameValues(const KindList& a, const KindList& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!a[i].SameValue(b[i])) return false;
-  }
-  return true;
-}
-
 // Step 3. Returns whether another program's changes were taken in. Throws FileError when the
 // files cannot be read; memory is then exactly as it was.
 bool BringUpToDate(EventStore& store, EventKind kind) {
   // Files that no other program sees change only through this store.
   if (!store.files().Shared()) return false;
   KindSync& sync = store.Sync(kind);
-  const KindList disk = ReadKindFresh(store, kind);
-  if (sync.baseIsMemory ? SameAsMemory(disk, store, kind)
-                        : sync.base && SameValues(*sync.base, disk)) {
-    return false;
-  }
+  const FreshKind fresh(store, kind);
+  if (sync.baseIsMemory && fresh.SameAsMemory(store)) return false;
+  const KindList disk = fresh.List();
+  if (!sync.baseIsMemory && SameAsBase(disk, store, kind)) return false;
   MergeResult merged = MergeKind(BaseOfKind(store, kind), disk, sync.pending,
                                  [&store] { return store.NewEntryId(); });
   SetKindList(store, kind, merged.list);
@@ -67,10 +58,8 @@ void SaveThroughJournal(EventStore& store, EventKind kind) {
     SaveKind(store, kind);
   } catch (const FileError&) {
     if (JournalHoldsMemory(store, kind)) {
-      KindSync& sync = store.Sync(kind);
-      sync.base.reset();
-      sync.baseIsMemory = true;
-      sync.pending.clear();
+      BaseIsMemory(store, kind);
+      store.Sync(kind).pending.clear();
     }
     throw;
   }
@@ -99,12 +88,13 @@ void KindChange::Note(PendingChange change) {
 }
 
 void KindChange::Record() {
-  BaseOfKind(store_, kind_);
+  std::optional<StoredEntry> dropped;
   if (CountOf(store_, kind_) >= kStoreCapacity) {
     const KindEntry oldest = KindEntryAt(store_, kind_, kStoreCapacity - 1);
-    store_.Sync(kind_).unarchived.push_back(
-        StoredEntry{oldest.time, oldest.duration, oldest.breast, 0});
+    dropped = StoredEntry{oldest.time, oldest.duration, oldest.breast, 0};
   }
+  KeepBaseForRecord(store_, kind_, dropped);
+  if (dropped) store_.Sync(kind_).unarchived.push_back(*dropped);
   store_.RecordNow(kind_);
   PendingChange change;
   change.type = PendingChange::Type::kRecord;
@@ -243,16 +233,14 @@ bool ChangedByAnotherProgram(const EventStore& store) {
   }
   for (EventKind kind : kAllKinds) {
     const KindSync& sync = store.Sync(kind);
-    if (sync.unsaved || (!sync.base && !sync.baseIsMemory)) continue;
-    KindList disk;
+    if (sync.unsaved || !HasBase(store, kind)) continue;
     try {
-      disk = ReadKindFresh(store, kind);
+      const FreshKind fresh(store, kind);
+      const bool same =
+          sync.baseIsMemory ? fresh.SameAsMemory(store) : SameAsBase(fresh.List(), store, kind);
+      if (!same) return true;
     } catch (const FileError&) {
-      continue;
     }
-    const bool same =
-        sync.baseIsMemory ? SameAsMemory(disk, store, kind) : SameValues(*sync.base, disk);
-    if (!same) return true;
   }
   return false;
 }

@@ -71,8 +71,7 @@ void LoadValues(const EventStore& store, const char* fileName, int count,
 // it is pending.
 void NoteKindRead(EventStore& store, EventKind kind) {
   KindSync& sync = store.Sync(kind);
-  sync.base.reset();
-  sync.baseIsMemory = true;
+  BaseIsMemory(store, kind);
   sync.pending.clear();
   sync.unsaved = false;
 }
@@ -148,32 +147,58 @@ void LoadAll(EventStore& store) {
   }
 }
 
-KindList ReadKindFresh(const EventStore& store, EventKind kind) {
-  const KindFacts& facts = FactsOf(kind);
-  std::array<unsigned char, 4 + 4 * kStoreCapacity> bytes;
-  // What a short file does not hold keeps its reset value, byte for byte, as at a load.
-  auto readFile = [&](const char* name, std::size_t size, std::int32_t resetValue) {
-    auto file = store.files().OpenBinary(DataFilePath(store, name), FileAccess::kRead);
-    file->Seek(0);
-    const std::size_t got = file->Read(bytes.data(), size);
-    file->Close();
-    for (std::size_t at = got; at < size; ++at) {
-      bytes[at] =
-          static_cast<unsigned char>(static_cast<std::uint32_t>(resetValue) >> (8 * (at % 4)));
-    }
-  };
+namespace {
+
+// Reads up to `size` bytes of a data file into `bytes`; what a short file does not hold keeps
+// its reset value, byte for byte (a value cut inside keeps its low-order bytes from the file).
+void ReadFreshFile(const EventStore& store, const char* name, unsigned char* bytes,
+                   std::size_t size, std::int32_t resetValue) {
+  auto file = store.files().OpenBinary(DataFilePath(store, name), FileAccess::kRead);
+  file->Seek(0);
+  const std::size_t got = file->Read(bytes, size);
+  file->Close();
+  for (std::size_t at = got; at < size; ++at) {
+    bytes[at] =
+        static_cast<unsigned char>(static_cast<std::uint32_t>(resetValue) >> (8 * (at % 4)));
+  }
+}
+
+}  // namespace
+
+FreshKind::FreshKind(const EventStore& store, EventKind kind) : kind_(kind) {
   // The list file in one read: whatever its count says, it cannot hold more than this.
-  readFile(facts.files[0], bytes.size(), 0);
-  const int count = std::clamp(DecodeFixed32(bytes.data()), 0, kStoreCapacity);
-  KindList list(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) list[i].time = DecodeFixed32(&bytes[4 + 4 * i]);
+  ReadFreshFile(store, FactsOf(kind).files[0], times_.data(), times_.size(), 0);
+  count_ = std::clamp(DecodeFixed32(times_.data()), 0, kStoreCapacity);
   if (kind == EventKind::kFeed) {
-    readFile(kFeedDurationsFile, 4 * static_cast<std::size_t>(count), 0);
-    for (int i = 0; i < count; ++i) list[i].duration = DecodeFixed32(&bytes[4 * i]);
-    readFile(kFeedBreastsFile, 4 * static_cast<std::size_t>(count), kBreastNone);
-    for (int i = 0; i < count; ++i) list[i].breast = DecodeFixed32(&bytes[4 * i]);
+    const std::size_t size = 4 * static_cast<std::size_t>(count_);
+    ReadFreshFile(store, kFeedDurationsFile, durations_.data(), size, 0);
+    ReadFreshFile(store, kFeedBreastsFile, breasts_.data(), size, kBreastNone);
+  }
+}
+
+KindList FreshKind::List() const {
+  KindList list(static_cast<std::size_t>(count_));
+  for (int i = 0; i < count_; ++i) list[i].time = DecodeFixed32(&times_[4 + 4 * i]);
+  if (kind_ == EventKind::kFeed) {
+    for (int i = 0; i < count_; ++i) {
+      list[i].duration = DecodeFixed32(&durations_[4 * i]);
+      list[i].breast = DecodeFixed32(&breasts_[4 * i]);
+    }
   }
   return list;
+}
+
+bool FreshKind::SameAsMemory(const EventStore& store) const {
+  if (count_ != CountOf(store, kind_)) return false;
+  const auto count = static_cast<std::size_t>(count_);
+  if (!SameFixed32(&times_[4], TimesOf(store, kind_).data(), count)) return false;
+  return kind_ != EventKind::kFeed ||
+         (SameFixed32(durations_.data(), store.feedDurations.data(), count) &&
+          SameFixed32(breasts_.data(), store.feedBreasts.data(), count));
+}
+
+KindList ReadKindFresh(const EventStore& store, EventKind kind) {
+  return FreshKind(store, kind).List();
 }
 
 void DeleteDataFiles(EventStore& store) {

@@ -16,6 +16,7 @@
 // handled before it stay written, files after it are untouched.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "log/event_store.h"
@@ -45,8 +46,28 @@ void SaveKind(EventStore& store, EventKind kind);
 // outside 0 to 2000 is clamped into that range. A complete save journal stands in for the files
 // of its kind. Each kind read becomes its base.
 void LoadAll(EventStore& store);
-// A kind's files as they are now, read into a fresh list (ids 0); memory is not touched, so a
-// read that fails leaves it as it was.
+// A kind's files as they are now, read afresh (one read per file) and kept as their bytes;
+// memory is not touched, so a read that fails (FileError) leaves it as it was. A short file
+// gives what is there, as at a load.
+class FreshKind {
+ public:
+  FreshKind(const EventStore& store, EventKind kind);
+
+  // The entries, in a fresh list (ids 0).
+  KindList List() const;
+  // Whether memory holds the same entries (compared without building the list: most changes
+  // find the files as this program left them).
+  bool SameAsMemory(const EventStore& store) const;
+
+ private:
+  EventKind kind_;
+  int count_ = 0;
+  std::array<unsigned char, 4 + 4 * kStoreCapacity> times_;  // with the count
+  std::array<unsigned char, 4 * kStoreCapacity> durations_;  // feeds only
+  std::array<unsigned char, 4 * kStoreCapacity> breasts_;    // feeds only
+};
+
+// FreshKind(store, kind).List().
 KindList ReadKindFresh(const EventStore& store, EventKind kind);
 
 // Deletes the five files in order; a file that is already missing counts as deleted.

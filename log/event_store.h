@@ -30,6 +30,12 @@ struct KindSync {
   // once a change needs it: BaseOfKind in log/kind_list.h).
   std::optional<KindList> base;
   bool baseIsMemory = false;
+  // Set by a record on a base that was memory: the base is memory without its newest entry,
+  // with `droppedByRecord` (the oldest entry that the record pushed out of a full list) at its
+  // end when there was one. A tap then needs no copy of the list; BaseOfKind makes one when a
+  // change needs it apart (the save failed, or the next change comes).
+  bool baseBelowNewest = false;
+  std::optional<StoredEntry> droppedByRecord;
   // What this program changed in memory since, in order, not yet in the files.
   std::vector<PendingChange> pending;
   // Set from the start of a save until the files hold what memory holds.

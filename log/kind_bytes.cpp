@@ -17,7 +17,7 @@ std::vector<unsigned char> ValueBytes(const Array& values, int count, bool withC
     EncodeFixed32(at, count);
     at += 4;
   }
-  for (int i = 0; i < count; ++i) EncodeFixed32(at + 4 * i, values[i]);
+  EncodeFixed32Run(at, values.data(), static_cast<std::size_t>(count));
   return bytes;
 }
 

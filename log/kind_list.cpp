@@ -4,20 +4,26 @@
 
 namespace tovikka {
 
-KindList ListOfKind(const EventStore& store, EventKind kind) {
-  const int count = CountOf(store, kind);
-  KindList list(static_cast<std::size_t>(count));
+namespace {
+
+// Fills `list` with the kind's entries, in the buffer it already has: a change copies the list
+// on every tap, and a list of the same length is overwritten without a new allocation.
+void CopyListOfKind(const EventStore& store, EventKind kind, KindList& list) {
+  const auto count = static_cast<std::size_t>(CountOf(store, kind));
+  list.resize(count);
   const EventListRef entries = ListOf(const_cast<EventStore&>(store), kind);
-  for (int i = 0; i < count; ++i) {
-    list[i].time = entries.times[i];
-    list[i].id = entries.ids[i];
+  const bool feeds = kind == EventKind::kFeed;
+  for (std::size_t i = 0; i < count; ++i) {
+    list[i] = StoredEntry{entries.times[i], feeds ? store.feedDurations[i] : 0,
+                          feeds ? store.feedBreasts[i] : kBreastNone, entries.ids[i]};
   }
-  if (kind == EventKind::kFeed) {
-    for (int i = 0; i < count; ++i) {
-      list[i].duration = store.feedDurations[i];
-      list[i].breast = store.feedBreasts[i];
-    }
-  }
+}
+
+}  // namespace
+
+KindList ListOfKind(const EventStore& store, EventKind kind) {
+  KindList list;
+  CopyListOfKind(store, kind, list);
   return list;
 }
 
@@ -35,11 +41,60 @@ StoredEntry EntryOfKind(const EventStore& store, EventKind kind, int index) {
 
 const std::optional<KindList>& BaseOfKind(EventStore& store, EventKind kind) {
   KindSync& sync = store.Sync(kind);
-  if (sync.baseIsMemory) {
-    sync.base = ListOfKind(store, kind);
+  if (sync.baseIsMemory || sync.baseBelowNewest) {
+    if (!sync.base) sync.base.emplace();
+    CopyListOfKind(store, kind, *sync.base);
+    if (sync.baseBelowNewest) {
+      sync.base->erase(sync.base->begin());
+      if (sync.droppedByRecord) sync.base->push_back(*sync.droppedByRecord);
+    }
     sync.baseIsMemory = false;
+    sync.baseBelowNewest = false;
+    sync.droppedByRecord.reset();
   }
   return sync.base;
+}
+
+bool HasBase(const EventStore& store, EventKind kind) {
+  const KindSync& sync = store.Sync(kind);
+  return sync.baseIsMemory || sync.baseBelowNewest || sync.base.has_value();
+}
+
+bool SameAsBase(const KindList& list, const EventStore& store, EventKind kind) {
+  const KindSync& sync = store.Sync(kind);
+  if (sync.baseIsMemory) return SameAsMemory(list, store, kind);
+  if (sync.baseBelowNewest) {
+    const int count = CountOf(store, kind);
+    const std::size_t size = static_cast<std::size_t>(count - 1) + (sync.droppedByRecord ? 1 : 0);
+    if (count < 1 || list.size() != size) return false;
+    for (int i = 1; i < count; ++i) {
+      if (!list[i - 1].SameValue(EntryOfKind(store, kind, i))) return false;
+    }
+    return !sync.droppedByRecord || list.back().SameValue(*sync.droppedByRecord);
+  }
+  if (!sync.base || sync.base->size() != list.size()) return false;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!list[i].SameValue((*sync.base)[i])) return false;
+  }
+  return true;
+}
+
+void BaseIsMemory(EventStore& store, EventKind kind) {
+  KindSync& sync = store.Sync(kind);
+  sync.baseIsMemory = true;  // `base` keeps its buffer for the next change's copy
+  sync.baseBelowNewest = false;
+  sync.droppedByRecord.reset();
+}
+
+void KeepBaseForRecord(EventStore& store, EventKind kind, std::optional<StoredEntry> dropped) {
+  KindSync& sync = store.Sync(kind);
+  if (!sync.baseIsMemory) {
+    BaseOfKind(store, kind);
+    return;
+  }
+  sync.baseIsMemory = false;
+  sync.baseBelowNewest = true;
+  sync.droppedByRecord = dropped;
 }
 
 bool SameAsMemory(const KindList& list, const EventStore& store, EventKind kind) {

@@ -1,5 +1,6 @@
 #include "log/save_journal.h"
 
+#include <bit>
 #include <cstring>
 
 #include "log/coding.h"
@@ -27,7 +28,11 @@ std::uint64_t HashBytes(std::uint64_t hash, const unsigned char* bytes, std::siz
   std::size_t i = 0;
   for (; i + 8 <= size; i += 8) {
     std::uint64_t word = 0;
-    for (int k = 7; k >= 0; --k) word = word << 8 | bytes[i + k];
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&word, bytes + i, 8);  // one load instead of eight
+    } else {
+      for (int k = 7; k >= 0; --k) word = word << 8 | bytes[i + k];
+    }
     hash = (hash ^ word) * kPrime;
     hash ^= hash >> 29;  // folds the high bits back, which a word-wide xor would otherwise skip
   }
@@ -237,16 +242,9 @@ namespace {
 
 // Whether the kind's files still hold its base, the list as this store last read or wrote them.
 bool FilesHoldBase(const EventStore& store, EventKind kind) {
-  const KindSync& sync = store.Sync(kind);
-  if (sync.baseIsMemory) return SameAsMemory(ReadKindFresh(store, kind), store, kind);
-  const std::optional<KindList>& base = sync.base;
-  if (!base) return false;
-  const KindList now = ReadKindFresh(store, kind);
-  if (now.size() != base->size()) return false;
-  for (std::size_t i = 0; i < now.size(); ++i) {
-    if (!now[i].SameValue((*base)[i])) return false;
-  }
-  return true;
+  if (store.Sync(kind).baseIsMemory) return FreshKind(store, kind).SameAsMemory(store);
+  // Without a base there is nothing to compare with, and nothing is read.
+  return HasBase(store, kind) && SameAsBase(ReadKindFresh(store, kind), store, kind);
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ void OpenFileCache::DropInheritedDescriptors() {
   // One in use stays with its user, which closes it as its own.
   CloseAll();
   generation_ = generation;
+  locksHeld_ = 0;  // the parent's
 }
 
 int OpenFileCache::Take(const std::string& path, bool writable) {
@@ -82,10 +83,14 @@ int OpenFileCache::Take(const std::string& path, bool writable) {
   if (found == entries_.end()) return -1;
   Entry& entry = found->second;
   if (entry.inUse || (writable && !entry.writable)) return -1;
-  if (!StillLinked(entry.fd)) {
-    ::close(entry.fd);
-    entries_.erase(found);
-    return -1;
+  const unsigned long hold = CurrentHold();
+  if (hold == 0 || entry.checkedInHold != hold) {
+    if (!StillLinked(entry.fd)) {
+      ::close(entry.fd);
+      entries_.erase(found);
+      return -1;
+    }
+    entry.checkedInHold = hold;
   }
   entry.inUse = true;
   return entry.fd;
@@ -97,8 +102,17 @@ bool OpenFileCache::Keep(const std::string& path, int fd, bool writable) {
   if (found != entries_.end() && found->second.inUse) return false;
   if (!OnLocalFileSystem(fd)) return false;
   if (found != entries_.end()) ::close(found->second.fd);
-  entries_[path] = Entry{fd, writable, true};
+  entries_[path] = Entry{fd, writable, true, CurrentHold()};  // the open checked it
   return true;
+}
+
+void OpenFileCache::LockTaken() {
+  DropInheritedDescriptors();
+  if (locksHeld_++ == 0) ++hold_;
+}
+
+void OpenFileCache::LockReleased() {
+  if (locksHeld_ > 0) --locksHeld_;
 }
 
 void OpenFileCache::Release(const std::string& path, int fd) {

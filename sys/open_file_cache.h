@@ -10,6 +10,9 @@
 // file or renames another one over it (tovikka-cli's clear, a sync tool, a restore) leaves the
 // descriptor with no link, and the path is opened afresh, under the same rules as any open.
 //
+// While the folder's lock is held, no program of ours can remove or replace a file, so a
+// descriptor checked once in that time is not checked again before the lock is let go.
+//
 // Only files on local file systems are kept: over a network file system a write's error may
 // come at close(2), which a kept descriptor would never reach.
 #pragma once
@@ -40,6 +43,9 @@ class OpenFileCache {
   // Whether `fd` is the kept descriptor of `path` in this process (in a child that fork made,
   // it is its parent's: a lock on it is the parent's lock).
   bool Owns(const std::string& path, int fd);
+  // Told when this process takes the folder's lock and when it lets go of it again.
+  void LockTaken();
+  void LockReleased();
   // Closes the kept descriptor of `path`, when one is kept and not in use (before the path is
   // unlinked).
   void Forget(const std::string& path);
@@ -49,7 +55,10 @@ class OpenFileCache {
     int fd = -1;
     bool writable = false;
     bool inUse = false;
+    unsigned long checkedInHold = 0;  // the lock hold in which it was last checked, 0: none
   };
+  // The current lock hold, when the lock is held; 0 otherwise.
+  unsigned long CurrentHold() const { return locksHeld_ > 0 ? hold_ : 0; }
   // A child process that fork(2) made shares its parent's open files, and with them their
   // locks: it keeps none of the parent's descriptors.
   void DropInheritedDescriptors();
@@ -57,6 +66,8 @@ class OpenFileCache {
 
   std::unordered_map<std::string, Entry> entries_;
   unsigned long generation_ = 0;  // of the process the entries belong to
+  unsigned long hold_ = 0;        // counts the times the lock was taken
+  int locksHeld_ = 0;
 };
 
 }  // namespace tovikka

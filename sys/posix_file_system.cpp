@@ -27,10 +27,10 @@ void MakeFolders(const std::string& folder) {
 class PosixBinaryFile : public BinaryFile {
  public:
   // With `keeper`, `fd` is a kept descriptor: given back to it instead of closed.
-  PosixBinaryFile(int fd, bool readOnly, std::string devicePath, std::string hostPath,
+  PosixBinaryFile(int fd, bool readAhead, std::string devicePath, std::string hostPath,
                   std::shared_ptr<OpenFileCache> keeper)
       : fd_(fd),
-        readOnly_(readOnly),
+        readsAhead_(readAhead),
         devicePath_(std::move(devicePath)),
         hostPath_(std::move(hostPath)),
         keeper_(std::move(keeper)) {}
@@ -53,11 +53,12 @@ class PosixBinaryFile : public BinaryFile {
     position_ = static_cast<off_t>(offset);
   }
 
-  // The first read of a file opened for reading takes the whole of a data file in one system
-  // call; later reads are served from that copy. It never reads more than a list file can hold,
-  // so a huge file costs no more than a full one.
+  // The first read of a file opened with kRead (a data file) takes the whole of a data file in
+  // one system call; later reads are served from that copy. A file opened with kReadExisting
+  // (the save journal, of which a reader mostly needs the header only) is read as asked. It never
+  // reads more than a list file can hold, so a huge file costs no more than a full one.
   std::size_t Read(void* buffer, std::size_t size) override {
-    if (readAhead_ == nullptr && readOnly_) {
+    if (readAhead_ == nullptr && readsAhead_) {
       readAhead_.reset(new char[kReadAhead]);  // filled by the read below, not zeroed
       // One call: on a regular file a short count means the end of the file.
       ssize_t n;
@@ -128,7 +129,7 @@ class PosixBinaryFile : public BinaryFile {
   static constexpr std::size_t kReadAhead = 4 + 4 * 2000;  // a count and 2000 values
 
   int fd_;
-  bool readOnly_;
+  bool readsAhead_;
   std::unique_ptr<char[]> readAhead_;
   std::size_t readAheadSize_ = 0;
   off_t position_ = 0;
@@ -214,8 +215,8 @@ std::unique_ptr<BinaryFile> PosixFileSystem::OpenBinary(const std::string& devic
     std::string host = HostPathOrThrow(devicePath, FileOperation::kOpen);
     const int fd = openFiles_->Take(host, !reading);
     if (fd >= 0) {
-      return std::make_unique<PosixBinaryFile>(fd, reading, devicePath, std::move(host),
-                                               openFiles_);
+      return std::make_unique<PosixBinaryFile>(fd, access == FileAccess::kRead, devicePath,
+                                               std::move(host), openFiles_);
     }
   }
   const std::string host = PrepareHostPath(devicePath, FileOperation::kOpen);
@@ -234,7 +235,7 @@ std::unique_ptr<BinaryFile> PosixFileSystem::OpenBinary(const std::string& devic
   if (file.fd < 0 && file.error == ENOENT && access == FileAccess::kReadExisting) return nullptr;
   if (file.fd < 0) ThrowOpenFailure(file, FileOperation::kOpen, devicePath, host);
   const bool kept = keep && openFiles_->Keep(host, file.fd, !reading);
-  return std::make_unique<PosixBinaryFile>(file.fd, reading, devicePath, host,
+  return std::make_unique<PosixBinaryFile>(file.fd, access == FileAccess::kRead, devicePath, host,
                                            kept ? openFiles_ : nullptr);
 }
 

@@ -50,10 +50,15 @@ namespace {
 // it never blocks the next one.
 class FlockLock : public FileLock {
  public:
-  explicit FlockLock(std::unique_ptr<LockFile> file) : file_(std::move(file)) {}
+  FlockLock(std::unique_ptr<LockFile> file, std::shared_ptr<OpenFileCache> openFiles)
+      : file_(std::move(file)), openFiles_(std::move(openFiles)) {
+    openFiles_->LockTaken();
+  }
+  ~FlockLock() override { openFiles_->LockReleased(); }
 
  private:
   std::unique_ptr<LockFile> file_;
+  std::shared_ptr<OpenFileCache> openFiles_;
 };
 
 // Opens the lock file, creating it when missing, or throws FileError (kLock). Never through a
@@ -113,7 +118,7 @@ std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, L
     ::usleep(5'000);
   }
   stopTelling();
-  return std::make_unique<FlockLock>(std::move(file));
+  return std::make_unique<FlockLock>(std::move(file), openFiles_);
 }
 
 std::unique_ptr<LockFile> PosixFileSystem::OpenLock(const std::string& devicePath) {

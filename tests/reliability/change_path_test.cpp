@@ -139,6 +139,38 @@ TEST(ChangePathTest, AFailedSaveNeverWritesOverAnotherProgramsRecord) {
   EXPECT_EQ(values[5], 100);
 }
 
+// A record keeps no copy of the list it changed: the list before it is memory without the new
+// entry, and on a full list with the entry that the record pushed out. A save that fails before
+// the files change must merge against exactly that list at the next tap.
+TEST(ChangePathTest, ARecordOnAFullListWhoseSaveFailedMergesWithAnotherProgramsRecord) {
+  ScopedFakeClock clock(1'700'000'000);
+  WindowBesideCli w;
+  std::vector<std::int32_t> older = {kStoreCapacity};
+  for (int i = 0; i < kStoreCapacity; ++i) older.push_back(1'600'000'000 - 60 * i);
+  PutValues(w.folder.HostFile(kPeeTimesFile), older);
+  w.screen = std::make_unique<Screen>(w.files);
+  Screen& screen = *w.screen;
+  w.files.FailStep(FileOperation::kWrite, 1, ENOSPC, "tovikka.journal");
+  screen.frame.ClickButton(IDC_PEE);
+  ASSERT_EQ(screen.windows.messages().size(), 1u);
+  EXPECT_EQ(w.Pees(), older) << "the journal failed: no data file changed";
+
+  w.Cli({"record", "pee"});
+  const std::int32_t cliPee = w.Pees()[1];
+  clock.Advance(60);
+  screen.frame.ClickButton(IDC_PEE);
+  EXPECT_EQ(screen.windows.messages().size(), 1u);
+  const std::vector<std::int32_t> values = w.Pees();
+  ASSERT_EQ(values.size(), 1u + kStoreCapacity);
+  EXPECT_EQ(values[0], kStoreCapacity);
+  std::vector<std::int32_t> newest(values.begin() + 1, values.begin() + 4);
+  std::sort(newest.begin(), newest.end());
+  EXPECT_EQ(newest, (std::vector<std::int32_t>{1'700'000'000, 1'700'000'060, cliPee}))
+      << "the failed tap, tovikka-cli's record and the new tap";
+  EXPECT_TRUE(std::equal(values.begin() + 4, values.end(), older.begin() + 1))
+      << "then the older pees, newest first, without a gap or a copy";
+}
+
 TEST(ChangePathTest, AFailedClearAllNeverErasesWhatAnotherProgramRecordedAfterIt) {
   WindowBesideCli w;
   Screen& screen = *w.screen;
