@@ -58,15 +58,16 @@ class PosixBinaryFile : public BinaryFile {
   // (the save journal, of which a reader mostly needs the header only) is read as asked. It never
   // reads more than a list file can hold, so a huge file costs no more than a full one.
   std::size_t Read(void* buffer, std::size_t size) override {
+    if (readAhead_ == nullptr && readsAhead_ && position_ == 0 && size >= kReadAhead) {
+      // A first read that wants the whole file goes straight into the caller's buffer.
+      readsAhead_ = false;
+      const std::size_t n = ReadOnce(static_cast<char*>(buffer), size);
+      position_ += static_cast<off_t>(n);
+      return n;
+    }
     if (readAhead_ == nullptr && readsAhead_) {
       readAhead_.reset(new char[kReadAhead]);  // filled by the read below, not zeroed
-      // One call: on a regular file a short count means the end of the file.
-      ssize_t n;
-      do {
-        n = ::pread(fd_, readAhead_.get(), kReadAhead, 0);
-      } while (n < 0 && errno == EINTR);
-      if (n < 0) Fail(FileOperation::kRead);
-      readAheadSize_ = static_cast<std::size_t>(n);
+      readAheadSize_ = ReadOnce(readAhead_.get(), kReadAhead);
     }
     if (readAhead_ != nullptr &&
         (readAheadSize_ < kReadAhead ||
@@ -111,6 +112,16 @@ class PosixBinaryFile : public BinaryFile {
   [[noreturn]] void Fail(FileOperation operation) {
     const int error = errno != 0 ? errno : EIO;
     throw FileError(operation, devicePath_, hostPath_, error);
+  }
+
+  // One call from the start of the file: on a regular file a short count means its end.
+  std::size_t ReadOnce(char* buffer, std::size_t size) {
+    ssize_t n;
+    do {
+      n = ::pread(fd_, buffer, size, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) Fail(FileOperation::kRead);
+    return static_cast<std::size_t>(n);
   }
 
   // Reads up to `size` bytes at `offset`; fewer only at the end of the file.
