@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 
 #ifdef __linux__
+#include <sys/inotify.h>
 #include <sys/vfs.h>
 #endif
 
@@ -27,7 +29,8 @@ unsigned long ProcessGeneration() {
   return processGeneration.load(std::memory_order_relaxed);
 }
 
-// File systems whose close(2) reports nothing that the writes before it did not.
+// File systems whose close(2) reports nothing that the writes before it did not, and whose
+// changes all pass through this machine's kernel, where the watch sees them.
 bool OnLocalFileSystem(int fd) {
 #ifdef __linux__
   struct statfs info;
@@ -56,9 +59,17 @@ bool StillLinked(int fd) {
   return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink > 0;
 }
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 }  // namespace
 
-OpenFileCache::~OpenFileCache() { CloseAll(); }
+OpenFileCache::~OpenFileCache() {
+  CloseAll();
+  CloseWatch();
+}
 
 void OpenFileCache::CloseAll() {
   for (auto& [path, entry] : entries_) {
@@ -67,33 +78,121 @@ void OpenFileCache::CloseAll() {
   entries_.clear();
 }
 
+void OpenFileCache::CloseWatch() {
+  if (watch_ >= 0) ::close(watch_);
+  watch_ = -1;
+  watchedFolder_.clear();
+}
+
 void OpenFileCache::DropInheritedDescriptors() {
   const unsigned long generation = ProcessGeneration();
   if (generation == generation_) return;
   // Closing the child's copies leaves the parent's descriptors, and their locks, as they are.
   // One in use stays with its user, which closes it as its own.
   CloseAll();
+  CloseWatch();
   generation_ = generation;
   locksHeld_ = 0;  // the parent's
 }
 
-int OpenFileCache::Take(const std::string& path, bool writable) {
+void OpenFileCache::MaybeWatchFolderOf(const std::string& path) {
+  // Making a watch and closing it again costs milliseconds (the kernel waits for its readers to
+  // go), more than a short-lived program (tovikka-cli) saves with it; a program that goes on
+  // to a third lock of the folder is one that taps.
+  if (watch_ >= 0 || watchRefused_ || holds_ < kHoldsBeforeWatch) return;
+#ifdef __linux__
+  const std::string folder = FolderOf(path);
+  if (folder.empty()) return;
+  watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch_ < 0) {
+    watchRefused_ = true;  // out of watches: fstat does it
+    return;
+  }
+  // What can make a kept descriptor stale: a file made, removed or renamed in the folder, a
+  // link count changed (IN_ATTRIB), the folder itself removed or moved. Writes are no change.
+  const std::uint32_t events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
+                               IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+  if (::inotify_add_watch(watch_, folder.c_str(), events) < 0) {
+    CloseWatch();
+    watchRefused_ = true;
+    return;
+  }
+  watchedFolder_ = folder;
+  watchRound_ = NewRound();  // nothing checked before the watch counts under it
+  for (auto& [kept, entry] : entries_) entry.watched = FolderOf(kept) == folder;
+#else
+  (void)path;
+#endif
+}
+
+void OpenFileCache::ReadWatch() {
+#ifdef __linux__
+  alignas(inotify_event) char buffer[4096];
+  bool changed = false;
+  bool ended = false;
+  for (;;) {
+    const ssize_t n = ::read(watch_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) break;
+    if (n <= 0) {
+      ended = true;  // a watch that cannot be read tells nothing any more
+      break;
+    }
+    changed = true;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if ((event->mask & (IN_IGNORED | IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
+        ended = true;
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  if (changed) watchRound_ = NewRound();
+  // Watching again would not tell what happened while nobody watched: the folder is looked at
+  // by fstat until a later open watches it afresh.
+  if (ended) CloseWatch();
+#endif
+}
+
+unsigned long OpenFileCache::CurrentRound(const Entry& entry, bool readWatch) {
+  if (entry.watched && watch_ >= 0) {
+    if (readWatch && (locksHeld_ == 0 || watchReadInHold_ != holdRound_)) {
+      ReadWatch();
+      if (locksHeld_ > 0) watchReadInHold_ = holdRound_;
+    }
+    if (watch_ >= 0) return watchRound_;
+  }
+  return locksHeld_ > 0 ? holdRound_ : 0;
+}
+
+bool OpenFileCache::CheckEntry(Entry& entry) {
+  const unsigned long round = CurrentRound(entry);
+  if (round != 0 && entry.checkedIn == round) return true;
+  if (!StillLinked(entry.fd)) return false;
+  entry.checkedIn = round;
+  return true;
+}
+
+int OpenFileCache::Take(const std::string& path, bool writable, bool check) {
   DropInheritedDescriptors();
   const auto found = entries_.find(path);
   if (found == entries_.end()) return -1;
   Entry& entry = found->second;
   if (entry.inUse || (writable && !entry.writable)) return -1;
-  const unsigned long hold = CurrentHold();
-  if (hold == 0 || entry.checkedInHold != hold) {
-    if (!StillLinked(entry.fd)) {
-      ::close(entry.fd);
-      entries_.erase(found);
-      return -1;
-    }
-    entry.checkedInHold = hold;
+  MaybeWatchFolderOf(path);
+  if (check && !CheckEntry(entry)) {
+    ::close(entry.fd);
+    entries_.erase(found);
+    return -1;
   }
   entry.inUse = true;
   return entry.fd;
+}
+
+bool OpenFileCache::StillGood(const std::string& path, int fd) {
+  DropInheritedDescriptors();
+  const auto found = entries_.find(path);
+  return found != entries_.end() && found->second.fd == fd && CheckEntry(found->second);
 }
 
 bool OpenFileCache::Keep(const std::string& path, int fd, bool writable) {
@@ -101,14 +200,24 @@ bool OpenFileCache::Keep(const std::string& path, int fd, bool writable) {
   const auto found = entries_.find(path);
   if (found != entries_.end() && found->second.inUse) return false;
   if (!OnLocalFileSystem(fd)) return false;
+  const bool watching = watch_ >= 0;
+  MaybeWatchFolderOf(path);
+  // A watch made after the open did not see what happened in between: one look settles it.
+  if (!watching && watch_ >= 0 && !StillLinked(fd)) return false;
   if (found != entries_.end()) ::close(found->second.fd);
-  entries_[path] = Entry{fd, writable, true, CurrentHold()};  // the open checked it
+  Entry entry{fd, writable, true, watch_ >= 0 && FolderOf(path) == watchedFolder_, 0};
+  // The open checked it; what the watch holds unread is looked at before the next use.
+  entry.checkedIn = CurrentRound(entry, false);
+  entries_[path] = entry;
   return true;
 }
 
 void OpenFileCache::LockTaken() {
   DropInheritedDescriptors();
-  if (locksHeld_++ == 0) ++hold_;
+  if (locksHeld_++ == 0) {
+    holdRound_ = NewRound();
+    ++holds_;
+  }
 }
 
 void OpenFileCache::LockReleased() {

@@ -5,16 +5,20 @@
 // five closes, which cost more than everything else the tap does. A program that lives long
 // (the window) keeps them open instead.
 //
-// A kept descriptor is used again only while it still names a file of the folder: before each
-// use fstat tells that it is a regular file with a link left. Another program that removes the
-// file or renames another one over it (tovikka-cli's clear, a sync tool, a restore) leaves the
-// descriptor with no link, and the path is opened afresh, under the same rules as any open.
-//
-// While the folder's lock is held, no program of ours can remove or replace a file, so a
-// descriptor checked once in that time is not checked again before the lock is let go.
+// A kept descriptor is used again only while it still names a file of the folder. Another
+// program that removes the file or renames another one over it (tovikka-cli's clear, a sync
+// tool, a restore) leaves the descriptor with no link, and the path is opened afresh, under the
+// same rules as any open. Whether that happened is seen in one of two ways:
+// - The folder is watched (inotify): while it reports no file created, removed, renamed or
+//   linked, every descriptor checked since is still good, and a tap costs one read of the watch
+//   for all of its files.
+// - Without a watch, fstat tells before a use that the file is regular and has a link left.
+//   While the folder's lock is held no program of ours can remove or replace a file, so a
+//   descriptor checked once in that time is not checked again before the lock is let go.
 //
 // Only files on local file systems are kept: over a network file system a write's error may
-// come at close(2), which a kept descriptor would never reach.
+// come at close(2), which a kept descriptor would never reach (and no watch sees another
+// machine's changes).
 #pragma once
 
 #include <string>
@@ -31,8 +35,11 @@ class OpenFileCache {
 
   // A kept descriptor of `path`, now in use until Release, or -1 when there is none to use:
   // none kept, the kept one in use, read-only when `writable` is asked for, or no longer
-  // naming a file of the folder (it is closed then).
-  int Take(const std::string& path, bool writable);
+  // naming a file of the folder (it is closed then). With `check` false the descriptor is not
+  // looked at (the lock file's, which is checked once it is locked: StillGood).
+  int Take(const std::string& path, bool writable, bool check = true);
+  // Whether the kept descriptor `fd` of `path`, in use, still names a file of the folder.
+  bool StillGood(const std::string& path, int fd);
   // Keeps `fd`, just opened on `path` and in use until Release; returns false when it is not
   // kept (a file system that is not local, or another descriptor of the path in use): the
   // caller closes it then.
@@ -55,19 +62,42 @@ class OpenFileCache {
     int fd = -1;
     bool writable = false;
     bool inUse = false;
-    unsigned long checkedInHold = 0;  // the lock hold in which it was last checked, 0: none
+    bool watched = false;         // in the watched folder
+    unsigned long checkedIn = 0;  // the round in which it was last known good; 0: none
   };
-  // The current lock hold, when the lock is held; 0 otherwise.
-  unsigned long CurrentHold() const { return locksHeld_ > 0 ? hold_ : 0; }
+  // The round in which a check of `entry` still holds, 0 when none does: it ends when the
+  // watch reports a change, or (without the watch) when the lock is let go. Reads the watch
+  // first (once per lock hold) unless `readWatch` is false.
+  unsigned long CurrentRound(const Entry& entry, bool readWatch = true);
+  // Reads what the watch reports; a change of the folder starts a new round. A watch that ends
+  // (the folder went away) or overflowed is closed.
+  void ReadWatch();
+  // Watches the folder of `path` once the program has shown that it lives long enough.
+  void MaybeWatchFolderOf(const std::string& path);
+  void CloseWatch();
   // A child process that fork(2) made shares its parent's open files, and with them their
-  // locks: it keeps none of the parent's descriptors.
+  // locks and the watch's events: it keeps none of the parent's descriptors.
   void DropInheritedDescriptors();
   void CloseAll();
+  // Checks `entry` (fstat) unless the current round already did; false when it is stale.
+  bool CheckEntry(Entry& entry);
+
+  unsigned long NewRound() { return ++rounds_; }
 
   std::unordered_map<std::string, Entry> entries_;
   unsigned long generation_ = 0;  // of the process the entries belong to
-  unsigned long hold_ = 0;        // counts the times the lock was taken
+  // Rounds are numbered from one sequence, so a check made under the watch never passes for
+  // one made under the lock, or the other way round.
+  unsigned long rounds_ = 0;
+  unsigned long holdRound_ = 0;   // of the current lock hold
+  unsigned long watchRound_ = 0;  // since the watch last reported a change
+  unsigned long watchReadInHold_ = 0;
   int locksHeld_ = 0;
+  unsigned long holds_ = 0;  // lock holds so far
+  static constexpr unsigned long kHoldsBeforeWatch = 3;
+  int watch_ = -1;             // the inotify descriptor, -1 when the folder is not watched
+  bool watchRefused_ = false;  // the system would not watch: fstat does it from then on
+  std::string watchedFolder_;
 };
 
 }  // namespace tovikka

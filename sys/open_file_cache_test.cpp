@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "sys/file_error.h"
@@ -105,18 +106,33 @@ TEST_F(OpenFileCacheTest, AFileChangedByAnotherProgramIsTheOneUsedNext) {
          WriteHostFile(h, "new!");
        },
        "new!", "new!"},
+      // Once more after the folder was made again, which the first watch no longer sees.
+      {"renamed over in the new folder",
+       [](const std::string& h) {
+         WriteHostFile(h + ".tmp", "new!");
+         fs::rename(h + ".tmp", h);
+       },
+       "new!", "new!"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.change);
-    const std::string host = data + "/DPees.rvk";
-    fs::remove(host);
-    Write("old!");
-    EXPECT_EQ(Read(), "old!");
-    row.apply(host);
-    EXPECT_EQ(Read(FileAccess::kReadExisting), row.readExistingAfter);
-    EXPECT_EQ(Read(), row.readAfter);
-    Write("XY");
-    EXPECT_EQ(ReadHostFile(host).substr(0, 2), "XY");
+  // Each use alone, and each under the folder's lock, as the change path uses them.
+  for (bool locked : {false, true}) {
+    auto under = [&](const std::function<void()>& use) {
+      std::unique_ptr<FileLock> lock;
+      if (locked) lock = files.Lock(kLock, LockMode::kExclusive);
+      use();
+    };
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.change) + (locked ? ", locked" : ""));
+      const std::string host = data + "/DPees.rvk";
+      fs::remove(host);
+      under([&] { Write("old!"); });
+      under([&] { EXPECT_EQ(Read(), "old!"); });
+      row.apply(host);
+      under([&] { EXPECT_EQ(Read(FileAccess::kReadExisting), row.readExistingAfter); });
+      under([&] { EXPECT_EQ(Read(), row.readAfter); });
+      under([&] { Write("XY"); });
+      EXPECT_EQ(ReadHostFile(host).substr(0, 2), "XY");
+    }
   }
 }
 
@@ -170,7 +186,7 @@ TEST_F(OpenFileCacheTest, DescriptorsStayFewAndCloseWithTheFileSystem) {
       auto text = other.OpenText(kExport);  // outside the data folder: closed each time
       text->Close();
     }
-    EXPECT_EQ(OpenDescriptors(), before + 2);  // the lock file's and DPees.rvk's
+    EXPECT_EQ(OpenDescriptors(), before + 3);  // the lock file's, DPees.rvk's, the watch's
   }
   EXPECT_EQ(OpenDescriptors(), before);
 }

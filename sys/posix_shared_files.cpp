@@ -37,6 +37,7 @@ class LockFile {
     keeper_->Release(hostPath_, fd_);
   }
   int fd() const { return fd_; }
+  bool kept() const { return keeper_ != nullptr; }
 
  private:
   int fd_;
@@ -86,13 +87,13 @@ std::uint64_t HashBytes(std::uint64_t hash, const unsigned char* bytes, std::siz
 
 }  // namespace
 
-std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, LockMode mode) {
-  std::unique_ptr<LockFile> file = OpenLock(devicePath);
-  const int fd = file->fd();
-  const std::string host = HostPath(devicePath);
+namespace {
+
+// Waits for the lock on `fd`, a bounded time: a program stopped while it holds the lock
+// (Ctrl+Z) must not freeze every other one for ever. flock has no timeout, so it is tried again
+// every few milliseconds.
+void WaitForLock(int fd, LockMode mode, const std::string& devicePath, const std::string& host) {
   const int operation = (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-  // A bounded wait: a program stopped while it holds the lock (Ctrl+Z) must not freeze every
-  // other one for ever. flock has no timeout, so it is tried again every few milliseconds.
   const auto start = std::chrono::steady_clock::now();
   bool told = false;
   auto stopTelling = [&] {
@@ -118,14 +119,32 @@ std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, L
     ::usleep(5'000);
   }
   stopTelling();
-  return std::make_unique<FlockLock>(std::move(file), openFiles_);
+}
+
+}  // namespace
+
+std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, LockMode mode) {
+  const std::string host = HostPath(devicePath);
+  for (;;) {
+    std::unique_ptr<LockFile> file = OpenLock(devicePath);
+    const int fd = file->fd();
+    const bool kept = file->kept();
+    WaitForLock(fd, mode, devicePath, host);
+    auto lock = std::make_unique<FlockLock>(std::move(file), openFiles_);
+    // A kept descriptor is looked at once it is locked, when no program of ours can replace
+    // the lock file any more: one that another program removed or replaced is no lock of
+    // theirs, and the lock is taken again on the file that is there now.
+    if (!kept || openFiles_->StillGood(host, fd)) return lock;
+    lock.reset();
+    openFiles_->Forget(host);
+  }
 }
 
 std::unique_ptr<LockFile> PosixFileSystem::OpenLock(const std::string& devicePath) {
   const bool keep = KeepsOpen(devicePath);
   if (keep) {
     std::string host = HostPathOrThrow(devicePath, FileOperation::kLock);
-    const int fd = openFiles_->Take(host, false);
+    const int fd = openFiles_->Take(host, false, false);  // looked at once locked
     if (fd >= 0) return std::make_unique<LockFile>(fd, std::move(host), openFiles_);
   }
   std::string host = PrepareHostPath(devicePath, FileOperation::kLock);
