@@ -162,11 +162,16 @@ bool QtFrameHost::CreateView(FormView& view) {
 bool QtFrameHost::IsEnabled(int commandId) const { return IsCommandEnabled(targets_, commandId); }
 
 void QtFrameHost::UpdateCommandStates() {
+  // After every command, most states stay as they were; an action told its own state again
+  // still tells every widget that shows it.
   for (auto& [commandId, action] : actions_) {
     if (!action) continue;
-    action->setEnabled(IsEnabled(commandId));
-    if (action->isCheckable())
-      action->setChecked(IsCommandChecked(targets_, commandId).value_or(false));
+    const bool enabled = IsEnabled(commandId);
+    if (action->isEnabled() != enabled) action->setEnabled(enabled);
+    if (action->isCheckable()) {
+      const bool checked = IsCommandChecked(targets_, commandId).value_or(false);
+      if (action->isChecked() != checked) action->setChecked(checked);
+    }
   }
 }
 

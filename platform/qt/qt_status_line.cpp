@@ -87,10 +87,13 @@ void QtStatusLine::ShowParts(const std::vector<QString>& texts) {
     QLabel* label = labels_[i];
     if (label == nullptr) continue;
     const QString text = i < texts.size() ? texts[i] : QString();
+    // What stays the same is not set again: the line is refreshed at every tap.
     if (label->text() != text) label->setText(text);
-    label->setAccessibleName(text);
-    if (label->isHidden() != text.isEmpty()) rowsChanged = true;
-    label->setVisible(!text.isEmpty());
+    if (label->accessibleName() != text) label->setAccessibleName(text);
+    if (label->isHidden() != text.isEmpty()) {
+      rowsChanged = true;
+      label->setVisible(!text.isEmpty());
+    }
   }
   if (rowsChanged) FitWindow();
 }

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
@@ -14,6 +13,7 @@
 #include "platform/qt/sound_module.h"
 #include "platform/qt/template_window.h"
 #include "res/resources.h"
+#include "sys/file_presence.h"
 
 namespace tovikka {
 namespace {
@@ -148,11 +148,14 @@ void QtWindowSystem::MessageBox(const std::string& text, int type) {
 
 void QtWindowSystem::PlaySoundAsync(const std::string& devicePath) {
   if (!paths_) paths_ = DevicePaths::FromEnvironment();
-  const std::optional<std::string> hostPath = paths_->ToHost(devicePath);
-  if (!hostPath) return;
-  const QString path = QString::fromStdString(*hostPath);
-  // A missing file is no error: the tap simply makes no sound.
-  if (!QFileInfo(path).isFile()) return;
+  if (!soundFile_ || devicePath != soundDevicePath_) {
+    soundDevicePath_ = devicePath;
+    soundFile_ = std::make_unique<FilePresence>(paths_->ToHost(devicePath).value_or(""));
+    soundPath_ = QString::fromStdString(soundFile_->path());
+  }
+  // A missing file is no error: the tap simply makes no sound. It is looked for at every tap.
+  if (soundFile_->path().empty() || !soundFile_->RegularFileThere()) return;
+  const QString& path = soundPath_;
   if (!soundModuleTried_) {
     soundModuleTried_ = true;
     sound_ = LoadTapSoundPlayer(soundModulePath_);

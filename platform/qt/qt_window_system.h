@@ -19,6 +19,8 @@
 
 namespace tovikka {
 
+class FilePresence;
+
 class QtWindowSystem : public WindowSystem {
  public:
   // An answer to one modal dialog: it runs once the dialog is shown and acts on its real
@@ -70,8 +72,12 @@ class QtWindowSystem : public WindowSystem {
   std::deque<ModalAnswer> answers_;
   std::vector<Message> messages_;
   std::deque<std::optional<std::string>> saveAnswers_;
-  // The mount table, read from the environment at the first sound.
+  // The mount table, read from the environment at the first sound, and the last sound's device
+  // path with its host path (every tap plays the same file).
   std::optional<DevicePaths> paths_;
+  std::string soundDevicePath_;
+  std::unique_ptr<FilePresence> soundFile_;  // at the host path
+  QString soundPath_;
   std::string soundModulePath_;
   // The module is loaded once: a missing one is not looked for again at every tap.
   bool soundModuleTried_ = false;

@@ -37,7 +37,12 @@ class WrappingPushButton : public QPushButton {
   QLabel* label_;
 };
 
+QString WidgetText(const QWidget* widget);
+
 void SetWidgetText(QWidget* widget, const QString& text) {
+  // A text that stays the same changes nothing, and tells assistive tools nothing new: the main
+  // window sets its six texts at every tap, and most of them stay.
+  if (widget->accessibleName() == text && WidgetText(widget) == text) return;
   if (auto* wrapping = dynamic_cast<WrappingPushButton*>(widget)) {
     wrapping->SetWrappedText(text);
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
