@@ -1,5 +1,6 @@
 #include "log/archive.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -13,6 +14,7 @@ namespace {
 // Readers take the archive in blocks of this size, so a huge archive costs no more memory than
 // the entries it holds.
 constexpr std::size_t kBlock = 1 << 16;
+constexpr std::size_t kFirstBlock = 1 << 10;
 
 std::optional<std::int32_t> ParseInt32(std::string_view text) {
   if (text.empty() || text.size() > 11) return std::nullopt;
@@ -74,8 +76,11 @@ class BackwardLines {
     }
   }
 
+  // The first block is small: the line looked for is nearly always among the last few, and a
+  // record on a full list reads them at every tap. Later blocks grow up to kBlock.
   void ReadBlockBefore() {
-    const std::uint64_t n = start_ < kBlock ? start_ : kBlock;
+    const std::uint64_t n = start_ < blockSize_ ? start_ : blockSize_;
+    blockSize_ = std::min<std::uint64_t>(4 * blockSize_, kBlock);
     // The archive only grows under the lock, so the block is there; should it not be, its bytes
     // stay NUL and read as one damaged line.
     std::string block(n, '\0');
@@ -88,6 +93,7 @@ class BackwardLines {
   std::string buffer_;   // the bytes from start_ on that are still of use
   std::uint64_t start_;  // file offset of buffer_[0]
   std::uint64_t end_;    // just after the LF of the next line to return; 0 when done
+  std::uint64_t blockSize_ = kFirstBlock;
 };
 
 // Whether the last complete line of `kind` in the archive is `line` (given without its LF).

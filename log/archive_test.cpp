@@ -208,13 +208,17 @@ TEST_F(ArchiveTest, NoArchiveReadsAsEmptyAndCreatesNothing) {
 }
 
 TEST_F(ArchiveTest, TheLastLineOfItsKindIsFoundFarBack) {
-  FillAll();
-  // Many lines of other kinds after it, more than one block backward.
-  std::string text = "pee\t1699880060\t\t\n";
-  for (int i = 0; i < 10'000; ++i) text += "poop\t" + std::to_string(i) + "\t\t\n";
-  files.SetContents(kArchive, AsBytes(text));
-  RecordThroughChangePath(*store, EventKind::kPee);
-  EXPECT_EQ(Archive(), text);
+  // Lines of other kinds after it: none, and enough to put it in the first, a later or a much
+  // later block backward (the blocks grow from 1 KB), or across a block's edge.
+  for (int others : {0, 1, 70, 90, 300, 1'500, 6'000, 10'000}) {
+    SCOPED_TRACE(others);
+    FillAll();  // saved again: full, ending in the entry that the line holds
+    std::string text = "pee\t1699880060\t\t\n";
+    for (int i = 0; i < others; ++i) text += "poop\t" + std::to_string(i) + "\t\t\n";
+    files.SetContents(kArchive, AsBytes(text));
+    RecordThroughChangePath(*store, EventKind::kPee);
+    EXPECT_EQ(Archive(), text);
+  }
 }
 
 TEST_F(ArchiveTest, ClearAllDeletesTheArchiveAndUndoOrDeleteNeverTouchIt) {

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "sys/posix_file_system.h"
 #include "sys/regular_file.h"
@@ -15,10 +18,22 @@ namespace {
 
 class PosixAppendFile : public AppendFile {
  public:
-  PosixAppendFile(int fd, std::string devicePath, std::string hostPath)
-      : fd_(fd), devicePath_(std::move(devicePath)), hostPath_(std::move(hostPath)) {}
+  // With `keeper`, `fd` is a kept descriptor (under `key`): given back instead of closed.
+  PosixAppendFile(int fd, bool readOnly, std::string devicePath, std::string hostPath,
+                  std::shared_ptr<OpenFileCache> keeper, std::string key)
+      : fd_(fd),
+        readOnly_(readOnly),
+        devicePath_(std::move(devicePath)),
+        hostPath_(std::move(hostPath)),
+        keeper_(std::move(keeper)),
+        key_(std::move(key)) {}
   ~PosixAppendFile() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    if (keeper_ != nullptr) {
+      keeper_->Release(key_, fd_);
+    } else {
+      ::close(fd_);
+    }
   }
 
   std::uint64_t Size() override {
@@ -43,6 +58,11 @@ class PosixAppendFile : public AppendFile {
   // A regular file takes the whole line in the first call; the loop only finishes a line that
   // a signal or a nearly full disk cut short, and then reports the error of the rest.
   void Append(const void* data, std::size_t size) override {
+    // A reader may have been lent the kept appending descriptor; it appends nothing all the same.
+    if (readOnly_) {
+      errno = EBADF;
+      Fail(FileOperation::kWrite);
+    }
     std::size_t done = 0;
     while (done < size) {
       const ssize_t n = ::write(fd_, static_cast<const char*>(data) + done, size - done);
@@ -56,7 +76,11 @@ class PosixAppendFile : public AppendFile {
   void Close() override {
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) Fail(FileOperation::kClose);
+    if (keeper_ != nullptr) {
+      keeper_->Release(key_, fd);
+    } else if (::close(fd) != 0) {
+      Fail(FileOperation::kClose);
+    }
   }
 
  private:
@@ -65,23 +89,46 @@ class PosixAppendFile : public AppendFile {
   }
 
   int fd_;
+  bool readOnly_;
   std::string devicePath_;
   std::string hostPath_;
+  std::shared_ptr<OpenFileCache> keeper_;
+  std::string key_;
 };
 
 }  // namespace
 
+std::string PosixFileSystem::AppendKey(const std::string& hostPath) {
+  // Its descriptor appends (O_APPEND): kept apart from one that a BinaryFile would take.
+  return hostPath + "\n(append)";
+}
+
 std::unique_ptr<AppendFile> PosixFileSystem::OpenAppend(const std::string& devicePath,
                                                         FileAccess access) {
-  const std::string host = PrepareHostPath(devicePath, FileOperation::kOpen);
   const bool reading = access != FileAccess::kWrite;
+  const bool keep = KeepsOpen(devicePath);
+  if (keep) {
+    std::string host = HostPathOrThrow(devicePath, FileOperation::kOpen);
+    std::string key = AppendKey(host);
+    // A kept descriptor appends and reads alike.
+    const int fd = openFiles_->Take(key, !reading);
+    if (fd >= 0) {
+      return std::make_unique<PosixAppendFile>(fd, reading, devicePath, std::move(host), openFiles_,
+                                               std::move(key));
+    }
+  }
+  const std::string host = PrepareHostPath(devicePath, FileOperation::kOpen);
   // Like every file of the data folder: never through a link, and only a regular file.
   const OpenedFile file =
       OpenRegularFile(host, reading ? O_RDONLY : O_RDWR | O_APPEND,
                       reading ? WhenMissing::kFail : WhenMissing::kCreate, RuleOf(devicePath));
   if (file.fd < 0 && reading && file.error == ENOENT) return nullptr;
   if (file.fd < 0) ThrowOpenFailure(file, FileOperation::kOpen, devicePath, host);
-  return std::make_unique<PosixAppendFile>(file.fd, devicePath, host);
+  // Only an appending descriptor is kept: a reader's would not serve the next record.
+  std::string key = AppendKey(host);
+  const bool kept = keep && !reading && openFiles_->Keep(key, file.fd, true);
+  return std::make_unique<PosixAppendFile>(file.fd, reading, devicePath, host,
+                                           kept ? openFiles_ : nullptr, std::move(key));
 }
 
 }  // namespace tovikka

@@ -287,6 +287,7 @@ bool PosixFileSystem::Delete(const std::string& devicePath) {
   std::optional<std::string> host = paths_.ToHost(devicePath);
   if (!host) throw FileError(FileOperation::kDelete, devicePath, "", ENOENT);
   openFiles_->Forget(*host);
+  openFiles_->Forget(AppendKey(*host));
   if (::unlink(host->c_str()) == 0) return true;
   if (errno == ENOENT) return false;
   throw FileError(FileOperation::kDelete, devicePath, *host, errno);

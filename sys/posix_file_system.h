@@ -59,6 +59,8 @@ class PosixFileSystem : public FileSystem {
   void MakeDefaultFolder(const std::string& devicePath, const std::string& hostPath) const;
   // Whether the descriptors of `devicePath` are kept open: the data folder's files.
   bool KeepsOpen(const std::string& devicePath) const;
+  // The key under which the archive's appending descriptor is kept.
+  static std::string AppendKey(const std::string& hostPath);
   // The lock file's descriptor, kept or opened (created when missing), or FileError (kLock).
   std::unique_ptr<LockFile> OpenLock(const std::string& devicePath);
   // What may be opened at `devicePath`: its mount's rule.
