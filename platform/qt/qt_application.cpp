@@ -5,6 +5,7 @@
 #include "platform/qt/first_paint_exit.h"
 #include "platform/qt/first_paint_tap.h"
 #include "platform/qt/qt_platform.h"
+#include "platform/qt/start_style.h"
 
 namespace tovikka {
 
@@ -13,6 +14,7 @@ int RunQtApplication(int argc, char** argv, Application& app) {
   QApplication::setApplicationName(QStringLiteral("Tovikka"));
   // Desktops match the window to its installed desktop entry (and icon) by this name.
   QApplication::setDesktopFileName(QStringLiteral("org.tovikka.Tovikka"));
+  InstallStartStyle();
   QtPlatform platform;
   // Benchmarks time a start up to the first painted window through this.
   ExitAfterFirstPaintIfAsked(platform.mainWindow());
