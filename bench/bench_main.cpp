@@ -33,8 +33,10 @@ class TableReporter : public benchmark::ConsoleReporter {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
       const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
       std::string name = run.benchmark_name();
-      const std::size_t real = name.find("/real_time");
-      if (real != std::string::npos) name.erase(real);
+      for (const char* suffix : {"/real_time", "/manual_time"}) {
+        const std::size_t at = name.find(suffix);
+        if (at != std::string::npos) name.erase(at);
+      }
       times_[name] = seconds;
       if (!run.counters.empty()) {
         for (const auto& [key, counter] : run.counters) counters_[name + " " + key] = counter.value;

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -130,29 +131,41 @@ void StartProcess(benchmark::State& state, const std::string& path) {
     SaveAll(store);
   }
   long peak = 0;
+  // Each sample is the fastest of a few starts in a row: another process that takes the CPU
+  // for a moment only ever makes a start slower, and a sample of one start measures it as
+  // much as the program. Ours and the floors are sampled alike.
+  constexpr int kStartsPerSample = 3;
   for (auto _ : state) {
-    const long kilobytes = RunToFirstPaint(path, folder.path());
-    if (kilobytes < 0) {
-      state.SkipWithError("the program failed");
-      break;
+    double fastest = 0;
+    for (int i = 0; i < kStartsPerSample; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      const long kilobytes = RunToFirstPaint(path, folder.path());
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (kilobytes < 0) {
+        state.SkipWithError("the program failed");
+        return;
+      }
+      peak = std::max(peak, kilobytes);
+      fastest = i == 0 ? seconds : std::min(fastest, seconds);
     }
-    peak = std::max(peak, kilobytes);
+    state.SetIterationTime(fastest);
   }
   state.counters["peak_rss_kb"] = static_cast<double>(peak);
 }
 
 // The floor is a main window with one line of text: any window with text loads a font.
 void StartOurs(benchmark::State& state) { StartProcess(state, TOVIKKA_PATH); }
-BENCHMARK(StartOurs)->Name("gui_start_first_paint/ours")->UseRealTime();
+BENCHMARK(StartOurs)->Name("gui_start_first_paint/ours")->UseManualTime();
 
 void StartFloor(benchmark::State& state) { StartProcess(state, TOVIKKA_BARE_QT_LABEL_PATH); }
-BENCHMARK(StartFloor)->Name("gui_start_first_paint/floor")->UseRealTime();
+BENCHMARK(StartFloor)->Name("gui_start_first_paint/floor")->UseManualTime();
 
 // For reference, the earlier floor: an empty main window, which loads no font at all.
-BENCHMARK(StartOurs)->Name("gui_start_first_paint_vs_empty_window/ours")->UseRealTime();
+BENCHMARK(StartOurs)->Name("gui_start_first_paint_vs_empty_window/ours")->UseManualTime();
 
 void StartEmptyFloor(benchmark::State& state) { StartProcess(state, TOVIKKA_BARE_QT_PATH); }
-BENCHMARK(StartEmptyFloor)->Name("gui_start_first_paint_vs_empty_window/floor")->UseRealTime();
+BENCHMARK(StartEmptyFloor)->Name("gui_start_first_paint_vs_empty_window/floor")->UseManualTime();
 
 // ---- 2. A tap on the Pee button of the form, up to the pee file written.
 
