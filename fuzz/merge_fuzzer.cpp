@@ -2,9 +2,11 @@
 // files that another program changed in any way. Whatever they hold, the merged list keeps
 // every pending record and every entry of the files that no pending change removed, stays
 // within the capacity, and never crashes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "log/store_merge.h"
@@ -34,6 +36,10 @@ class Input {
   std::size_t size_;
   std::size_t at_ = 0;
 };
+
+// What StoredEntry::SameValue compares, as a key that sorts.
+using Value = std::tuple<Timestamp, std::int32_t, BreastSide>;
+Value ValueOf(const StoredEntry& entry) { return {entry.time, entry.duration, entry.breast}; }
 
 KindList RandomList(Input& in, bool feed, int length) {
   KindList list;
@@ -115,24 +121,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (result.list.size() > static_cast<std::size_t>(kStoreCapacity)) __builtin_trap();
   if (result.disk.size() != disk.size()) __builtin_trap();
 
-  std::set<EntryId> kept;
-  for (const StoredEntry& entry : result.list) kept.insert(entry.id);
-  for (const StoredEntry& entry : result.dropped) kept.insert(entry.id);
+  // Sorted once, so that the checks cost n log n and not entries times cleared entries.
+  std::vector<EntryId> kept;
+  for (const StoredEntry& entry : result.list) kept.push_back(entry.id);
+  for (const StoredEntry& entry : result.dropped) kept.push_back(entry.id);
+  std::sort(kept.begin(), kept.end());
+  const auto isKept = [&](EntryId id) { return std::binary_search(kept.begin(), kept.end(), id); };
   // Every record is there, unless a later change may have taken it away again.
   if (!removing) {
     for (EntryId id : recorded) {
-      if (kept.count(id) == 0) __builtin_trap();
+      if (!isKept(id)) __builtin_trap();
     }
   }
   // Every entry of the files is there, unless a pending change took one with its value.
+  std::vector<Value> taken;
+  for (const PendingChange& change : pending) {
+    if (change.type == PendingChange::Type::kRecord) continue;
+    taken.push_back(ValueOf(change.entry));
+    for (const StoredEntry& cleared : change.cleared) taken.push_back(ValueOf(cleared));
+  }
+  std::sort(taken.begin(), taken.end());
   for (const StoredEntry& entry : result.disk) {
-    bool mayBeGone = false;
-    for (const PendingChange& change : pending) {
-      if (change.type == PendingChange::Type::kRecord) continue;
-      if (change.entry.SameValue(entry)) mayBeGone = true;
-      for (const StoredEntry& cleared : change.cleared) mayBeGone |= cleared.SameValue(entry);
-    }
-    if (!mayBeGone && kept.count(entry.id) == 0) __builtin_trap();
+    const bool mayBeGone = std::binary_search(taken.begin(), taken.end(), ValueOf(entry));
+    if (!mayBeGone && !isKept(entry.id)) __builtin_trap();
   }
   return 0;
 }
