@@ -20,9 +20,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
 
+#include "fuzz/fresh_store.h"
 #include "log/change_path.h"
 #include "log/data_files.h"
 #include "log/event_store.h"
@@ -43,12 +44,12 @@ constexpr unsigned char kOutsideBytes[] = {1, 0, 0, 0, 0x40, 0x42, 0x0f, 0};
 
 enum Type { kMissing, kRegular, kFifo, kFolder, kSocket, kLinkOut, kDangling, kNull, kZero, kHuge };
 
+// The folders, made once; the store is made anew for each input (fuzz/fresh_store.h).
 struct Harness {
   std::string root;
   std::string folder;
   std::string outside;
-  std::unique_ptr<PosixFileSystem> files;
-  std::unique_ptr<EventStore> store;
+  std::optional<EventStore> store;
 };
 
 void Check(bool ok) {
@@ -72,10 +73,6 @@ Harness& TheHarness() {
     h->outside = h->root + "/outside";
     Check(::mkdir(h->folder.c_str(), 0755) == 0 && ::mkdir(h->outside.c_str(), 0755) == 0);
     WriteFile(h->outside + "/pees", kOutsideBytes, sizeof kOutsideBytes);
-    h->files = std::make_unique<PosixFileSystem>(
-        DevicePaths({Mount{kFallbackDataFolder, h->folder, false}}));
-    h->store = std::make_unique<EventStore>(*h->files);
-    h->store->dataFolder = kFallbackDataFolder;
     SetTimeSourceForTesting([] { return Timestamp{1'078'000'000}; });
     // A run that ends normally leaves no folder behind; after a crash it stays to be looked at.
     std::atexit([] { std::filesystem::remove_all(TheHarness().root); });
@@ -186,7 +183,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const int action = at < size ? data[at] % 5 : 0;
 
-  EventStore& store = *h.store;
+  PosixFileSystem files(DevicePaths({Mount{kFallbackDataFolder, h.folder, false}}));
+  const FreshStore fresh(h.store, files);
+  EventStore& store = *fresh;
   bool failed = false;
   try {
     LoadStore(store);

@@ -19,11 +19,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "fuzz/fresh_store.h"
 #include "log/change_path.h"
 #include "log/coding.h"
 #include "log/data_files.h"
@@ -93,20 +93,15 @@ Bytes Journal(Reader& in, std::uint8_t mode, std::uint16_t where) {
   return journal;
 }
 
+// The stores' storage, which lives from one input to the next; the folder and both stores are
+// made anew for each input (fuzz/fresh_store.h).
 struct Harness {
-  SharedMemoryFileSystem files;
-  std::unique_ptr<EventStore> store = std::make_unique<EventStore>(files);
-  std::unique_ptr<EventStore> reread = std::make_unique<EventStore>(files);
+  std::optional<EventStore> store;
+  std::optional<EventStore> reread;
 };
 
 Harness& TheHarness() {
-  static Harness* harness = [] {
-    auto* h = new Harness;
-    h->store->dataFolder = kFallbackDataFolder;
-    h->reread->dataFolder = kFallbackDataFolder;
-    SetTimeSourceForTesting([] { return Timestamp{1'078'000'000}; });
-    return h;
-  }();
+  static Harness* harness = new Harness;
   return *harness;
 }
 
@@ -119,12 +114,10 @@ void CheckCounts(const EventStore& store) {
 // The first `count` values of a kind's lists in the store, as the bytes a file would hold.
 Bytes StoredBytes(const EventStore& store, const std::string& name) {
   const auto values = [&](const auto& array, std::int32_t count, bool withCount) {
-    Bytes bytes(withCount ? 4 : 0);
+    const std::size_t start = withCount ? 4 : 0;
+    Bytes bytes(start + 4 * static_cast<std::size_t>(count));
     if (withCount) EncodeFixed32(bytes.data(), count);
-    for (std::int32_t i = 0; i < count; ++i) {
-      bytes.resize(bytes.size() + 4);
-      EncodeFixed32(&bytes[bytes.size() - 4], array[i]);
-    }
+    for (std::int32_t i = 0; i < count; ++i) EncodeFixed32(&bytes[start + 4 * i], array[i]);
     return bytes;
   };
   if (name == kFeedTimesFile) return values(store.feedTimes, store.feedCount, true);
@@ -149,33 +142,36 @@ std::vector<const char*> FilesOf(EventKind kind) {
 }  // namespace
 }  // namespace tovikka
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tovikka::SetTimeSourceForTesting([] { return tovikka::Timestamp{1'078'000'000}; });
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tovikka;
   Harness& h = TheHarness();
+  SharedMemoryFileSystem files;
   Reader in(data, size);
   const std::uint8_t mode = in.Byte() % 4;
   const std::uint16_t where = in.Take16();
   std::uint16_t lengths[5];
   for (std::uint16_t& length : lengths) length = in.Take16();
   for (int i = 0; i < 5; ++i) {
-    if (lengths[i] == kMissing) {
-      h.files.Delete(PathOf(kDataFiles[i]));
-    } else {
-      h.files.SetContents(PathOf(kDataFiles[i]), in.Take(lengths[i]));
-    }
+    if (lengths[i] != kMissing) files.SetContents(PathOf(kDataFiles[i]), in.Take(lengths[i]));
   }
   const Bytes journal = Journal(in, mode, where);
-  h.files.SetContents(PathOf(kSaveJournalFile), journal);
-  const auto before = h.files.files();
+  files.SetContents(PathOf(kSaveJournalFile), journal);
+  const auto before = files.files();
   const std::optional<std::vector<JournalFile>> complete =
       DecodeJournal(journal.data(), journal.size());
 
   // A reader changes no file: a complete journal stands in for its kind's files.
-  EventStore& store = *h.store;
+  const FreshStore fresh(h.store, files);
+  EventStore& store = *fresh;
   LoadStore(store);
   CheckCounts(store);
   for (const auto& [path, bytes] : before) {
-    if (h.files.Contents(path) != bytes) __builtin_trap();
+    if (files.Contents(path) != bytes) __builtin_trap();
   }
   if (complete) {
     for (const JournalFile& file : *complete) {
@@ -191,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckCounts(store);
   if (complete) {
     for (const JournalFile& file : *complete) {
-      const Bytes now = h.files.Contents(PathOf(file.name));
+      const Bytes now = files.Contents(PathOf(file.name));
       if (now.size() < file.bytes.size()) __builtin_trap();
     }
   }
@@ -202,11 +198,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         complete && std::any_of(complete->begin(), complete->end(),
                                 [&](const JournalFile& file) { return file.name == name; });
     auto it = before.find(PathOf(name));
-    if (!ofKind && !journaled && it != before.end() && h.files.Contents(PathOf(name)) != it->second)
+    if (!ofKind && !journaled && it != before.end() && files.Contents(PathOf(name)) != it->second)
       __builtin_trap();
   }
   if (JournalPending(store)) __builtin_trap();
-  EventStore& reread = *h.reread;
+  const FreshStore freshReread(h.reread, files);
+  EventStore& reread = *freshReread;
   LoadStore(reread);
   for (const char* name : FilesOf(kind)) {
     if (StoredBytes(store, name) != StoredBytes(reread, name)) __builtin_trap();

@@ -17,11 +17,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "export/entry_text.h"
 #include "export/export_writer.h"
+#include "fuzz/fresh_store.h"
 #include "log/change_path.h"
 #include "log/data_files.h"
 #include "log/event_store.h"
@@ -42,9 +44,10 @@ const char* const kFiles[] = {kFeedTimesFile, kFeedDurationsFile, kFeedBreastsFi
 // Lists up to this long get the whole text export besides the sample.
 constexpr std::int32_t kWholeExportCount = 24;
 
+// What lives from one input to the next; the folder and the store are made anew for each input
+// (fuzz/fresh_store.h).
 struct Harness {
-  SharedMemoryFileSystem files;
-  std::unique_ptr<EventStore> store = std::make_unique<EventStore>(files);
+  std::optional<EventStore> store;
   std::unique_ptr<StatisticsArrays> arrays = std::make_unique<StatisticsArrays>();
   Timestamp now = 0;
 };
@@ -52,7 +55,6 @@ struct Harness {
 Harness& TheHarness() {
   static Harness* harness = [] {
     auto* h = new Harness;
-    h->store->dataFolder = kFallbackDataFolder;
     SetTimeSourceForTesting([h] { return h->now; });
     return h;
   }();
@@ -108,21 +110,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto clock = static_cast<std::uint32_t>(data[0] | data[1] << 8 | data[2] << 16 |
                                                 static_cast<std::uint32_t>(data[3]) << 24);
   h.now = static_cast<Timestamp>(clock);
+  SharedMemoryFileSystem files;
+  const FreshStore fresh(h.store, files);
+  EventStore& store = *fresh;
   std::size_t at = 16;
   for (int i = 0; i < 6; ++i) {
     const std::string path = std::string(kFallbackDataFolder) + kFiles[i];
     const std::uint16_t length = Take16(data + 4 + 2 * i);
-    if (length == kMissing) {
-      h.files.Delete(path);
-      continue;
-    }
+    if (length == kMissing) continue;
     const std::size_t n = std::min<std::size_t>(length, size - at);
-    h.files.SetContents(path, MemoryFileSystem::Bytes(data + at, data + at + n));
+    files.SetContents(path, MemoryFileSystem::Bytes(data + at, data + at + n));
     at += n;
   }
 
-  EventStore& store = *h.store;
-  store.ResetStore();
   LoadAll(store);  // a complete journal stands in for its kind's files
   CheckCounts(store);
   for (EventKind kind : kAllKinds) {
