@@ -84,6 +84,14 @@ void Run(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 }  // namespace tovikka
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // A zone with daylight saving time, so the report's local days meet its changes. Set once: with
+  // TZ unset, the C library looks at /etc/localtime again on every conversion.
+  ::setenv("TZ", "Europe/Berlin", 1);
+  ::tzset();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   tovikka::Run(data, size);
   return 0;
