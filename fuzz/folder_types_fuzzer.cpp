@@ -66,8 +66,11 @@ void WriteFile(const std::string& path, const unsigned char* bytes, std::size_t 
 Harness& TheHarness() {
   static Harness* harness = [] {
     auto* h = new Harness;
-    char pattern[] = "/tmp/tovikka-fuzz-XXXXXX";
-    Check(::mkdtemp(pattern) != nullptr);
+    // Under $TMPDIR when set, as mktemp(1) does (fuzz/run points it at a memory file system).
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tovikka-fuzz-XXXXXX";
+    Check(::mkdtemp(pattern.data()) != nullptr);
     h->root = pattern;
     h->folder = h->root + "/data";
     h->outside = h->root + "/outside";
