@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -44,11 +45,14 @@ constexpr unsigned char kOutsideBytes[] = {1, 0, 0, 0, 0x40, 0x42, 0x0f, 0};
 
 enum Type { kMissing, kRegular, kFifo, kFolder, kSocket, kLinkOut, kDangling, kNull, kZero, kHuge };
 
-// The folders, made once; the store is made anew for each input (fuzz/fresh_store.h).
+// The folders and the file system, made once: like the window program, the file system keeps
+// the folder's files open from one input to the next while the harness, another program to it,
+// replaces them. The store is made anew for each input (fuzz/fresh_store.h).
 struct Harness {
   std::string root;
   std::string folder;
   std::string outside;
+  std::unique_ptr<PosixFileSystem> files;
   std::optional<EventStore> store;
 };
 
@@ -76,6 +80,8 @@ Harness& TheHarness() {
     h->outside = h->root + "/outside";
     Check(::mkdir(h->folder.c_str(), 0755) == 0 && ::mkdir(h->outside.c_str(), 0755) == 0);
     WriteFile(h->outside + "/pees", kOutsideBytes, sizeof kOutsideBytes);
+    h->files = std::make_unique<PosixFileSystem>(
+        DevicePaths({Mount{kFallbackDataFolder, h->folder, false}}));
     SetTimeSourceForTesting([] { return Timestamp{1'078'000'000}; });
     // A run that ends normally leaves no folder behind; after a crash it stays to be looked at.
     std::atexit([] { std::filesystem::remove_all(TheHarness().root); });
@@ -186,8 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const int action = at < size ? data[at] % 5 : 0;
 
-  PosixFileSystem files(DevicePaths({Mount{kFallbackDataFolder, h.folder, false}}));
-  const FreshStore fresh(h.store, files);
+  const FreshStore fresh(h.store, *h.files);
   EventStore& store = *fresh;
   bool failed = false;
   try {
