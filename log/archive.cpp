@@ -14,7 +14,7 @@ namespace {
 // Readers take the archive in blocks of this size, so a huge archive costs no more memory than
 // the entries it holds.
 constexpr std::size_t kBlock = 1 << 16;
-constexpr std::size_t kFirstBlock = 1 << 10;
+constexpr std::size_t kFirstBlock = 1 << 8;
 
 std::optional<std::int32_t> ParseInt32(std::string_view text) {
   if (text.empty() || text.size() > 11) return std::nullopt;
@@ -50,7 +50,11 @@ class BackwardLines {
   BackwardLines(AppendFile& file, std::uint64_t size) : file_(file), start_(size), end_(size) {
     const std::optional<std::uint64_t> lf = LastLfBefore(size);
     end_ = lf ? *lf + 1 : 0;
+    endsInLf_ = end_ == size;
   }
+
+  // Whether the file ends in an LF (or is empty): no torn line at its end.
+  bool endsInLf() const { return endsInLf_; }
 
   // The next line toward the start, without its LF; false when there is none.
   bool Next(std::string* line) {
@@ -94,23 +98,17 @@ class BackwardLines {
   std::uint64_t start_;  // file offset of buffer_[0]
   std::uint64_t end_;    // just after the LF of the next line to return; 0 when done
   std::uint64_t blockSize_ = kFirstBlock;
+  bool endsInLf_ = true;
 };
 
 // Whether the last complete line of `kind` in the archive is `line` (given without its LF).
-bool LastLineOfKindIs(AppendFile& file, std::uint64_t size, EventKind kind, std::string_view line) {
+bool LastLineOfKindIs(BackwardLines& lines, EventKind kind, std::string_view line) {
   const std::string prefix = std::string(KindName(kind)) + '\t';
-  BackwardLines lines(file, size);
   std::string candidate;
   while (lines.Next(&candidate)) {
     if (candidate.compare(0, prefix.size(), prefix) == 0) return candidate == line;
   }
   return false;
-}
-
-bool EndsInLf(AppendFile& file, std::uint64_t size) {
-  if (size == 0) return true;
-  char last = 0;
-  return file.ReadAt(size - 1, &last, 1) == 1 && last == '\n';
 }
 
 }  // namespace
@@ -177,14 +175,15 @@ void AppendDroppedEntry(EventStore& store, const KindEntry& dropped) {
   std::string line = ArchiveLine(dropped);
   std::unique_ptr<AppendFile> file =
       store.files().OpenAppend(ArchivePath(store), FileAccess::kWrite);
-  const std::uint64_t size = file->Size();
-  if (LastLineOfKindIs(*file, size, dropped.kind,
-                       std::string_view(line).substr(0, line.size() - 1))) {
+  BackwardLines lines(*file, file->Size());
+  // Asked before the walk below moves on from the file's end.
+  const bool endsInLf = lines.endsInLf();
+  if (LastLineOfKindIs(lines, dropped.kind, std::string_view(line).substr(0, line.size() - 1))) {
     file->Close();
     return;
   }
   // A torn last line stays as it is; this entry goes on a line of its own after it.
-  if (!EndsInLf(*file, size)) line.insert(0, 1, '\n');
+  if (!endsInLf) line.insert(0, 1, '\n');
   file->Append(line.data(), line.size());
   file->Close();
 }

@@ -209,8 +209,8 @@ TEST_F(ArchiveTest, NoArchiveReadsAsEmptyAndCreatesNothing) {
 
 TEST_F(ArchiveTest, TheLastLineOfItsKindIsFoundFarBack) {
   // Lines of other kinds after it: none, and enough to put it in the first, a later or a much
-  // later block backward (the blocks grow from 1 KB), or across a block's edge.
-  for (int others : {0, 1, 70, 90, 300, 1'500, 6'000, 10'000}) {
+  // later block backward (the blocks grow from 256 bytes), or across a block's edge.
+  for (int others : {0, 1, 20, 25, 70, 90, 300, 1'500, 6'000, 10'000}) {
     SCOPED_TRACE(others);
     FillAll();  // saved again: full, ending in the entry that the line holds
     std::string text = "pee\t1699880060\t\t\n";

@@ -2,7 +2,6 @@
 // file as it is at that moment, whoever else appended before. Opened under the mount's PathRule
 // (sys/regular_file.h) like every other file.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,10 +35,12 @@ class PosixAppendFile : public AppendFile {
     }
   }
 
+  // Where the end is: reads and appends never use the descriptor's position (pread, and
+  // O_APPEND writes), so moving it there costs nothing else.
   std::uint64_t Size() override {
-    struct stat status;
-    if (::fstat(fd_, &status) != 0) Fail(FileOperation::kRead);
-    return static_cast<std::uint64_t>(status.st_size);
+    const off_t end = ::lseek(fd_, 0, SEEK_END);
+    if (end < 0) Fail(FileOperation::kRead);
+    return static_cast<std::uint64_t>(end);
   }
 
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override {
