@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -233,6 +235,21 @@ void RunProcess(benchmark::State& state, const std::vector<std::string>& argv) {
   posix_spawn_file_actions_destroy(&actions);
 }
 
+// One sample is the fastest of three runs in a row, for ours and the floor alike: another
+// process that takes the CPU for a moment only ever makes a run slower, and the rows of a short
+// process moved by a tenth from one bench/run to the next.
+void SampleProcess(benchmark::State& state, const std::vector<std::string>& argv) {
+  double fastest = 0;
+  for (int i = 0; i < 3; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    RunProcess(state, argv);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    fastest = i == 0 ? seconds : std::min(fastest, seconds);
+  }
+  state.SetIterationTime(fastest);
+}
+
 void CliStatusOurs(benchmark::State& state) {
   TempFolder folder;
   {
@@ -245,15 +262,15 @@ void CliStatusOurs(benchmark::State& state) {
     SavePoops(store);
   }
   const std::vector<std::string> argv = {TOVIKKA_CLI_PATH, "--data-dir", folder.path(), "status"};
-  for (auto _ : state) RunProcess(state, argv);
+  for (auto _ : state) SampleProcess(state, argv);
 }
-BENCHMARK(CliStatusOurs)->Name("cli_status_process/ours")->UseRealTime();
+BENCHMARK(CliStatusOurs)->Name("cli_status_process/ours")->UseManualTime();
 
 void CliStatusFloor(benchmark::State& state) {
   const std::vector<std::string> argv = {"/bin/true"};
-  for (auto _ : state) RunProcess(state, argv);
+  for (auto _ : state) SampleProcess(state, argv);
 }
-BENCHMARK(CliStatusFloor)->Name("cli_status_process/floor")->UseRealTime();
+BENCHMARK(CliStatusFloor)->Name("cli_status_process/floor")->UseManualTime();
 
 // A record on a full list: the dropped pee goes to the archive first. Against a record on a list
 // one short of full, which saves the same number of bytes without the archive.
