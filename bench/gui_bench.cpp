@@ -120,7 +120,10 @@ long RunToFirstPaint(const std::string& path, const std::string& dataFolder) {
   return usage.ru_maxrss;
 }
 
-void StartProcess(benchmark::State& state, const std::string& path) {
+// Times `path`'s starts; before each, `partner` (the other side of the row's pair) starts once
+// untimed, so that the two rows' starts alternate and meet the machine alike (the page cache, the
+// clock rate), rather than one row's samples all coming first.
+void StartProcess(benchmark::State& state, const std::string& path, const std::string& partner) {
   TempFolder folder;
   {
     // The program starts on a full store, as it would after weeks of use.
@@ -131,13 +134,17 @@ void StartProcess(benchmark::State& state, const std::string& path) {
     SaveAll(store);
   }
   long peak = 0;
-  // Each sample is the fastest of a few starts in a row: another process that takes the CPU
-  // for a moment only ever makes a start slower, and a sample of one start measures it as
-  // much as the program. Ours and the floors are sampled alike.
+  // Each sample is the fastest of a few starts: another process that takes the CPU for a
+  // moment only ever makes a start slower, and a sample of one start measures it as much as the
+  // program. Ours and the floors are sampled alike.
   constexpr int kStartsPerSample = 3;
   for (auto _ : state) {
     double fastest = 0;
     for (int i = 0; i < kStartsPerSample; ++i) {
+      if (RunToFirstPaint(partner, folder.path()) < 0) {
+        state.SkipWithError("the partner program failed");
+        return;
+      }
       const auto start = std::chrono::steady_clock::now();
       const long kilobytes = RunToFirstPaint(path, folder.path());
       const double seconds =
@@ -155,17 +162,20 @@ void StartProcess(benchmark::State& state, const std::string& path) {
 }
 
 // The floor is a main window with one line of text: any window with text loads a font.
-void StartOurs(benchmark::State& state) { StartProcess(state, TOVIKKA_PATH); }
-BENCHMARK(StartOurs)->Name("gui_start_first_paint/ours")->UseManualTime();
-
-void StartFloor(benchmark::State& state) { StartProcess(state, TOVIKKA_BARE_QT_LABEL_PATH); }
-BENCHMARK(StartFloor)->Name("gui_start_first_paint/floor")->UseManualTime();
+BENCHMARK_CAPTURE(StartProcess, ours, TOVIKKA_PATH, TOVIKKA_BARE_QT_LABEL_PATH)
+    ->Name("gui_start_first_paint/ours")
+    ->UseManualTime();
+BENCHMARK_CAPTURE(StartProcess, floor, TOVIKKA_BARE_QT_LABEL_PATH, TOVIKKA_PATH)
+    ->Name("gui_start_first_paint/floor")
+    ->UseManualTime();
 
 // For reference, the earlier floor: an empty main window, which loads no font at all.
-BENCHMARK(StartOurs)->Name("gui_start_first_paint_vs_empty_window/ours")->UseManualTime();
-
-void StartEmptyFloor(benchmark::State& state) { StartProcess(state, TOVIKKA_BARE_QT_PATH); }
-BENCHMARK(StartEmptyFloor)->Name("gui_start_first_paint_vs_empty_window/floor")->UseManualTime();
+BENCHMARK_CAPTURE(StartProcess, ours_vs_empty, TOVIKKA_PATH, TOVIKKA_BARE_QT_PATH)
+    ->Name("gui_start_first_paint_vs_empty_window/ours")
+    ->UseManualTime();
+BENCHMARK_CAPTURE(StartProcess, empty, TOVIKKA_BARE_QT_PATH, TOVIKKA_PATH)
+    ->Name("gui_start_first_paint_vs_empty_window/floor")
+    ->UseManualTime();
 
 // ---- 2. A tap on the Pee button of the form, up to the pee file written.
 
