@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_store.h"
 #include "bench/bench_table.h"
 #include "log/archive.h"
 #include "log/change_path.h"
@@ -30,21 +31,6 @@ extern char** environ;
 
 namespace tovikka::bench {
 namespace {
-
-DevicePaths DataFolderAt(const std::string& folder) {
-  return DevicePaths({Mount{"\\Program Files\\Tovikka\\", folder, false}});
-}
-
-// A store with `count` entries of every kind, one every 45 minutes back from now.
-void Fill(EventStore& store, int count) {
-  const Timestamp now = CurrentTime();
-  store.feedCount = store.peeCount = store.poopCount = count;
-  for (int i = 0; i < count; ++i) {
-    store.feedTimes[i] = store.peeTimes[i] = store.poopTimes[i] = now - 2700 * i;
-    store.feedDurations[i] = 900;
-    store.feedBreasts[i] = i % 3;
-  }
-}
 
 std::string FileIn(const TempFolder& folder, const char* name) {
   return std::string(folder.path()) + "/" + name;
@@ -97,10 +83,7 @@ class BenchStore {
         store_(shared ? static_cast<FileSystem&>(posix_) : unshared_) {
     ChooseDataFolder(store_);
     Fill(store_, entries);
-    // The files hold what memory holds, as after a load.
-    SaveFeeds(store_);
-    SavePees(store_);
-    SavePoops(store_);
+    SaveAll(store_);  // the files hold what memory holds, as after a load
   }
   EventStore& store() { return store_; }
 
@@ -235,21 +218,6 @@ void RunProcess(benchmark::State& state, const std::vector<std::string>& argv) {
   posix_spawn_file_actions_destroy(&actions);
 }
 
-// One sample is the fastest of three runs in a row, for ours and the floor alike: another
-// process that takes the CPU for a moment only ever makes a run slower, and the rows of a short
-// process moved by a tenth from one bench/run to the next.
-void SampleProcess(benchmark::State& state, const std::vector<std::string>& argv) {
-  double fastest = 0;
-  for (int i = 0; i < 3; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    RunProcess(state, argv);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    fastest = i == 0 ? seconds : std::min(fastest, seconds);
-  }
-  state.SetIterationTime(fastest);
-}
-
 void CliStatusOurs(benchmark::State& state) {
   TempFolder folder;
   {
@@ -257,18 +225,20 @@ void CliStatusOurs(benchmark::State& state) {
     EventStore store(files);
     ChooseDataFolder(store);
     Fill(store, kStoreCapacity);
-    SaveFeeds(store);
-    SavePees(store);
-    SavePoops(store);
+    SaveAll(store);
   }
   const std::vector<std::string> argv = {TOVIKKA_CLI_PATH, "--data-dir", folder.path(), "status"};
-  for (auto _ : state) SampleProcess(state, argv);
+  for (auto _ : state) {
+    state.SetIterationTime(FastestOfThree([&] { RunProcess(state, argv); }));
+  }
 }
 BENCHMARK(CliStatusOurs)->Name("cli_status_process/ours")->UseManualTime();
 
 void CliStatusFloor(benchmark::State& state) {
   const std::vector<std::string> argv = {"/bin/true"};
-  for (auto _ : state) SampleProcess(state, argv);
+  for (auto _ : state) {
+    state.SetIterationTime(FastestOfThree([&] { RunProcess(state, argv); }));
+  }
 }
 BENCHMARK(CliStatusFloor)->Name("cli_status_process/floor")->UseManualTime();
 
@@ -301,9 +271,7 @@ void FillForReport(const TempFolder& folder) {
   EventStore store(files);
   ChooseDataFolder(store);
   Fill(store, kStoreCapacity);
-  SaveFeeds(store);
-  SavePees(store);
-  SavePoops(store);
+  SaveAll(store);
   std::ofstream archive(FileIn(folder, kArchiveFile), std::ios::binary);
   const Timestamp start = store.feedTimes[kStoreCapacity - 1] - 100'000 * 600;
   for (int i = 0; i < 100'000; ++i) {

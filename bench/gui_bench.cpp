@@ -28,6 +28,7 @@
 
 #include "app/ravlo_app.h"
 #include "app/ravlo_doc.h"
+#include "bench/bench_store.h"
 #include "bench/bench_table.h"
 #include "export/entry_text.h"
 #include "log/change_path.h"
@@ -66,28 +67,6 @@ void EnsureApplication() {
   static char name[] = "tovikka_bench";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);
-}
-
-DevicePaths DataFolderAt(const std::string& folder) {
-  return DevicePaths({Mount{"\\Program Files\\Tovikka\\", folder, false}});
-}
-
-// `count` entries of every kind, one every `spacing` seconds back from now.
-void Fill(EventStore& store, int count, Timestamp spacing) {
-  const Timestamp now = CurrentTime();
-  store.feedCount = store.peeCount = store.poopCount = count;
-  for (int i = 0; i < count; ++i) {
-    store.feedTimes[i] = store.peeTimes[i] = store.poopTimes[i] = now - spacing * i;
-    store.feedDurations[i] = 900;
-    store.feedBreasts[i] = i % 3;
-    store.feedIds[i] = store.peeIds[i] = store.poopIds[i] = store.NewEntryId();
-  }
-}
-
-void SaveAll(EventStore& store) {
-  SaveFeeds(store);
-  SavePees(store);
-  SavePoops(store);
 }
 
 // ---- 1. Start to the first painted main window, as whole processes.
@@ -134,27 +113,18 @@ void StartProcess(benchmark::State& state, const std::string& path, const std::s
     SaveAll(store);
   }
   long peak = 0;
-  // Each sample is the fastest of a few starts: another process that takes the CPU for a
-  // moment only ever makes a start slower, and a sample of one start measures it as much as the
-  // program. Ours and the floors are sampled alike.
-  constexpr int kStartsPerSample = 3;
   for (auto _ : state) {
-    double fastest = 0;
-    for (int i = 0; i < kStartsPerSample; ++i) {
-      if (RunToFirstPaint(partner, folder.path()) < 0) {
-        state.SkipWithError("the partner program failed");
-        return;
-      }
-      const auto start = std::chrono::steady_clock::now();
-      const long kilobytes = RunToFirstPaint(path, folder.path());
-      const double seconds =
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (kilobytes < 0) {
-        state.SkipWithError("the program failed");
-        return;
-      }
-      peak = std::max(peak, kilobytes);
-      fastest = i == 0 ? seconds : std::min(fastest, seconds);
+    long kilobytes = 0;
+    const double fastest = FastestOfThree(
+        [&] { kilobytes = std::min(kilobytes, RunToFirstPaint(partner, folder.path())); },
+        [&] {
+          const long used = RunToFirstPaint(path, folder.path());
+          kilobytes = std::min(kilobytes, used);
+          peak = std::max(peak, used);
+        });
+    if (kilobytes < 0) {
+      state.SkipWithError("a program of the pair failed");
+      return;
     }
     state.SetIterationTime(fastest);
   }

@@ -1,0 +1,45 @@
+// What the benchmarks share: a data folder of their own, a store filled as after weeks of use,
+// and the sampling of whole processes.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+#include "log/event_store.h"
+#include "sys/device_paths.h"
+
+namespace tovikka::bench {
+
+// A mount table whose data folder is `folder`, made by the caller.
+DevicePaths DataFolderAt(const std::string& folder);
+
+// `count` entries of every kind, one every `spacing` seconds back from now.
+void Fill(EventStore& store, int count, Timestamp spacing = 2700);
+
+// Saves the three kinds, so the files hold what memory holds.
+void SaveAll(EventStore& store);
+
+// The fastest of three runs of `run`, in seconds, each after an untimed `before`. Another
+// process that takes the CPU for a moment only ever makes a run slower, so a sample of one run
+// measures it as much as the program; ours and the floors are sampled alike.
+template <typename Before, typename Run>
+double FastestOfThree(Before before, Run run) {
+  double fastest = 0;
+  for (int i = 0; i < 3; ++i) {
+    before();
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    fastest = i == 0 ? seconds : std::min(fastest, seconds);
+  }
+  return fastest;
+}
+
+template <typename Run>
+double FastestOfThree(Run run) {
+  return FastestOfThree([] {}, run);
+}
+
+}  // namespace tovikka::bench
