@@ -21,8 +21,12 @@
 // machine's changes).
 #pragma once
 
+#include <unistd.h>
+
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace tovikka {
 
@@ -98,6 +102,38 @@ class OpenFileCache {
   int watch_ = -1;             // the inotify descriptor, -1 when the folder is not watched
   bool watchRefused_ = false;  // the system would not watch: fstat does it from then on
   std::string watchedFolder_;
+};
+
+// A descriptor in use by one open file: a kept one goes back to its cache, any other is closed.
+class Descriptor {
+ public:
+  // `keeper` null: `fd` is the file's own. Otherwise it is the kept descriptor of `key`.
+  Descriptor(int fd, std::shared_ptr<OpenFileCache> keeper, std::string key)
+      : fd_(fd), keeper_(std::move(keeper)), key_(std::move(key)) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { Close(); }
+
+  int fd() const { return fd_; }
+  bool kept() const { return keeper_ != nullptr; }
+  // Whether a kept descriptor is this process's own; in a child that fork made it is its
+  // parent's, and so is a lock on it (OpenFileCache::Owns).
+  bool OwnedHere() const { return keeper_ != nullptr && keeper_->Owns(key_, fd_); }
+  // Ends the use. Returns what close(2) returned for a descriptor of its own; 0 for a kept one,
+  // and once the use has ended.
+  int Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (fd < 0) return 0;
+    if (keeper_ == nullptr) return ::close(fd);
+    keeper_->Release(key_, fd);
+    return 0;
+  }
+
+ private:
+  int fd_;
+  std::shared_ptr<OpenFileCache> keeper_;
+  std::string key_;
 };
 
 }  // namespace tovikka

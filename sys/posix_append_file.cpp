@@ -20,25 +20,15 @@ class PosixAppendFile : public AppendFile {
   // With `keeper`, `fd` is a kept descriptor (under `key`): given back instead of closed.
   PosixAppendFile(int fd, bool readOnly, std::string devicePath, std::string hostPath,
                   std::shared_ptr<OpenFileCache> keeper, std::string key)
-      : fd_(fd),
+      : fd_(fd, std::move(keeper), std::move(key)),
         readOnly_(readOnly),
         devicePath_(std::move(devicePath)),
-        hostPath_(std::move(hostPath)),
-        keeper_(std::move(keeper)),
-        key_(std::move(key)) {}
-  ~PosixAppendFile() override {
-    if (fd_ < 0) return;
-    if (keeper_ != nullptr) {
-      keeper_->Release(key_, fd_);
-    } else {
-      ::close(fd_);
-    }
-  }
+        hostPath_(std::move(hostPath)) {}
 
   // Where the end is: reads and appends never use the descriptor's position (pread, and
   // O_APPEND writes), so moving it there costs nothing else.
   std::uint64_t Size() override {
-    const off_t end = ::lseek(fd_, 0, SEEK_END);
+    const off_t end = ::lseek(fd_.fd(), 0, SEEK_END);
     if (end < 0) Fail(FileOperation::kRead);
     return static_cast<std::uint64_t>(end);
   }
@@ -46,7 +36,7 @@ class PosixAppendFile : public AppendFile {
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override {
     std::size_t done = 0;
     while (done < size) {
-      const ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + done, size - done,
+      const ssize_t n = ::pread(fd_.fd(), static_cast<char*>(buffer) + done, size - done,
                                 static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) Fail(FileOperation::kRead);
@@ -66,7 +56,7 @@ class PosixAppendFile : public AppendFile {
     }
     std::size_t done = 0;
     while (done < size) {
-      const ssize_t n = ::write(fd_, static_cast<const char*>(data) + done, size - done);
+      const ssize_t n = ::write(fd_.fd(), static_cast<const char*>(data) + done, size - done);
       if (n < 0 && errno == EINTR) continue;
       if (n == 0) errno = EIO;
       if (n <= 0) Fail(FileOperation::kWrite);
@@ -75,13 +65,7 @@ class PosixAppendFile : public AppendFile {
   }
 
   void Close() override {
-    const int fd = fd_;
-    fd_ = -1;
-    if (keeper_ != nullptr) {
-      keeper_->Release(key_, fd);
-    } else if (::close(fd) != 0) {
-      Fail(FileOperation::kClose);
-    }
+    if (fd_.Close() != 0) Fail(FileOperation::kClose);
   }
 
  private:
@@ -89,12 +73,10 @@ class PosixAppendFile : public AppendFile {
     throw FileError(operation, devicePath_, hostPath_, errno != 0 ? errno : EIO);
   }
 
-  int fd_;
+  Descriptor fd_;
   bool readOnly_;
   std::string devicePath_;
   std::string hostPath_;
-  std::shared_ptr<OpenFileCache> keeper_;
-  std::string key_;
 };
 
 }  // namespace

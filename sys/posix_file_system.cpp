@@ -26,22 +26,13 @@ void MakeFolders(const std::string& folder) {
 
 class PosixBinaryFile : public BinaryFile {
  public:
-  // With `keeper`, `fd` is a kept descriptor: given back to it instead of closed.
+  // With `keeper`, `fd` is a kept descriptor (of the host path): given back instead of closed.
   PosixBinaryFile(int fd, bool readAhead, std::string devicePath, std::string hostPath,
                   std::shared_ptr<OpenFileCache> keeper)
-      : fd_(fd),
+      : fd_(fd, std::move(keeper), hostPath),
         readsAhead_(readAhead),
         devicePath_(std::move(devicePath)),
-        hostPath_(std::move(hostPath)),
-        keeper_(std::move(keeper)) {}
-  ~PosixBinaryFile() override {
-    if (fd_ < 0) return;
-    if (keeper_ != nullptr) {
-      keeper_->Release(hostPath_, fd_);
-    } else {
-      ::close(fd_);
-    }
-  }
+        hostPath_(std::move(hostPath)) {}
 
   // The position is kept here and handed to pread/pwrite, which saves a system call per step
   // on every tap; a negative position fails as lseek would.
@@ -89,7 +80,7 @@ class PosixBinaryFile : public BinaryFile {
   void Write(const void* data, std::size_t size) override {
     std::size_t done = 0;
     while (done < size) {
-      ssize_t n = ::pwrite(fd_, static_cast<const char*>(data) + done, size - done, position_);
+      ssize_t n = ::pwrite(fd_.fd(), static_cast<const char*>(data) + done, size - done, position_);
       if (n < 0 && errno == EINTR) continue;
       if (n == 0) errno = EIO;
       if (n <= 0) Fail(FileOperation::kWrite);
@@ -99,13 +90,7 @@ class PosixBinaryFile : public BinaryFile {
   }
 
   void Close() override {
-    const int fd = fd_;
-    fd_ = -1;
-    if (keeper_ != nullptr) {
-      keeper_->Release(hostPath_, fd);
-    } else if (::close(fd) != 0) {
-      Fail(FileOperation::kClose);
-    }
+    if (fd_.Close() != 0) Fail(FileOperation::kClose);
   }
 
  private:
@@ -118,7 +103,7 @@ class PosixBinaryFile : public BinaryFile {
   std::size_t ReadOnce(char* buffer, std::size_t size) {
     ssize_t n;
     do {
-      n = ::pread(fd_, buffer, size, 0);
+      n = ::pread(fd_.fd(), buffer, size, 0);
     } while (n < 0 && errno == EINTR);
     if (n < 0) Fail(FileOperation::kRead);
     return static_cast<std::size_t>(n);
@@ -128,7 +113,7 @@ class PosixBinaryFile : public BinaryFile {
   std::size_t ReadAt(char* buffer, std::size_t size, off_t offset) {
     std::size_t done = 0;
     while (done < size) {
-      ssize_t n = ::pread(fd_, buffer + done, size - done, offset + static_cast<off_t>(done));
+      ssize_t n = ::pread(fd_.fd(), buffer + done, size - done, offset + static_cast<off_t>(done));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) Fail(FileOperation::kRead);
       if (n == 0) break;  // end of file: a short read is no error
@@ -139,14 +124,13 @@ class PosixBinaryFile : public BinaryFile {
 
   static constexpr std::size_t kReadAhead = 4 + 4 * 2000;  // a count and 2000 values
 
-  int fd_;
+  Descriptor fd_;
   bool readsAhead_;
   std::unique_ptr<char[]> readAhead_;
   std::size_t readAheadSize_ = 0;
   off_t position_ = 0;
   std::string devicePath_;
   std::string hostPath_;
-  std::shared_ptr<OpenFileCache> keeper_;
 };
 
 class StdioTextStream : public TextStream {

@@ -23,26 +23,17 @@ namespace tovikka {
 class LockFile {
  public:
   LockFile(int fd, std::string hostPath, std::shared_ptr<OpenFileCache> keeper)
-      : fd_(fd), hostPath_(std::move(hostPath)), keeper_(std::move(keeper)) {}
-  LockFile(const LockFile&) = delete;
-  LockFile& operator=(const LockFile&) = delete;
+      : fd_(fd, std::move(keeper), std::move(hostPath)) {}
   // Closing the descriptor lets go of the lock; a kept one lets go of it first (but not in a
   // child that fork made, where the lock is its parent's).
   ~LockFile() {
-    if (keeper_ == nullptr) {
-      ::close(fd_);
-      return;
-    }
-    if (keeper_->Owns(hostPath_, fd_)) ::flock(fd_, LOCK_UN);
-    keeper_->Release(hostPath_, fd_);
+    if (fd_.OwnedHere()) ::flock(fd_.fd(), LOCK_UN);
   }
-  int fd() const { return fd_; }
-  bool kept() const { return keeper_ != nullptr; }
+  int fd() const { return fd_.fd(); }
+  bool kept() const { return fd_.kept(); }
 
  private:
-  int fd_;
-  std::string hostPath_;
-  std::shared_ptr<OpenFileCache> keeper_;
+  Descriptor fd_;
 };
 
 namespace {
