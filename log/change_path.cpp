@@ -39,9 +39,8 @@ bool BringUpToDate(EventStore& store, EventKind kind) {
   if (!store.files().Shared()) return false;
   KindSync& sync = store.Sync(kind);
   const FreshKind fresh(store, kind);
-  if (sync.baseIsMemory && fresh.SameAsMemory(store)) return false;
+  if (fresh.HoldsBase(store)) return false;
   const KindList disk = fresh.List();
-  if (!sync.baseIsMemory && SameAsBase(disk, store, kind)) return false;
   MergeResult merged = MergeKind(BaseOfKind(store, kind), disk, sync.pending,
                                  [&store] { return store.NewEntryId(); });
   SetKindList(store, kind, merged.list);
@@ -235,10 +234,7 @@ bool ChangedByAnotherProgram(const EventStore& store) {
     const KindSync& sync = store.Sync(kind);
     if (sync.unsaved || !HasBase(store, kind)) continue;
     try {
-      const FreshKind fresh(store, kind);
-      const bool same =
-          sync.baseIsMemory ? fresh.SameAsMemory(store) : SameAsBase(fresh.List(), store, kind);
-      if (!same) return true;
+      if (!FreshKind(store, kind).HoldsBase(store)) return true;
     } catch (const FileError&) {
     }
   }

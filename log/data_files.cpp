@@ -197,6 +197,10 @@ bool FreshKind::SameAsMemory(const EventStore& store) const {
           SameFixed32(breasts_.data(), store.feedBreasts.data(), count));
 }
 
+bool FreshKind::HoldsBase(const EventStore& store) const {
+  return store.Sync(kind_).baseIsMemory ? SameAsMemory(store) : SameAsBase(List(), store, kind_);
+}
+
 KindList ReadKindFresh(const EventStore& store, EventKind kind) {
   return FreshKind(store, kind).List();
 }

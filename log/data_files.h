@@ -58,6 +58,9 @@ class FreshKind {
   // Whether memory holds the same entries (compared without building the list: most changes
   // find the files as this program left them).
   bool SameAsMemory(const EventStore& store) const;
+  // Whether these are the kind's base entries, wherever the base is kept (kind_list.h); false
+  // without a base.
+  bool HoldsBase(const EventStore& store) const;
 
  private:
   EventKind kind_;

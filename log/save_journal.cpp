@@ -242,9 +242,8 @@ namespace {
 
 // Whether the kind's files still hold its base, the list as this store last read or wrote them.
 bool FilesHoldBase(const EventStore& store, EventKind kind) {
-  if (store.Sync(kind).baseIsMemory) return FreshKind(store, kind).SameAsMemory(store);
   // Without a base there is nothing to compare with, and nothing is read.
-  return HasBase(store, kind) && SameAsBase(ReadKindFresh(store, kind), store, kind);
+  return HasBase(store, kind) && FreshKind(store, kind).HoldsBase(store);
 }
 
 }  // namespace
