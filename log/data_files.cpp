@@ -201,10 +201,6 @@ bool FreshKind::HoldsBase(const EventStore& store) const {
   return store.Sync(kind_).baseIsMemory ? SameAsMemory(store) : SameAsBase(List(), store, kind_);
 }
 
-KindList ReadKindFresh(const EventStore& store, EventKind kind) {
-  return FreshKind(store, kind).List();
-}
-
 void DeleteDataFiles(EventStore& store) {
   // From here until each kind is saved again, the files lack what memory holds.
   for (KindSync& sync : store.sync) sync.unsaved = true;

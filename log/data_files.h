@@ -70,9 +70,6 @@ class FreshKind {
   std::array<unsigned char, 4 * kStoreCapacity> breasts_;    // feeds only
 };
 
-// FreshKind(store, kind).List().
-KindList ReadKindFresh(const EventStore& store, EventKind kind);
-
 // Deletes the five files in order; a file that is already missing counts as deleted.
 void DeleteDataFiles(EventStore& store);
 

@@ -389,7 +389,7 @@ TEST_F(DataFilesTest, GarbageFilesLoadWithinLimitsAndStayUnchanged) {
   }
 }
 
-TEST_F(DataFilesTest, ReadKindFreshReadsOneKindAndLeavesMemoryAlone) {
+TEST_F(DataFilesTest, AFreshReadTakesOneKindAndLeavesMemoryAlone) {
   PutKnownFiles();
   LoadAll(store);
   // Another program rewrote the pee file and cut the feeds to one without durations or breasts.
@@ -398,11 +398,11 @@ TEST_F(DataFilesTest, ReadKindFreshReadsOneKindAndLeavesMemoryAlone) {
   files.SetContents(PathOf(kFeedBreastsFile), Bytes());
   const EntryId oldPeeId = store.peeIds[0];
 
-  const KindList pees = ReadKindFresh(store, EventKind::kPee);
+  const KindList pees = FreshKind(store, EventKind::kPee).List();
   ASSERT_EQ(pees.size(), 1u);
   EXPECT_EQ(pees[0].time, 77);
   EXPECT_EQ(pees[0].id, 0u);
-  const KindList feeds = ReadKindFresh(store, EventKind::kFeed);
+  const KindList feeds = FreshKind(store, EventKind::kFeed).List();
   ASSERT_EQ(feeds.size(), 1u);
   EXPECT_EQ(feeds[0].time, 55);
   EXPECT_EQ(feeds[0].duration, 0);
