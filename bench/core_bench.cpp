@@ -65,6 +65,13 @@ class UnsharedFiles : public FileSystem {
     return files_.OpenAppend(path, access);
   }
   bool Delete(const std::string& path) override { return files_.Delete(path); }
+  void MakeFolder(const std::string& path) override { files_.MakeFolder(path); }
+  std::vector<std::string> ListFolder(const std::string& path) override {
+    return files_.ListFolder(path);
+  }
+  std::string FolderIdentity(const std::string& path) const override {
+    return files_.FolderIdentity(path);
+  }
   std::string HostPath(const std::string& path) const override { return files_.HostPath(path); }
   std::unique_ptr<FileLock> Lock(const std::string&, LockMode) override { return nullptr; }
   std::optional<FileStamp> Stamp(const std::string&) const override { return std::nullopt; }

@@ -14,7 +14,6 @@
 #include "log/event_store.h"
 #include "log/kind_list.h"
 #include "log/store_actions.h"
-#include "log/store_merge.h"
 #include "sys/device_paths.h"
 #include "sys/file_error.h"
 #include "sys/posix_file_system.h"
@@ -75,19 +74,13 @@ int Export(FileSystem& files, const EventStore& store, const std::vector<KindEnt
 }
 
 // Removes the entry that INDEX named when the store was loaded. Another program may change the
-// list before the change path takes the lock: the entry is then looked for by value, and when
-// it is gone, nothing is deleted in its place.
+// list before the change path takes the lock: the entry is removed by its id wherever it then
+// stands, and when it is gone, nothing is deleted in its place.
 int Delete(EventStore& store, const CliCommand& command, std::ostream& err) {
-  const StoredEntry wanted = ListOfKind(store, command.kind)[command.index];
+  const EntryId wanted = ListOf(store, command.kind).ids[command.index];
   bool gone = false;
-  ChangeKind(store, command.kind, [&](KindChange& change) {
-    const int at = FindNearestEntry(ListOfKind(store, command.kind), wanted, command.index);
-    if (at < 0) {
-      gone = true;
-      return;
-    }
-    change.RemoveAt(at);
-  });
+  ChangeKind(store, command.kind,
+             [&](KindChange& change) { gone = !change.Remove(wanted); });
   if (!gone) return kCliExitSuccess;
   err << "tovikka-cli: delete: another program changed the " << KindName(command.kind)
       << " list meanwhile; nothing was deleted\n";

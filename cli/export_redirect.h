@@ -31,6 +31,13 @@ class ExportRedirect : public FileSystem {
     return base_.OpenAppend(devicePath, access);
   }
   bool Delete(const std::string& devicePath) override { return base_.Delete(devicePath); }
+  void MakeFolder(const std::string& devicePath) override { base_.MakeFolder(devicePath); }
+  std::vector<std::string> ListFolder(const std::string& devicePath) override {
+    return base_.ListFolder(devicePath);
+  }
+  std::string FolderIdentity(const std::string& devicePath) const override {
+    return base_.FolderIdentity(devicePath);
+  }
   std::string HostPath(const std::string& devicePath) const override;
   std::unique_ptr<FileLock> Lock(const std::string& devicePath, LockMode mode) override {
     return base_.Lock(devicePath, mode);

@@ -14,7 +14,6 @@ namespace {
 // Readers take the archive in blocks of this size, so a huge archive costs no more memory than
 // the entries it holds.
 constexpr std::size_t kBlock = 1 << 16;
-constexpr std::size_t kFirstBlock = 1 << 8;
 
 std::optional<std::int32_t> ParseInt32(std::string_view text) {
   if (text.empty() || text.size() > 11) return std::nullopt;
@@ -41,74 +40,6 @@ std::optional<BreastSide> ParseBreastField(std::string_view text) {
     if (text == BreastWord(side)) return side;
   }
   return ParseInt32(text);
-}
-
-// Walks the complete lines of an archive from its end toward its start, reading it in blocks
-// backward. The bytes after the last LF (a torn line) are never returned.
-class BackwardLines {
- public:
-  BackwardLines(AppendFile& file, std::uint64_t size) : file_(file), start_(size), end_(size) {
-    const std::optional<std::uint64_t> lf = LastLfBefore(size);
-    end_ = lf ? *lf + 1 : 0;
-    endsInLf_ = end_ == size;
-  }
-
-  // Whether the file ends in an LF (or is empty): no torn line at its end.
-  bool endsInLf() const { return endsInLf_; }
-
-  // The next line toward the start, without its LF; false when there is none.
-  bool Next(std::string* line) {
-    if (end_ == 0) return false;
-    const std::uint64_t lineEnd = end_ - 1;  // the LF
-    const std::optional<std::uint64_t> lf = LastLfBefore(lineEnd);
-    const std::uint64_t lineStart = lf ? *lf + 1 : 0;
-    line->assign(buffer_, lineStart - start_, lineEnd - lineStart);
-    end_ = lineStart;
-    buffer_.resize(end_ - start_);
-    return true;
-  }
-
- private:
-  // The offset of the last LF before `limit`, reading further back as needed.
-  std::optional<std::uint64_t> LastLfBefore(std::uint64_t limit) {
-    for (;;) {
-      const std::uint64_t searched = limit - start_;
-      const std::size_t at = searched == 0 ? std::string::npos : buffer_.rfind('\n', searched - 1);
-      if (at != std::string::npos) return start_ + at;
-      if (start_ == 0) return std::nullopt;
-      ReadBlockBefore();
-    }
-  }
-
-  // The first block is small: the line looked for is nearly always among the last few, and a
-  // record on a full list reads them at every tap. Later blocks grow up to kBlock.
-  void ReadBlockBefore() {
-    const std::uint64_t n = start_ < blockSize_ ? start_ : blockSize_;
-    blockSize_ = std::min<std::uint64_t>(4 * blockSize_, kBlock);
-    // The archive only grows under the lock, so the block is there; should it not be, its bytes
-    // stay NUL and read as one damaged line.
-    std::string block(n, '\0');
-    file_.ReadAt(start_ - n, block.data(), n);
-    start_ -= n;
-    buffer_.insert(0, block);
-  }
-
-  AppendFile& file_;
-  std::string buffer_;   // the bytes from start_ on that are still of use
-  std::uint64_t start_;  // file offset of buffer_[0]
-  std::uint64_t end_;    // just after the LF of the next line to return; 0 when done
-  std::uint64_t blockSize_ = kFirstBlock;
-  bool endsInLf_ = true;
-};
-
-// Whether the last complete line of `kind` in the archive is `line` (given without its LF).
-bool LastLineOfKindIs(BackwardLines& lines, EventKind kind, std::string_view line) {
-  const std::string prefix = std::string(KindName(kind)) + '\t';
-  std::string candidate;
-  while (lines.Next(&candidate)) {
-    if (candidate.compare(0, prefix.size(), prefix) == 0) return candidate == line;
-  }
-  return false;
 }
 
 }  // namespace
@@ -171,20 +102,32 @@ std::optional<KindEntry> ParseArchiveLine(std::string_view line) {
 
 std::string ArchivePath(const EventStore& store) { return DataFilePath(store, kArchiveFile); }
 
-void AppendDroppedEntry(EventStore& store, const KindEntry& dropped) {
-  std::string line = ArchiveLine(dropped);
-  std::unique_ptr<AppendFile> file =
-      store.files().OpenAppend(ArchivePath(store), FileAccess::kWrite);
-  BackwardLines lines(*file, file->Size());
-  // Asked before the walk below moves on from the file's end.
-  const bool endsInLf = lines.endsInLf();
-  if (LastLineOfKindIs(lines, dropped.kind, std::string_view(line).substr(0, line.size() - 1))) {
-    file->Close();
-    return;
+std::uint64_t AppendArchiveLines(EventStore& store, const std::vector<KindEntry>& entries) {
+  std::unique_ptr<AppendFile> file = store.files().OpenAppend(
+      ArchivePath(store), entries.empty() ? FileAccess::kRead : FileAccess::kWrite);
+  if (file == nullptr) return 0;
+  std::uint64_t size = file->Size();
+  if (!entries.empty()) {
+    std::string lines;
+    // A torn last line stays as it is; these entries go on lines of their own after it.
+    char last = '\n';
+    if (size > 0 && file->ReadAt(size - 1, &last, 1) == 1 && last != '\n') lines += '\n';
+    for (const KindEntry& entry : entries) lines += ArchiveLine(entry);
+    file->Append(lines.data(), lines.size());
+    size += lines.size();
   }
-  // A torn last line stays as it is; this entry goes on a line of its own after it.
-  if (!endsInLf) line.insert(0, 1, '\n');
-  file->Append(line.data(), line.size());
+  file->Close();
+  return size;
+}
+
+void TruncateArchive(EventStore& store, std::uint64_t size) {
+  std::unique_ptr<AppendFile> file = store.files().OpenAppend(ArchivePath(store), FileAccess::kRead);
+  if (file == nullptr) return;
+  const std::uint64_t now = file->Size();
+  file->Close();
+  if (now <= size) return;
+  file = store.files().OpenAppend(ArchivePath(store), FileAccess::kWrite);
+  file->Truncate(size);
   file->Close();
 }
 

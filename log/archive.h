@@ -10,11 +10,11 @@
 // its stored duration and BREAST is both, right, left or the stored code as a number when it is
 // none of those; both are empty for a pee or a poop ("pee\t1078821000\t\t\n").
 //
-// A line is written with one write call under the folder lock, before the kind's save. A crash
-// between the two leaves the entry in the archive and still at the end of the full list; the
-// next drop of that kind drops it again, so an append skips a line equal to the last line of its
-// kind. A last line without its LF (cut by a crash) is ignored by readers, and the next append
-// starts a new line after it.
+// The archive is written from the events (log/event_sync.h): an entry goes there once, when
+// the event that archives it is in the log, whatever its value, so twins are both kept and no
+// entry is in a list and the archive at once. Lines are appended with one write call under the
+// folder lock. A last line without its LF (cut by a crash) is ignored by readers, and the next
+// append starts a new line after it.
 #pragma once
 
 #include <cstdint>
@@ -54,10 +54,13 @@ std::optional<KindEntry> ParseArchiveLine(std::string_view line);
 // The device path of the archive beside the data files.
 std::string ArchivePath(const EventStore& store);
 
-// Appends `dropped` to the archive, unless the last complete line of its kind is that very line
-// (the same entry, left there by a save that a crash stopped). Only the change path calls it,
-// under the folder's lock, before the kind's save (log/change_path.h). Throws FileError.
-void AppendDroppedEntry(EventStore& store, const KindEntry& dropped);
+// Appends the lines of `entries` in one write and returns the archive's size after it; with no
+// entries, creates nothing and returns the size (0 without an archive). Only the change path
+// calls it, under the folder's lock. Throws FileError.
+std::uint64_t AppendArchiveLines(EventStore& store, const std::vector<KindEntry>& entries);
+// Cuts the archive back to `size` bytes when it is longer (lines that a cut save of ours
+// appended before the view that names them was saved). Throws FileError.
+void TruncateArchive(EventStore& store, std::uint64_t size);
 
 struct ArchiveContents {
   std::vector<KindEntry> entries;  // oldest first, as in the file

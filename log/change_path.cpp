@@ -7,9 +7,7 @@
 
 #include "log/archive.h"
 #include "log/data_files.h"
-#include "log/kind_list.h"
-#include "log/save_journal.h"
-#include "log/store_merge.h"
+#include "log/event_sync.h"
 #include "sys/file_error.h"
 #include "sys/file_system.h"
 
@@ -32,144 +30,106 @@ std::unique_ptr<FileLock> TakeReadingLock(EventStore& store) {
   return nullptr;
 }
 
-// Step 3. Returns whether another program's changes were taken in. Throws FileError when the
-// files cannot be read; memory is then exactly as it was.
-bool BringUpToDate(EventStore& store, EventKind kind) {
-  // Files that no other program sees change only through this store.
-  if (!store.files().Shared()) return false;
-  KindSync& sync = store.Sync(kind);
-  const FreshKind fresh(store, kind);
-  if (fresh.HoldsBase(store)) return false;
-  const KindList disk = fresh.List();
-  MergeResult merged = MergeKind(BaseOfKind(store, kind), disk, sync.pending,
-                                 [&store] { return store.NewEntryId(); });
-  SetKindList(store, kind, merged.list);
-  sync.base = std::move(merged.disk);
-  // What the files lose now is what the pending records push out of the files' list.
-  sync.unarchived = std::move(merged.dropped);
-  return true;
+int IndexOfId(const EventStore& store, EventKind kind, EntryId id) {
+  if (id == 0) return -1;
+  const EventListRef list = ListOf(const_cast<EventStore&>(store), kind);
+  for (int i = 0; i < list.count; ++i) {
+    if (list.ids[i] == id) return i;
+  }
+  return -1;
 }
 
-// Step 4's save. A save that fails keeps the kind's changes pending, unless the journal already
-// holds them: then they are as good as written, and the kind's base is what memory holds.
-void SaveThroughJournal(EventStore& store, EventKind kind) {
+// Steps 1 and 2. A failure is kept for the caller to throw once the change is in memory.
+std::optional<FileError> LockAndCatchUp(EventStore& store, std::unique_ptr<FileLock>& lock,
+                                        const std::vector<EventKind>& kinds) {
   try {
-    SaveKind(store, kind);
-  } catch (const FileError&) {
-    if (JournalHoldsMemory(store, kind)) {
-      BaseIsMemory(store, kind);
-      store.Sync(kind).pending.clear();
-    }
-    throw;
+    lock = TakeLock(store, LockMode::kExclusive);
+    CatchUp(store, kinds);
+  } catch (const FileError& error) {
+    return error;
   }
-}
-
-StoredEntry EntryAt(const EventStore& store, EventKind kind, int index) {
-  return index >= 0 && index < CountOf(store, kind) ? EntryOfKind(store, kind, index)
-                                                    : StoredEntry{};
-}
-
-// Step 4, before the save: the entries that the records pushed out of the full list go to the
-// archive first, so that a save which never happens leaves them in both places, not in none.
-void ArchiveDropped(EventStore& store, EventKind kind) {
-  KindList& dropped = store.Sync(kind).unarchived;
-  while (!dropped.empty()) {
-    AppendDroppedEntry(store, WithKind(kind, dropped.front()));
-    dropped.erase(dropped.begin());
-  }
+  return std::nullopt;
 }
 
 }  // namespace
 
-void KindChange::Note(PendingChange change) {
-  store_.Sync(kind_).pending.push_back(std::move(change));
+void KindChange::Note(Event event, EntryId made, EntryId target) {
+  LogState(store_).pending.push_back(PendingEvent{std::move(event), made, target});
   changed_ = true;
 }
 
 void KindChange::Record() {
-  std::optional<StoredEntry> dropped;
-  if (CountOf(store_, kind_) >= kStoreCapacity) {
-    const KindEntry oldest = KindEntryAt(store_, kind_, kStoreCapacity - 1);
-    dropped = StoredEntry{oldest.time, oldest.duration, oldest.breast, 0};
-  }
-  KeepBaseForRecord(store_, kind_, dropped);
-  if (dropped) store_.Sync(kind_).unarchived.push_back(*dropped);
   store_.RecordNow(kind_);
-  PendingChange change;
-  change.type = PendingChange::Type::kRecord;
-  change.entry = EntryAt(store_, kind_, 0);
-  Note(std::move(change));
+  Event event;
+  event.op = EventOp::kRecord;
+  event.kind = kind_;
+  event.seconds = TimesOf(store_, kind_)[0];
+  Note(std::move(event), ListOf(store_, kind_).ids[0], 0);
 }
 
 void KindChange::RemoveAt(int index) {
   if (index < 0 || index >= CountOf(store_, kind_)) return;
-  BaseOfKind(store_, kind_);
-  PendingChange change;
-  change.type = PendingChange::Type::kRemove;
-  change.entry = EntryAt(store_, kind_, index);
-  change.index = index;
+  Remove(ListOf(store_, kind_).ids[index]);
+}
+
+bool KindChange::Remove(EntryId id) {
+  const int index = IndexOfId(store_, kind_, id);
+  if (index < 0) return false;
   store_.RemoveAt(kind_, index);
-  Note(std::move(change));
+  Event event;
+  event.op = EventOp::kDelete;
+  Note(std::move(event), 0, id);
+  return true;
 }
 
-void KindChange::EndFeed(const FeedEndUndo& before, BreastSide side) {
-  // MeasureFeedEnd already set the duration in memory: the base has the duration from before.
-  const bool baseWasMemory = store_.Sync(EventKind::kFeed).baseIsMemory;
-  BaseOfKind(store_, EventKind::kFeed);
-  if (baseWasMemory && store_.feedCount > 0) {
-    KindList& base = *store_.Sync(EventKind::kFeed).base;
-    base[0].duration = before.duration;
-    base[0].breast = before.breast;
-  }
-  PendingChange change;
-  change.type = PendingChange::Type::kEndFeed;
-  change.entry = EntryAt(store_, EventKind::kFeed, 0);
-  change.entry.duration = before.duration;
-  change.entry.breast = before.breast;
-  StoreFeedBreast(store_, side);
-  change.duration = store_.feedDurations[0];
-  change.breast = side;
-  // With no feed stored, slot 0 changes but stays invisible: the files are written all the
-  // same, but there is nothing to merge into another program's list.
-  if (store_.feedCount > 0) {
-    Note(std::move(change));
-  } else {
+EntryId KindChange::EndFeed(const FeedEndUndo& before, BreastSide side) {
+  if (store_.feedCount == 0) {
+    // No feed stored: slot 0 takes the end all the same and stays invisible; no event.
+    store_.feedDurations[0] = before.measured;
+    StoreFeedBreast(store_, side);
     changed_ = true;
+    return 0;
   }
+  const int index = IndexOfId(store_, EventKind::kFeed, before.feedId);
+  if (index < 0) return 0;
+  store_.feedDurations[index] = before.measured;
+  store_.feedBreasts[index] = side;
+  Event event;
+  event.op = EventOp::kEnd;
+  event.duration = before.measured;
+  event.breast = side;
+  const EntryId end = store_.NewEntryId();
+  Note(std::move(event), end, before.feedId);
+  return end;
 }
 
-void KindChange::SetFeedEnd(int index, std::int32_t duration, BreastSide breast) {
-  if (index < 0 || index >= store_.feedCount) return;
-  BaseOfKind(store_, EventKind::kFeed);
-  PendingChange change;
-  change.type = PendingChange::Type::kEndFeed;
-  change.entry = EntryAt(store_, EventKind::kFeed, index);
-  change.index = index;
-  change.duration = duration;
-  change.breast = breast;
-  store_.feedDurations[index] = duration;
-  store_.feedBreasts[index] = breast;
-  Note(std::move(change));
+bool KindChange::UndoEnd(EntryId feedId, EntryId endId, const FeedEndUndo& before) {
+  if (endId == 0) {
+    if (store_.feedCount != 0) return false;
+    store_.feedDurations[0] = before.duration;
+    store_.feedBreasts[0] = before.breast;
+    changed_ = true;
+    return true;
+  }
+  const int index = IndexOfId(store_, EventKind::kFeed, feedId);
+  if (index < 0) return false;
+  store_.feedDurations[index] = before.duration;
+  store_.feedBreasts[index] = before.breast;
+  Event event;
+  event.op = EventOp::kDelete;
+  Note(std::move(event), 0, endId);
+  return true;
 }
 
 void ChangeKind(EventStore& store, EventKind kind, const ChangeFunction& change) {
   std::unique_ptr<FileLock> lock;
-  std::optional<FileError> failure;
-  bool merged = false;
-  try {
-    lock = TakeLock(store, LockMode::kExclusive);
-    RecoverSaveJournal(store);
-    merged = BringUpToDate(store, kind);
-  } catch (const FileError& error) {
-    failure = error;
-  }
-  KindChange handle(store, kind, merged);
+  const std::optional<FileError> failure = LockAndCatchUp(store, lock, {kind});
+  KindChange handle(store, kind);
   change(handle);
   if (failure) throw *failure;
   // A change that changed nothing saves nothing, unless an earlier one is still pending.
-  if (!handle.changed() && store.Sync(kind).pending.empty()) return;
-  ArchiveDropped(store, kind);
-  SaveThroughJournal(store, kind);
+  if (!handle.changed() && LogState(store).pending.empty()) return;
+  Commit(store, {kind});
 }
 
 void RecordThroughChangePath(EventStore& store, EventKind kind) {
@@ -184,36 +144,29 @@ FeedEndUndo EndFeedThroughChangePath(EventStore& store, BreastSide side) {
   FeedEndUndo undo;
   ChangeKind(store, EventKind::kFeed, [&](KindChange& change) {
     undo = MeasureFeedEnd(store);
-    change.EndFeed(undo, side);
+    undo.endId = change.EndFeed(undo, side);
   });
   return undo;
 }
 
 void ClearAllThroughChangePath(EventStore& store) {
-  // The clear removes what this program holds now; entries that another program adds later
-  // are no part of it.
-  for (EventKind kind : kAllKinds) {
-    BaseOfKind(store, kind);  // kept apart: memory is about to be emptied
-    PendingChange change;
-    change.type = PendingChange::Type::kClear;
-    change.cleared = ListOfKind(store, kind);
-    store.Sync(kind).pending.push_back(std::move(change));
-  }
+  EventLogState& st = LogState(store);
+  // The clear removes what this program had read; what it still had to append goes with it.
+  st.pending.clear();
+  Event clear;
+  clear.op = EventOp::kClear;
+  for (const auto& [device, seq] : st.shown) clear.covers.emplace_back(device, seq);
+  st.pending.push_back(PendingEvent{std::move(clear), 0, 0});
   store.ResetStore();
-  // The archive goes with the rest of the data, and so does what was still to go into it.
-  for (KindSync& sync : store.sync) sync.unarchived.clear();
-  const std::unique_ptr<FileLock> lock = TakeLock(store, LockMode::kExclusive);
-  // A journal left by a killed save would bring old entries back after the files were erased;
-  // it goes first, without being applied, even when it could not be applied at all.
-  DiscardSaveJournal(store);
-  ClearAllData(store);
+  std::unique_ptr<FileLock> lock;
+  if (std::optional<FileError> failure = LockAndCatchUp(store, lock, {})) throw *failure;
+  Commit(store, {kAllKinds.begin(), kAllKinds.end()});
 }
 
 void LoadStore(EventStore& store, ArchiveContents* archive) {
   store.ResetStore();
-  for (KindSync& sync : store.sync) sync = KindSync();
   const std::unique_ptr<FileLock> lock = TakeReadingLock(store);
-  LoadAll(store);
+  LoadView(store);
   if (archive != nullptr) *archive = ReadArchive(store);
 }
 
@@ -228,30 +181,16 @@ bool ChangedByAnotherProgram(const EventStore& store) {
   try {
     lock = store.files().Lock(DataFilePath(store, kLockFile), LockMode::kShared);
   } catch (const FileError&) {
-    return false;
+    return false;  // a lock that cannot be had now tells nothing; the next change reports it
   }
-  for (EventKind kind : kAllKinds) {
-    const KindSync& sync = store.Sync(kind);
-    if (sync.unsaved || !HasBase(store, kind)) continue;
-    try {
-      if (!FreshKind(store, kind).HoldsBase(store)) return true;
-    } catch (const FileError&) {
-    }
-  }
-  return false;
+  return ViewChangedElsewhere(store);
 }
 
 FeedEndUndo BeginFeedEnd(EventStore& store) {
-  try {
-    const std::unique_ptr<FileLock> lock = TakeLock(store, LockMode::kExclusive);
-    RecoverSaveJournal(store);
-    BringUpToDate(store, EventKind::kFeed);
-  } catch (const FileError&) {
-    // The end of feed goes on from memory; ChangeKind meets the failure again and reports it.
-  }
-  // The measured duration stays in memory only while the breast is asked for: the base keeps
-  // the files' duration, so the change that follows finds no difference with the files.
-  BaseOfKind(store, EventKind::kFeed);
+  std::unique_ptr<FileLock> lock;
+  // On a failure the end of feed goes on from memory; ChangeKind meets it again and reports it.
+  LockAndCatchUp(store, lock, {EventKind::kFeed});
+  lock.reset();
   return MeasureFeedEnd(store);
 }
 

@@ -1,27 +1,24 @@
 // The one change path: every change of the store, in the window program and in tovikka-cli,
 // reaches the files here, and nowhere else.
 //
-// Two programs (or two caregivers on one synced folder) may change one data folder at once.
-// A change therefore
+// Every change is first an event appended to this computer's event log, then a save of the
+// view: the five data files and the archive (log/event_sync.h). A change
 //   1. takes the folder's lock, exclusive, waiting a bounded time (sys/file_system.h);
-//   2. finishes a save that another program left half done (log/save_journal.h);
-//   3. brings its kind up to date: when the files differ from the list this program last read
-//      or wrote (its base), it reads them afresh and applies its pending changes on top
-//      (log/store_merge.h);
-//   4. makes the change in memory and notes it as pending, appends the entries that a record
-//      pushed out of a full list to the archive (log/archive.h), then saves the kind through
-//      the journal;
+//   2. catches up: reads what the logs gained (another program of this computer), rebuilds
+//      files that a cut save left behind, takes in another program's change of the files, and
+//      appends this program's pending events;
+//   3. makes the change in memory and notes it as a pending event, naming its entry by id;
+//   4. appends the event, archives what a full list pushed out, saves the view;
 //   5. lets go of the lock before anything is shown or printed.
-// When a step before the change fails (the lock, the journal, the read), the change is still
-// made in memory and kept pending, and the error is reported: a tap is never lost, and the next
-// change merges it into the files. When the save fails, the change stays pending likewise,
-// unless its journal was already complete: then the files will hold it whoever takes the lock
-// next, and it counts as written. With one program alone, every result is what the store's own
-// operations make of it.
+// When a step before the append fails (the lock, a read), the change is still made in memory
+// and kept pending, and the error is reported: a tap is never lost, and the next change appends
+// it, once. Once appended, the event is the change: a save that fails after it is redone from
+// the log. With one program alone, every result is what the store's own operations make of it.
 #pragma once
 
 #include <functional>
 
+#include "log/event_line.h"
 #include "log/event_store.h"
 #include "log/store_actions.h"
 
@@ -33,16 +30,13 @@ struct ArchiveContents;
 inline constexpr const char* kLockFile = "tovikka.lock";
 
 // What a change may do to its kind once the kind is up to date. Each operation changes memory
-// as the store's own operations do and notes itself as pending.
+// as the store's own operations do and notes itself as a pending event.
 class KindChange {
  public:
-  KindChange(EventStore& store, EventKind kind, bool merged)
-      : store_(store), kind_(kind), merged_(merged) {}
+  KindChange(EventStore& store, EventKind kind) : store_(store), kind_(kind) {}
 
   EventStore& store() const { return store_; }
   EventKind kind() const { return kind_; }
-  // Whether bringing the kind up to date took in another program's changes.
-  bool merged() const { return merged_; }
   // Whether an operation below changed memory.
   bool changed() const { return changed_; }
 
@@ -50,17 +44,21 @@ class KindChange {
   void Record();
   // Removes the entry at `index`; an index outside the list does nothing.
   void RemoveAt(int index);
-  // The end of the newest feed, whose duration MeasureFeedEnd has already set: stores `side`.
-  void EndFeed(const FeedEndUndo& before, BreastSide side);
-  // Gives the feed at `index` this duration and breast code (undoing an end of feed).
-  void SetFeedEnd(int index, std::int32_t duration, BreastSide breast);
+  // Removes the entry `id` wherever it now stands; false when it is not in the list.
+  bool Remove(EntryId id);
+  // Ends the feed `before.feedId` (the newest when END was tapped) with the duration measured
+  // then and `side`. Returns the handle of the end, which Undo names; 0 when that feed is gone
+  // (nothing changes, as when no feed is stored).
+  EntryId EndFeed(const FeedEndUndo& before, BreastSide side);
+  // Takes back the end `endId` of feed `feedId`: the end before it shows again (with no feed
+  // stored, the slot gets back what `before` kept). False when the feed is gone.
+  bool UndoEnd(EntryId feedId, EntryId endId, const FeedEndUndo& before);
 
  private:
-  void Note(PendingChange change);
+  void Note(Event event, EntryId made, EntryId target);
 
   EventStore& store_;
   EventKind kind_;
-  bool merged_;
   bool changed_ = false;
 };
 
@@ -76,9 +74,9 @@ void RecordThroughChangePath(EventStore& store, EventKind kind);
 void RemoveThroughChangePath(EventStore& store, EventKind kind, int index);
 FeedEndUndo EndFeedThroughChangePath(EventStore& store, BreastSide side);
 
-// Clear All: erases all data. Discards a save journal instead of applying it, then clears the
-// store and its files (ClearAllData). What another program records afterwards is kept even when
-// this clear fails halfway and is merged later: a clear removes only the entries it saw.
+// Clear All: a clear event that covers what this program had read, then the five files written
+// anew and the archive deleted. An entry that another program recorded and this one never
+// read survives, whether the clear succeeds at once or is appended by a later change.
 void ClearAllThroughChangePath(EventStore& store);
 
 // The window program's start, its Ctrl+N and every tovikka-cli command: reset the store, then
@@ -91,16 +89,15 @@ void LoadStore(EventStore& store, ArchiveContents* archive = nullptr);
 // another program is appending is read half written. Memory is not touched.
 ArchiveContents ReadArchiveUnderLock(EventStore& store);
 
-// Whether another program changed the files since this program last read or wrote them: some
-// kind's files, read afresh under the shared lock, differ from its base. Only shared files can
-// change so. A kind without a base (its load failed) or with a save of its own under way, and a
-// kind whose files cannot be read or locked now, tell nothing: the next change merges or
-// reports them. Memory is not touched.
+// Whether another program changed the data since this program last read or wrote it: a log
+// gained events, or a kind's files differ from memory. Only shared files can change so. What
+// cannot be read or locked now tells nothing: the next change reports it. Memory is not
+// touched.
 bool ChangedByAnotherProgram(const EventStore& store);
 
 // The first step of an end of feed, before the breast is asked for: brings the feeds up to date
 // when it can (a failure is met and reported again by the change that follows), then measures
-// the duration (MeasureFeedEnd).
+// the duration of the newest feed (MeasureFeedEnd), which the end then belongs to.
 FeedEndUndo BeginFeedEnd(EventStore& store);
 
 }  // namespace tovikka

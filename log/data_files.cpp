@@ -9,6 +9,7 @@
 #include "log/save_journal.h"
 #include "sys/device_paths.h"
 #include "sys/file_system.h"
+#include "sys/hash64.h"
 
 namespace tovikka {
 namespace {
@@ -67,15 +68,6 @@ void LoadValues(const EventStore& store, const char* fileName, int count,
   file->Close();
 }
 
-// After a kind was read from its files or written there: that is now its base, and nothing of
-// it is pending.
-void NoteKindRead(EventStore& store, EventKind kind) {
-  KindSync& sync = store.Sync(kind);
-  BaseIsMemory(store, kind);
-  sync.pending.clear();
-  sync.unsaved = false;
-}
-
 // Reads a kind's files into its slots, which hold their reset values.
 void ReadKindInto(EventStore& into, const EventStore& from, EventKind kind) {
   switch (kind) {
@@ -116,16 +108,10 @@ void ChooseDataFolder(EventStore& store) {
   store.dataFolder = DataFolderForProgram(ProgramDevicePath());
 }
 
-// On files that other programs share, each save goes through the save journal, so a program
-// killed halfway leaves the kind whole (log/save_journal.h); elsewhere it is the plain rewrite.
-void SaveKind(EventStore& store, EventKind kind) {
-  const std::vector<FileBytes> files = KindFileBytes(store, kind);
-  JournaledSave save(store, kind, files);
-  save.InPlace();
-  SaveKindInPlace(store, files);
-  save.Completed();
-  NoteKindRead(store, kind);
-}
+// The in-place rewrite. A save that a kill cuts halfway leaves the kind torn on disk; the event
+// log holds the change, and the next change or load rebuilds the files from it
+// (log/event_sync.h).
+void SaveKind(EventStore& store, EventKind kind) { SaveKindInPlace(store, KindFileBytes(store, kind)); }
 
 void SaveFeeds(EventStore& store) { SaveKind(store, EventKind::kFeed); }
 void SavePees(EventStore& store) { SaveKind(store, EventKind::kPee); }
@@ -143,7 +129,6 @@ void LoadAll(EventStore& store) {
     } else {
       PutKindFileBytes(store, *journal);
     }
-    NoteKindRead(store, kind);
   }
 }
 
@@ -197,13 +182,17 @@ bool FreshKind::SameAsMemory(const EventStore& store) const {
           SameFixed32(breasts_.data(), store.feedBreasts.data(), count));
 }
 
-bool FreshKind::HoldsBase(const EventStore& store) const {
-  return store.Sync(kind_).baseIsMemory ? SameAsMemory(store) : SameAsBase(List(), store, kind_);
+std::uint64_t FreshKind::Hash() const {
+  const auto values = 4 * static_cast<std::size_t>(count_);
+  std::uint64_t hash = Hash64(kHash64Start, times_.data(), 4 + values);
+  if (kind_ == EventKind::kFeed) {
+    hash = Hash64(hash, durations_.data(), values);
+    hash = Hash64(hash, breasts_.data(), values);
+  }
+  return hash;
 }
 
 void DeleteDataFiles(EventStore& store) {
-  // From here until each kind is saved again, the files lack what memory holds.
-  for (KindSync& sync : store.sync) sync.unsaved = true;
   for (const char* name :
        {kFeedTimesFile, kFeedDurationsFile, kFeedBreastsFile, kPeeTimesFile, kPoopTimesFile}) {
     store.files().Delete(DataFilePath(store, name));  // false (already missing) is fine

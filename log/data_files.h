@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "log/event_store.h"
@@ -33,9 +34,8 @@ std::string DataFolderForProgram(const std::string& programPath);
 // Sets store.dataFolder from the running program's device path.
 void ChooseDataFolder(EventStore& store);
 
-// Writes a kind's files (through the save journal on shared files). Afterwards the files hold
-// what memory holds, which is the kind's new base. Only the change path calls these in the
-// programs (log/change_path.h).
+// Writes a kind's files in place from memory. Only the change path calls these in the programs
+// (log/change_path.h).
 void SaveFeeds(EventStore& store);
 void SavePees(EventStore& store);
 void SavePoops(EventStore& store);
@@ -43,8 +43,8 @@ void SaveKind(EventStore& store, EventKind kind);
 
 // Reads the five files into a store that ResetStore has just cleared. A short file gives what
 // is there: a value cut inside keeps its reset value in the bytes that are missing. A count
-// outside 0 to 2000 is clamped into that range. A complete save journal stands in for the files
-// of its kind. Each kind read becomes its base.
+// outside 0 to 2000 is clamped into that range. A complete save journal of an earlier version
+// stands in for the files of its kind.
 void LoadAll(EventStore& store);
 // A kind's files as they are now, read afresh (one read per file) and kept as their bytes;
 // memory is not touched, so a read that fails (FileError) leaves it as it was. A short file
@@ -58,9 +58,9 @@ class FreshKind {
   // Whether memory holds the same entries (compared without building the list: most changes
   // find the files as this program left them).
   bool SameAsMemory(const EventStore& store) const;
-  // Whether these are the kind's base entries, wherever the base is kept (kind_list.h); false
-  // without a base.
-  bool HoldsBase(const EventStore& store) const;
+  // The hash of the count and entries, as KindFilesHash (log/view_record.h) gives it for the
+  // same entries in memory; bytes a short file lacks count with their reset values.
+  std::uint64_t Hash() const;
 
  private:
   EventKind kind_;

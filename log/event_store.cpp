@@ -1,5 +1,7 @@
 #include "log/event_store.h"
 
+#include "log/event_sync.h"
+
 namespace tovikka {
 namespace {
 
@@ -19,7 +21,12 @@ int GrownCount(int count) { return count + 1 > kStoreCapacity ? kStoreCapacity :
 
 }  // namespace
 
-EventStore::EventStore(FileSystem& files) : files_(&files) { ResetStore(); }
+EventStore::EventStore(FileSystem& files)
+    : files_(&files), events_(std::make_unique<EventLogState>()) {
+  ResetStore();
+}
+
+EventStore::~EventStore() = default;
 
 void EventStore::RecordFeedNow() {
   const int n = GrownCount(feedCount);

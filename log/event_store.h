@@ -3,11 +3,12 @@
 // Index 0 of each list is the most recent recording. The store keeps the order of recording and
 // never sorts: when the clock was set back, a newer index can carry an older time, and the readers
 // decide what such a span means. The store itself only holds the lists: every change reaches
-// the files through the one change path (log/change_path.h), which saves it at once; nothing is
-// written at exit.
+// the files through the one change path (log/change_path.h), which appends it to the event log
+// and saves it at once; nothing is written at exit.
 #pragma once
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,33 +22,12 @@ namespace tovikka {
 
 class FileSystem;
 
-// What a program knows of one kind's files, so that a second program on the same data folder
-// can change them without either losing the other's entries (log/change_path.h).
-struct KindSync {
-  // The list as this program last read it from the files or wrote it there; nullopt before the
-  // first successful read (a load that failed) and after Ctrl+N's reset. While `baseIsMemory`,
-  // it is what memory holds and is not kept apart (a copy of 2000 entries per kind is made only
-  // once a change needs it: BaseOfKind in log/kind_list.h).
-  std::optional<KindList> base;
-  bool baseIsMemory = false;
-  // Set by a record on a base that was memory: the base is memory without its newest entry,
-  // with `droppedByRecord` (the oldest entry that the record pushed out of a full list) at its
-  // end when there was one. A tap then needs no copy of the list; BaseOfKind makes one when a
-  // change needs it apart (the save failed, or the next change comes).
-  bool baseBelowNewest = false;
-  std::optional<StoredEntry> droppedByRecord;
-  // What this program changed in memory since, in order, not yet in the files.
-  std::vector<PendingChange> pending;
-  // Set from the start of a save until the files hold what memory holds.
-  bool unsaved = false;
-  // Entries that this program's records pushed out of the full list and that the archive does
-  // not hold yet (log/archive.h), oldest last; the change path appends them before the save.
-  KindList unarchived;
-};
+struct EventLogState;
 
 class EventStore {
  public:
   explicit EventStore(FileSystem& files);
+  ~EventStore();
   EventStore(const EventStore&) = delete;
   EventStore& operator=(const EventStore&) = delete;
 
@@ -84,20 +64,19 @@ class EventStore {
   // The folder of the data files, ending in a backslash; set before the first load.
   std::string dataFolder;
 
-  // Entry identities, moved with their entries (see EntryId).
+  // Entry handles, moved with their entries (see EntryId).
   std::array<EntryId, kStoreCapacity> feedIds{};
   std::array<EntryId, kStoreCapacity> peeIds{};
   std::array<EntryId, kStoreCapacity> poopIds{};
   EntryId NewEntryId() { return ++lastEntryId_; }
 
-  // Per kind, indexed by EventKind.
-  std::array<KindSync, 3> sync{};
-  KindSync& Sync(EventKind kind) { return sync[static_cast<int>(kind)]; }
-  const KindSync& Sync(EventKind kind) const { return sync[static_cast<int>(kind)]; }
+  // What this program knows of the data folder's event logs (log/event_sync.h).
+  EventLogState& events() const { return *events_; }
 
  private:
   FileSystem* files_;
   EntryId lastEntryId_ = 0;
+  std::unique_ptr<EventLogState> events_;
 };
 
 // The count, times and ids of one kind, for code that treats the kinds alike.

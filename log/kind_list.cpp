@@ -39,64 +39,6 @@ StoredEntry EntryOfKind(const EventStore& store, EventKind kind, int index) {
   return entry;
 }
 
-const std::optional<KindList>& BaseOfKind(EventStore& store, EventKind kind) {
-  KindSync& sync = store.Sync(kind);
-  if (sync.baseIsMemory || sync.baseBelowNewest) {
-    if (!sync.base) sync.base.emplace();
-    CopyListOfKind(store, kind, *sync.base);
-    if (sync.baseBelowNewest) {
-      sync.base->erase(sync.base->begin());
-      if (sync.droppedByRecord) sync.base->push_back(*sync.droppedByRecord);
-    }
-    sync.baseIsMemory = false;
-    sync.baseBelowNewest = false;
-    sync.droppedByRecord.reset();
-  }
-  return sync.base;
-}
-
-bool HasBase(const EventStore& store, EventKind kind) {
-  const KindSync& sync = store.Sync(kind);
-  return sync.baseIsMemory || sync.baseBelowNewest || sync.base.has_value();
-}
-
-bool SameAsBase(const KindList& list, const EventStore& store, EventKind kind) {
-  const KindSync& sync = store.Sync(kind);
-  if (sync.baseIsMemory) return SameAsMemory(list, store, kind);
-  if (sync.baseBelowNewest) {
-    const int count = CountOf(store, kind);
-    const std::size_t size = static_cast<std::size_t>(count - 1) + (sync.droppedByRecord ? 1 : 0);
-    if (count < 1 || list.size() != size) return false;
-    for (int i = 1; i < count; ++i) {
-      if (!list[i - 1].SameValue(EntryOfKind(store, kind, i))) return false;
-    }
-    return !sync.droppedByRecord || list.back().SameValue(*sync.droppedByRecord);
-  }
-  if (!sync.base || sync.base->size() != list.size()) return false;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (!list[i].SameValue((*sync.base)[i])) return false;
-  }
-  return true;
-}
-
-void BaseIsMemory(EventStore& store, EventKind kind) {
-  KindSync& sync = store.Sync(kind);
-  sync.baseIsMemory = true;  // `base` keeps its buffer for the next change's copy
-  sync.baseBelowNewest = false;
-  sync.droppedByRecord.reset();
-}
-
-void KeepBaseForRecord(EventStore& store, EventKind kind, std::optional<StoredEntry> dropped) {
-  KindSync& sync = store.Sync(kind);
-  if (!sync.baseIsMemory) {
-    BaseOfKind(store, kind);
-    return;
-  }
-  sync.baseIsMemory = false;
-  sync.baseBelowNewest = true;
-  sync.droppedByRecord = dropped;
-}
-
 bool SameAsMemory(const KindList& list, const EventStore& store, EventKind kind) {
   if (static_cast<int>(list.size()) != CountOf(store, kind)) return false;
   const EventListRef entries = ListOf(const_cast<EventStore&>(store), kind);

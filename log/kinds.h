@@ -19,8 +19,9 @@ enum class EventKind { kFeed, kPee, kPoop };
 inline constexpr std::array<EventKind, 3> kAllKinds = {EventKind::kFeed, EventKind::kPee,
                                                        EventKind::kPoop};
 
-// In memory only: a number given to each entry when it is recorded or loaded, which moves with
-// the entry. It tells "the entry the last tap made" from another entry with the same time.
+// In memory only: a handle given to each entry when it is recorded or loaded, which moves with
+// the entry; the event log's id (DEVICE:SEQ) stands behind it once the entry is in the log
+// (log/event_sync.h). It tells "the entry the last tap made" from another with the same time.
 using EntryId = std::uint64_t;
 
 inline constexpr const char* kFeedTimesFile = "DFeed.rvk";

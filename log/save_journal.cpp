@@ -1,5 +1,7 @@
 #include "log/save_journal.h"
 
+#include "sys/hash64.h"
+
 #include <bit>
 #include <cstring>
 
@@ -19,26 +21,6 @@ constexpr std::size_t kHeaderSize = 16;
 // cannot be a journal of ours.
 constexpr std::size_t kMaxJournalSize = kHeaderSize + 3 * (4 + 16 + 4 + 4 + 4 * kStoreCapacity);
 
-constexpr std::uint64_t kHashStart = 0xcbf29ce484222325ULL;
-
-// FNV-1a over 8-byte little-endian words (and the last bytes one by one): a change of any byte
-// changes the hash, at an eighth of the byte-wise cost on every save.
-std::uint64_t HashBytes(std::uint64_t hash, const unsigned char* bytes, std::size_t size) {
-  constexpr std::uint64_t kPrime = 0x100000001b3ULL;
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t word = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(&word, bytes + i, 8);  // one load instead of eight
-    } else {
-      for (int k = 7; k >= 0; --k) word = word << 8 | bytes[i + k];
-    }
-    hash = (hash ^ word) * kPrime;
-    hash ^= hash >> 29;  // folds the high bits back, which a word-wide xor would otherwise skip
-  }
-  for (; i < size; ++i) hash = (hash ^ bytes[i]) * kPrime;
-  return hash;
-}
 
 void Append32(std::vector<unsigned char>& out, std::int32_t value) {
   unsigned char bytes[4];
@@ -122,7 +104,7 @@ std::vector<unsigned char> EncodeJournal(const std::vector<JournalFile>& files) 
     Append32(journal, static_cast<std::int32_t>(file.bytes.size()));
     journal.insert(journal.end(), file.bytes.begin(), file.bytes.end());
   }
-  const std::uint64_t hash = HashBytes(kHashStart, journal.data() + kHeaderSize, payloadSize);
+  const std::uint64_t hash = Hash64(kHash64Start, journal.data() + kHeaderSize, payloadSize);
   EncodeFixed32(journal.data() + 8, static_cast<std::int32_t>(hash & 0xffffffffu));
   EncodeFixed32(journal.data() + 12, static_cast<std::int32_t>(hash >> 32));
   return journal;
@@ -139,7 +121,7 @@ std::optional<std::vector<JournalFile>> DecodeJournal(const unsigned char* bytes
   const std::uint64_t hash =
       static_cast<std::uint32_t>(DecodeFixed32(bytes + 8)) |
       (static_cast<std::uint64_t>(static_cast<std::uint32_t>(DecodeFixed32(bytes + 12))) << 32);
-  if (HashBytes(kHashStart, payload, payloadSize) != hash) return std::nullopt;
+  if (Hash64(kHash64Start, payload, payloadSize) != hash) return std::nullopt;
 
   std::vector<JournalFile> files;
   std::size_t at = 0;
@@ -211,87 +193,6 @@ std::optional<std::vector<FileBytes>> ReadCompleteJournal(const EventStore& stor
 void DiscardSaveJournal(EventStore& store) {
   if (!store.files().Shared()) return;
   store.files().Delete(DataFilePath(store, kSaveJournalFile));
-}
-
-bool JournalPending(const EventStore& store) {
-  try {
-    return ReadCompleteJournal(store).has_value();
-  } catch (const FileError&) {
-    return false;
-  }
-}
-
-bool JournalHoldsMemory(const EventStore& store, EventKind kind) {
-  try {
-    const std::optional<std::vector<FileBytes>> journal = ReadCompleteJournal(store);
-    if (!journal) return false;
-    const std::vector<FileBytes> memory = KindFileBytes(store, kind);
-    if (journal->size() != memory.size()) return false;
-    for (std::size_t i = 0; i < memory.size(); ++i) {
-      if ((*journal)[i].name != memory[i].name || (*journal)[i].bytes != memory[i].bytes) {
-        return false;
-      }
-    }
-    return true;
-  } catch (const FileError&) {
-    return false;
-  }
-}
-
-namespace {
-
-// Whether the kind's files still hold its base, the list as this store last read or wrote them.
-bool FilesHoldBase(const EventStore& store, EventKind kind) {
-  // Without a base there is nothing to compare with, and nothing is read.
-  return HasBase(store, kind) && FreshKind(store, kind).HoldsBase(store);
-}
-
-}  // namespace
-
-JournaledSave::JournaledSave(EventStore& store, EventKind kind, const std::vector<FileBytes>& files)
-    : store_(store), kind_(kind) {
-  store.Sync(kind).unsaved = true;
-  if (!store.files().Shared()) return;
-  // Header and content in one write; the file stays open to be marked empty at the end.
-  journal_ = store.files().OpenBinary(DataFilePath(store, kSaveJournalFile), FileAccess::kWrite);
-  const std::vector<unsigned char> bytes = EncodeJournal(files);
-  try {
-    journal_->Seek(0);
-    journal_->Write(bytes.data(), bytes.size());
-  } catch (const FileError&) {
-    // What was written of the journal is cut short, so nobody would roll it forward; it is
-    // marked empty all the same when it can be. No data file has been touched.
-    try {
-      MarkEmpty(*journal_);
-    } catch (const FileError&) {
-    }
-    throw;
-  }
-}
-
-JournaledSave::~JournaledSave() {
-  if (completed_ || journal_ == nullptr) return;
-  // The save failed. While the files still hold the old content whole, the journal must go, or
-  // the next lock holder would carry out a save that was reported as failed. Once they changed,
-  // the journal stays: completing the save is the only way back to whole files. Only this path
-  // reads the files again, to see which it is.
-  try {
-    if (inPlace_ && !FilesHoldBase(store_, kind_)) return;
-    MarkEmpty(*journal_);
-  } catch (const FileError&) {
-  }
-}
-
-void JournaledSave::InPlace() { inPlace_ = true; }
-
-void JournaledSave::Completed() {
-  completed_ = true;
-  store_.Sync(kind_).unsaved = false;
-  if (journal_ == nullptr) return;
-  // A journal left behind holds what the files now hold, so rolling it forward later changes
-  // nothing; the save has succeeded, but the user hears that the folder would not take it.
-  MarkEmpty(*journal_);
-  journal_->Close();
 }
 
 }  // namespace tovikka

@@ -10,16 +10,11 @@ FeedEndUndo MeasureFeedEnd(EventStore& store) {
   const std::int32_t span = static_cast<std::int32_t>(
       static_cast<std::uint32_t>(CurrentTime()) - static_cast<std::uint32_t>(store.feedTimes[0]));
   if (span > 0) store.feedDurations[0] = span;
+  undo.measured = store.feedDurations[0];
   return undo;
 }
 
 void StoreFeedBreast(EventStore& store, BreastSide side) { store.feedBreasts[0] = side; }
-
-FeedEndUndo EndFeedWith(EventStore& store, BreastSide side) {
-  FeedEndUndo undo = MeasureFeedEnd(store);
-  StoreFeedBreast(store, side);
-  return undo;
-}
 
 void ClearAllData(EventStore& store) {
   store.ResetStore();

@@ -10,7 +10,9 @@ namespace tovikka {
 struct FeedEndUndo {
   std::int32_t duration = 0;
   BreastSide breast = kBreastNone;
-  EntryId feedId = 0;  // the feed that was ended
+  EntryId feedId = 0;         // the feed that was ended
+  std::int32_t measured = 0;  // the duration the end stores
+  EntryId endId = 0;          // the end itself, once made (KindChange::EndFeed)
 };
 
 // The first steps of an end of feed: keeps slot 0's duration and breast code, then sets the
@@ -21,9 +23,6 @@ FeedEndUndo MeasureFeedEnd(EventStore& store);
 // The last step once the breast is known: stores it on slot 0. The change path saves the feed
 // files (log/change_path.h).
 void StoreFeedBreast(EventStore& store, BreastSide side);
-
-// A whole end of feed in memory with a breast chosen beforehand.
-FeedEndUndo EndFeedWith(EventStore& store, BreastSide side);
 
 // Erases all data: reset, delete the five files, write them again empty, delete the archive.
 // The change path runs it under the lock (ClearAllThroughChangePath).

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tovikka {
 
@@ -67,6 +68,8 @@ class AppendFile {
   // Writes all `size` bytes at the end of the file, in one write call (a line that a kill cuts
   // is cut at its end, never mixed with another program's line).
   virtual void Append(const void* data, std::size_t size) = 0;
+  // Cuts the file back to its first `size` bytes (a log's torn last line).
+  virtual void Truncate(std::uint64_t size) = 0;
   virtual void Close() = 0;
 };
 
@@ -105,6 +108,16 @@ class FileSystem {
                                                  FileAccess access) = 0;
   // Deletes a file. Returns false when there was no such file; throws FileError otherwise.
   virtual bool Delete(const std::string& devicePath) = 0;
+  // Creates the folder `devicePath` (ending in a backslash) when it is missing; its parent
+  // must exist. Throws FileError when it cannot be made, or something else stands there.
+  virtual void MakeFolder(const std::string& devicePath) = 0;
+  // The names of the files in the folder `devicePath` (ending in a backslash), in no order;
+  // none when the folder is missing. Throws FileError when it is there but cannot be read.
+  virtual std::vector<std::string> ListFolder(const std::string& devicePath) = 0;
+  // What identifies the folder `devicePath` on this machine: the machine's id and the folder's
+  // device and inode numbers, so that a folder copied or restored elsewhere is told apart.
+  // Empty when it cannot be told.
+  virtual std::string FolderIdentity(const std::string& devicePath) const = 0;
 
   // The path on this machine where `devicePath` lives, for messages and for other programs
   // (the sound player). Empty when the device path has no place here.

@@ -64,6 +64,18 @@ class PosixAppendFile : public AppendFile {
     }
   }
 
+  void Truncate(std::uint64_t size) override {
+    if (readOnly_) {
+      errno = EBADF;
+      Fail(FileOperation::kWrite);
+    }
+    int result;
+    do {
+      result = ::ftruncate(fd_.fd(), static_cast<off_t>(size));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) Fail(FileOperation::kWrite);
+  }
+
   void Close() override {
     if (fd_.Close() != 0) Fail(FileOperation::kClose);
   }

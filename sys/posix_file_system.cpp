@@ -1,5 +1,6 @@
 #include "sys/posix_file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -194,7 +195,52 @@ std::string PosixFileSystem::PrepareHostPath(const std::string& devicePath,
 }
 
 bool PosixFileSystem::KeepsOpen(const std::string& devicePath) const {
-  return RuleOf(devicePath) == PathRule::kRegularFileNoLink;
+  // Only the files of the data folder itself: its watch sees no change inside a subfolder.
+  const Mount* mount = paths_.MountOf(devicePath);
+  return RuleOf(devicePath) == PathRule::kRegularFileNoLink && mount != nullptr &&
+         devicePath.find('\\', mount->deviceFolder.size()) == std::string::npos;
+}
+
+void PosixFileSystem::MakeFolder(const std::string& devicePath) {
+  std::string host = PrepareHostPath(devicePath, FileOperation::kOpen);
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  if (::mkdir(host.c_str(), 0700) == 0) return;
+  const int error = errno;
+  struct stat st;
+  // Only a real folder will do: never one reached through a link.
+  if (error == EEXIST && ::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+  if (error == EEXIST) throw FileError(FileOperation::kOpen, devicePath, host, 0, kNotRegularFile);
+  throw FileError(FileOperation::kOpen, devicePath, host, error);
+}
+
+std::vector<std::string> PosixFileSystem::ListFolder(const std::string& devicePath) {
+  const std::string host = HostPathOrThrow(devicePath, FileOperation::kRead);
+  std::vector<std::string> names;
+  DIR* folder = ::opendir(host.c_str());
+  if (folder == nullptr) {
+    if (errno == ENOENT || errno == ENOTDIR) return names;
+    throw FileError(FileOperation::kRead, devicePath, host, errno);
+  }
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(folder);
+  return names;
+}
+
+std::string PosixFileSystem::FolderIdentity(const std::string& devicePath) const {
+  const std::optional<std::string> host = paths_.ToHost(devicePath);
+  struct stat st;
+  if (!host || ::stat(host->c_str(), &st) != 0) return std::string();
+  std::string machine;
+  if (std::FILE* file = std::fopen("/etc/machine-id", "re")) {
+    char line[128] = {};
+    if (std::fgets(line, sizeof line, file) != nullptr) machine = line;
+    std::fclose(file);
+  }
+  while (!machine.empty() && (machine.back() == '\n' || machine.back() == ' ')) machine.pop_back();
+  return machine + ":" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
 PathRule PosixFileSystem::RuleOf(const std::string& devicePath) const {

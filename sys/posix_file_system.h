@@ -41,6 +41,9 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
   std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath, FileAccess access) override;
   bool Delete(const std::string& devicePath) override;
+  void MakeFolder(const std::string& devicePath) override;
+  std::vector<std::string> ListFolder(const std::string& devicePath) override;
+  std::string FolderIdentity(const std::string& devicePath) const override;
   std::string HostPath(const std::string& devicePath) const override;
   // flock(2) on the lock file: released when the process ends, however it ends.
   std::unique_ptr<FileLock> Lock(const std::string& devicePath, LockMode mode) override;

@@ -78,6 +78,10 @@ class FaultAppendFile : public AppendFile {
     files_.Step(FileOperation::kWrite, devicePath_, static_cast<std::int64_t>(size));
     base_->Append(data, size);
   }
+  void Truncate(std::uint64_t size) override {
+    files_.Step(FileOperation::kWrite, devicePath_, 0);
+    base_->Truncate(size);
+  }
   void Close() override {
     files_.Step(FileOperation::kClose, devicePath_, -1);
     base_->Close();

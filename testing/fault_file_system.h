@@ -54,6 +54,14 @@ class FaultFileSystem : public FileSystem {
   // A missing file opened for reading (nullptr) still counts its open step.
   std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath, FileAccess access) override;
   bool Delete(const std::string& devicePath) override;
+  // Passed on; no step of a file, so not recorded among the steps.
+  void MakeFolder(const std::string& devicePath) override { base_.MakeFolder(devicePath); }
+  std::vector<std::string> ListFolder(const std::string& devicePath) override {
+    return base_.ListFolder(devicePath);
+  }
+  std::string FolderIdentity(const std::string& devicePath) const override {
+    return base_.FolderIdentity(devicePath);
+  }
   std::string HostPath(const std::string& devicePath) const override {
     return base_.HostPath(devicePath);
   }

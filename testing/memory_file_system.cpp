@@ -62,6 +62,9 @@ class MemoryAppendFile : public AppendFile {
     const auto* bytes = static_cast<const unsigned char*>(data);
     bytes_.insert(bytes_.end(), bytes, bytes + size);
   }
+  void Truncate(std::uint64_t size) override {
+    if (size < bytes_.size()) bytes_.resize(size);
+  }
   void Close() override {}
 
  private:
@@ -88,6 +91,16 @@ std::unique_ptr<TextStream> MemoryFileSystem::OpenText(const std::string& device
 
 bool MemoryFileSystem::Delete(const std::string& devicePath) {
   return files_.erase(devicePath) != 0;
+}
+
+std::vector<std::string> MemoryFileSystem::ListFolder(const std::string& devicePath) {
+  std::vector<std::string> names;
+  for (auto it = files_.lower_bound(devicePath);
+       it != files_.end() && it->first.compare(0, devicePath.size(), devicePath) == 0; ++it) {
+    const std::string name = it->first.substr(devicePath.size());
+    if (!name.empty() && name.find('\\') == std::string::npos) names.push_back(name);
+  }
+  return names;
 }
 
 std::string MemoryFileSystem::HostPath(const std::string& devicePath) const { return devicePath; }

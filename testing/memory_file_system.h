@@ -17,6 +17,10 @@ class MemoryFileSystem : public FileSystem {
   std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
   std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath, FileAccess access) override;
   bool Delete(const std::string& devicePath) override;
+  // Folders are implied by the paths of their files.
+  void MakeFolder(const std::string&) override {}
+  std::vector<std::string> ListFolder(const std::string& devicePath) override;
+  std::string FolderIdentity(const std::string&) const override { return "memory"; }
   std::string HostPath(const std::string& devicePath) const override;
   // No other program sees these files: nothing to lock against, nothing that could change them.
   std::unique_ptr<FileLock> Lock(const std::string&, LockMode) override { return nullptr; }

@@ -245,7 +245,7 @@ TEST(ChangePathTest, ARecordOnAFullDiskFailsAndLeavesEveryFeedAsItWas) {
     PosixFileSystem small(DevicePaths::FromEnvironment(mnt));
     auto store = NewStore(small);
     ChooseDataFolder(*store);
-    EXPECT_FALSE(JournalPending(*store));
+    EXPECT_FALSE(ReadCompleteJournal(*store).has_value());
   }
   ::umount(mnt.c_str());
 }
@@ -446,28 +446,5 @@ TEST(ChangePathTest, AJournalThatCannotBeRolledForwardBlocksNoReadAndClearDiscar
 
 // A journal that the folder will not let go of after a good save is reported by that save; the
 // files hold the change, and the next change goes on from there.
-TEST(ChangePathTest, AJournalThatCannotBeRemovedIsReportedByTheSaveThatLeftIt) {
-  TempDataFolder folder;
-  auto posix = folder.NewFiles();
-  FaultFileSystem files(*posix);
-  auto store = NewStore(files);
-  ChooseDataFolder(*store);
-  LoadStore(*store);
-  // The journal's second write is the one that marks it empty.
-  files.FailStep(FileOperation::kWrite, 2, EIO, kSaveJournalFile);
-  try {
-    RecordThroughChangePath(*store, EventKind::kPee);
-    ADD_FAILURE() << "the save did not report the journal it left";
-  } catch (const FileError& error) {
-    EXPECT_EQ(error.operation(), FileOperation::kWrite);
-    EXPECT_EQ(error.hostPath(), folder.HostFile(kSaveJournalFile));
-  }
-  EXPECT_EQ(HostValues(folder.HostFile(kPeeTimesFile)).at(0), 1);
-  EXPECT_TRUE(store->Sync(EventKind::kPee).pending.empty());
-  RecordThroughChangePath(*store, EventKind::kPee);
-  EXPECT_EQ(HostValues(folder.HostFile(kPeeTimesFile)).at(0), 2);
-  EXPECT_FALSE(folder.JournalPending());
-}
-
 }  // namespace
 }  // namespace tovikka

@@ -65,6 +65,13 @@ class RecordingFileSystem : public FileSystem {
     log.push_back(Step('d', path));
     return base_.Delete(path);
   }
+  void MakeFolder(const std::string& path) override { base_.MakeFolder(path); }
+  std::vector<std::string> ListFolder(const std::string& path) override {
+    return base_.ListFolder(path);
+  }
+  std::string FolderIdentity(const std::string& path) const override {
+    return base_.FolderIdentity(path);
+  }
   std::string HostPath(const std::string& path) const override { return base_.HostPath(path); }
   std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode) override {
     return base_.Lock(path, mode);
@@ -140,6 +147,13 @@ class StampedMemory : public FileSystem {
     return memory_.OpenAppend(path, access);
   }
   bool Delete(const std::string& path) override { return memory_.Delete(path); }
+  void MakeFolder(const std::string& path) override { memory_.MakeFolder(path); }
+  std::vector<std::string> ListFolder(const std::string& path) override {
+    return memory_.ListFolder(path);
+  }
+  std::string FolderIdentity(const std::string& path) const override {
+    return memory_.FolderIdentity(path);
+  }
   std::string HostPath(const std::string& path) const override { return memory_.HostPath(path); }
   std::unique_ptr<FileLock> Lock(const std::string&, LockMode) override { return nullptr; }
   bool Shared() const override { return true; }
@@ -424,17 +438,6 @@ void CheckEveryStep(const Operation& operation, bool shared) {
           }
         }
       }
-      // A save that failed leaves its kind unsaved, but for the marking of its journal empty at
-      // the very end, which comes after the files hold the new content.
-      const bool journalRemoval = failing.devicePath == kJournalPath && n - 1 > lastDataStep;
-      if (IsSave(operation) && operation.memory == Memory::kUnchanged && !journalRemoval) {
-        const std::string name = operation.name;
-        const EventKind saved = name == "SavePees"    ? EventKind::kPee
-                                : name == "SavePoops" ? EventKind::kPoop
-                                                      : EventKind::kFeed;
-        EXPECT_TRUE(run.store->Sync(saved).unsaved);
-      }
-
       // On shared files, a later load finds every kind whole: as before or as meant.
       if (shared) {
         StampedMemory later(run.memory);

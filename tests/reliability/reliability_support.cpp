@@ -78,6 +78,10 @@ class StepAppendFile : public AppendFile {
     }
     base_->Append(data, size);
   }
+  void Truncate(std::uint64_t size) override {
+    files_.Step('w');
+    base_->Truncate(size);
+  }
   void Close() override {
     files_.Step('c');
     base_->Close();
@@ -109,7 +113,7 @@ bool TempDataFolder::JournalPending() const {
   auto files = NewFiles();
   auto store = NewStore(*files);
   ChooseDataFolder(*store);
-  return tovikka::JournalPending(*store);
+  return ReadCompleteJournal(*store).has_value();
 }
 
 bool StepFileSystem::Step(char kind) {

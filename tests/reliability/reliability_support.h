@@ -62,6 +62,13 @@ class StepFileSystem : public FileSystem {
   std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
   std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath, FileAccess access) override;
   bool Delete(const std::string& devicePath) override;
+  void MakeFolder(const std::string& devicePath) override { base_.MakeFolder(devicePath); }
+  std::vector<std::string> ListFolder(const std::string& devicePath) override {
+    return base_.ListFolder(devicePath);
+  }
+  std::string FolderIdentity(const std::string& devicePath) const override {
+    return base_.FolderIdentity(devicePath);
+  }
   std::string HostPath(const std::string& devicePath) const override {
     return base_.HostPath(devicePath);
   }

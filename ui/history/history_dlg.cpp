@@ -110,23 +110,14 @@ void CHistoryDlg::OnDelete() {
   const std::optional<EventKind> kind = ShownKind();
   if (!kind || index >= CountOf(store, *kind)) return FillList();
   // The rows show memory, which only this program's own changes move while the window is open;
-  // another program may have changed the files since. The change path brings the kind up to
-  // date first, keeping each entry's id, so the entry the row shows is found by id wherever it
-  // now is. When it is gone, nothing is deleted in its place: the rows are filled again and the
-  // parent is told why.
+  // another program may have changed the data since. The change path brings the kind up to
+  // date first, keeping each entry's id, so the entry the row shows is removed by id wherever
+  // it now is. When it is gone, nothing is deleted in its place: the rows are filled again and
+  // the parent is told why.
   const EntryId selected = ListOf(store, *kind).ids[index];
   bool gone = false;
   try {
-    ChangeKind(store, *kind, [&](KindChange& change) {
-      const EventListRef list = ListOf(store, *kind);
-      // Nearest to the selected row first: it is where the entry stays unless the list moved.
-      for (int distance = 0; distance < list.count; ++distance) {
-        for (int i : {index - distance, index + distance}) {
-          if (i >= 0 && i < list.count && list.ids[i] == selected) return change.RemoveAt(i);
-        }
-      }
-      gone = true;
-    });
+    ChangeKind(store, *kind, [&](KindChange& change) { gone = !change.Remove(selected); });
   } catch (...) {
     // The removal changed memory before the save failed: the rows must show what the store now
     // holds, or the next deletion would take the entry below the one it shows. The failure

@@ -72,7 +72,8 @@ void CRavloView::RecordTap(EventKind kind, int action) {
 }
 
 // The end of a feed changes only the newest feed's duration and breast code, which no label
-// shows, so it does not refresh.
+// shows, so it does not refresh. It belongs to the feed that was the newest when END was
+// tapped, even when another program recorded a newer one while the breast was asked for.
 void CRavloView::OnEndFeed() {
   PlayTapSound();
   FeedEndUndo undo = BeginFeedEnd(store());
@@ -82,38 +83,24 @@ void CRavloView::OnEndFeed() {
   // The lock is not held while the dialog waits for the parent, or tovikka-cli would wait too.
   breast.DoModal();  // however it closes, its current side is the answer
   lastAction = kLastActionFeedEnd;
-  ChangeKind(store(), EventKind::kFeed, [&](KindChange& change) {
-    if (change.merged()) {
-      // Another program changed the feeds meanwhile: the end belongs to the newest feed the
-      // files now hold.
-      undo = MeasureFeedEnd(store());
-      undoDuration = undo.duration;
-      undoBreast = undo.breast;
-    }
-    undoEntryId_ = store().feedCount > 0 ? store().feedIds[0] : 0;
-    change.EndFeed(undo, breast.side);
-  });
+  undoEntryId_ = undo.feedId;
+  undoEndId_ = 0;
+  ChangeKind(store(), EventKind::kFeed,
+             [&](KindChange& change) { undoEndId_ = change.EndFeed(undo, breast.side); });
 }
 
-bool CRavloView::IsNewestEntry(EventKind kind, EntryId id) const {
-  const EventListRef list = ListOf(store(), kind);
-  if (id == 0) return list.count == 0;
-  return list.count > 0 && list.ids[0] == id;
-}
-
-// The change path keeps each entry's id through a merge with another program's changes, so the
-// undo finds its entry by value: it acts only while index 0 still holds it.
+// Undo names the entry (or the end) the last tap made, so it never takes another in its place.
 void CRavloView::OnUndoLastEntry() {
   if (lastAction == kLastActionNone) return;
   const EventKind kind = lastAction == kLastActionPee    ? EventKind::kPee
                          : lastAction == kLastActionPoop ? EventKind::kPoop
                                                          : EventKind::kFeed;
+  const FeedEndUndo before{undoDuration, undoBreast, undoEntryId_, 0, undoEndId_};
   ChangeKind(store(), kind, [&](KindChange& change) {
-    if (!IsNewestEntry(kind, undoEntryId_)) return;
     if (lastAction == kLastActionFeedEnd) {
-      change.SetFeedEnd(0, undoDuration, undoBreast);
+      change.UndoEnd(undoEntryId_, undoEndId_, before);
     } else {
-      change.RemoveAt(0);
+      change.Remove(undoEntryId_);
     }
   });
   lastAction = kLastActionNone;

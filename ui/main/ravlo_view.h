@@ -65,15 +65,14 @@ class CRavloView : public FormView {
   void PlayTapSound();
   // A tap of Start of Feed, Pee or Poop: records `kind` now and remembers it for Undo.
   void RecordTap(EventKind kind, int action);
-  // Whether index 0 of `kind` still holds the entry `id` (0: the list is still empty).
-  bool IsNewestEntry(EventKind kind, EntryId id) const;
 
   WindowSystem& windows_;
   DocumentDialogs document_;
-  // The entry the last tap made (for an end of feed, the feed it ended; 0 when it ended an empty
-  // list). Undo acts only while that entry is still at index 0: after a deletion in the history
-  // window, the newest entry is another one and must not be removed in its place.
+  // The entry the last tap made (for an end of feed, the feed it ended, and the end itself: 0
+  // when it ended an empty list). Undo takes back that very entry or end wherever it now
+  // stands, and nothing in its place when it is gone.
   EntryId undoEntryId_ = 0;
+  EntryId undoEndId_ = 0;
 };
 
 }  // namespace tovikka

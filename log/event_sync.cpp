@@ -1,0 +1,519 @@
+#include "log/event_sync.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include "log/archive.h"
+#include "log/data_files.h"
+#include "log/event_log.h"
+#include "log/file_diff.h"
+#include "log/kind_list.h"
+#include "log/save_journal.h"
+#include "sys/file_error.h"
+#include "sys/file_system.h"
+
+namespace tovikka {
+namespace {
+
+std::string SeenPath(const EventStore& store, std::uint64_t device) {
+  return store.dataFolder + kSeenFolder + LogFileName(device);
+}
+
+std::string PublishedPath(const EventStore& store, std::uint64_t device) {
+  return store.dataFolder + kPublishedFolder + LogFileName(device);
+}
+
+std::string HostName() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "localhost";
+  return name;
+}
+
+void Bind(EventLogState& st, EntryId handle, const EventRef& ref) {
+  st.handleOf[ref] = handle;
+  st.refOf[handle] = ref;
+}
+
+std::uint64_t NewestOf(const EventLogState& st, std::uint64_t device) {
+  const auto it = st.view.Newest().find(device);
+  return it == st.view.Newest().end() ? 0 : it->second;
+}
+
+void ApplyAll(EventLogState& st, const std::vector<Event>& events) {
+  for (const Event& event : events) st.view.Apply(event);
+  if (!events.empty()) st.memoryBehind = true;
+}
+
+// Every log of seen/, whole.
+void BuildFromLogs(EventStore& store, EventLogState& st) {
+  st.view = EventView();
+  st.logBytes.clear();
+  const std::string folder = store.dataFolder + kSeenFolder;
+  for (const std::string& name : store.files().ListFolder(folder)) {
+    const std::optional<std::uint64_t> device = DeviceOfLogName(name);
+    if (!device) continue;  // a sync tool's temporary file or conflict copy, a stray file
+    auto file = store.files().OpenAppend(folder + name, FileAccess::kRead);
+    if (file == nullptr) continue;
+    const LogChunk chunk = ReadLog(*file, 0, *device);
+    file->Close();
+    ApplyAll(st, chunk.events);
+    st.logBytes[*device] = chunk.headerOk ? chunk.completeEnd : 0;
+  }
+  st.built = true;
+  st.memoryBehind = true;
+}
+
+// What the logs of seen/ gained since they were read; the whole of them when one shrank.
+void ReadLogs(EventStore& store, EventLogState& st) {
+  if (!st.built) return BuildFromLogs(store, st);
+  std::map<std::uint64_t, std::uint64_t> known = st.logBytes;
+  known.try_emplace(st.device, 0);
+  for (const auto& [device, bytes] : known) {
+    auto file = store.files().OpenAppend(SeenPath(store, device), FileAccess::kRead);
+    const std::uint64_t size = file == nullptr ? 0 : file->Size();
+    if (size < bytes) return BuildFromLogs(store, st);
+    if (size == bytes || file == nullptr) continue;
+    // A log never read yet starts with its header.
+    const LogChunk chunk = ReadLog(*file, bytes, device);
+    file->Close();
+    ApplyAll(st, chunk.events);
+    st.logBytes[device] = chunk.headerOk ? chunk.completeEnd : bytes;
+  }
+}
+
+// The own log ready for an append: its header written when it is new, a torn tail cut back.
+// Returns false when the file there is no log of this format (a newer program's): this
+// computer then needs a new DEVICE.
+bool PrepareOwnLog(EventStore& store, EventLogState& st) {
+  store.files().MakeFolder(store.dataFolder + kSeenFolder);
+  auto file = store.files().OpenAppend(SeenPath(store, st.device), FileAccess::kWrite);
+  const std::uint64_t size = file->Size();
+  std::uint64_t& bytes = st.logBytes[st.device];
+  if (size == 0) {
+    const std::string header = EncodeLogHeader(st.device, HostName());
+    file->Append(header.data(), header.size());
+    bytes = header.size();
+  } else if (bytes == 0) {
+    file->Close();
+    return false;
+  } else if (size > bytes) {
+    file->Truncate(bytes);
+  }
+  file->Close();
+  return true;
+}
+
+// A new DEVICE, for a folder whose own log cannot take appends.
+void RenewDevice(EventStore& store, EventLogState& st) {
+  store.files().Delete(DataFilePath(store, kDeviceFile));
+  st.device = DeviceOfFolder(store);
+  st.built = false;
+  ReadLogs(store, st);
+}
+
+// Copies what the published log lacks of the private one (a sync tool deleted it, a user
+// emptied the folder). A failure leaves it for the next change: seen/ holds the truth.
+void Republish(EventStore& store, EventLogState& st) {
+  try {
+    store.files().MakeFolder(store.dataFolder + kPublishedFolder);
+    auto published = store.files().OpenAppend(PublishedPath(store, st.device), FileAccess::kWrite);
+    auto seen = store.files().OpenAppend(SeenPath(store, st.device), FileAccess::kRead);
+    const std::uint64_t have = published->Size();
+    const std::uint64_t want = seen == nullptr ? 0 : seen->Size();
+    if (have < want) {
+      std::string bytes(static_cast<std::size_t>(want - have), '\0');
+      bytes.resize(seen->ReadAt(have, bytes.data(), bytes.size()));
+      published->Append(bytes.data(), bytes.size());
+    }
+    published->Close();
+    if (seen != nullptr) seen->Close();
+  } catch (const FileError&) {
+    st.publishedBehind = true;
+    return;
+  }
+  st.publishedBehind = false;
+}
+
+// Appends one event to the own log and takes it into the view. `h` < 0: the hybrid clock.
+Event AppendEvent(EventStore& store, EventLogState& st, Event event, std::int64_t h = -1) {
+  event.device = st.device;
+  event.seq = NewestOf(st, st.device) + 1;
+  event.h = h >= 0 ? h : std::max<std::int64_t>(std::int64_t{CurrentTime()} * 1000,
+                                                 st.view.LargestH() + 1);
+  const std::string line = EncodeEventLine(event);
+  auto file = store.files().OpenAppend(SeenPath(store, st.device), FileAccess::kWrite);
+  file->Append(line.data(), line.size());
+  file->Close();
+  st.logBytes[st.device] += line.size();
+  st.view.Apply(event);
+  if (!st.publishedBehind) {
+    try {
+      store.files().MakeFolder(store.dataFolder + kPublishedFolder);
+      auto published =
+          store.files().OpenAppend(PublishedPath(store, st.device), FileAccess::kWrite);
+      published->Append(line.data(), line.size());
+      published->Close();
+    } catch (const FileError&) {
+      st.publishedBehind = true;  // republished from seen/ at the next change
+    }
+  }
+  return event;
+}
+
+// Appends a pending event; false when the entry it names is not in the log (never was, or a
+// clear of this program's went before it).
+bool AppendPending(EventStore& store, EventLogState& st, const PendingEvent& pending) {
+  Event event = pending.event;
+  if (pending.target != 0) {
+    const auto it = st.refOf.find(pending.target);
+    if (it == st.refOf.end()) return false;
+    event.target = it->second;
+  }
+  const Event appended = AppendEvent(store, st, std::move(event));
+  if (pending.made != 0) Bind(st, pending.made, appended.Ref());
+  if (appended.op == EventOp::kClear) st.clearUnsaved = true;
+  return true;
+}
+
+void AppendAllPending(EventStore& store, EventLogState& st) {
+  while (!st.pending.empty()) {
+    AppendPending(store, st, st.pending.front());
+    st.pending.erase(st.pending.begin());
+  }
+}
+
+// Whether `handle` is the entry of a record not appended yet.
+bool MadeByPending(const EventLogState& st, EntryId handle) {
+  for (const PendingEvent& pending : st.pending) {
+    if (pending.made == handle) return true;
+  }
+  return false;
+}
+
+// The view's list of `kind` in memory, keeping the handles of entries memory already shows.
+// Memory that already holds the view is left as it is.
+void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind) {
+  const std::deque<ViewEntry>& live = st.view.Live(kind);
+  const int n = std::min<int>(static_cast<int>(live.size()), kStoreCapacity);
+  const int count = CountOf(store, kind);
+  KindList list(static_cast<std::size_t>(n));
+  bool same = n == count;
+  for (int i = 0; i < n; ++i) {
+    const ViewEntry& e = live[live.size() - 1 - static_cast<std::size_t>(i)];
+    StoredEntry& entry = list[static_cast<std::size_t>(i)];
+    entry.time = e.time;
+    if (kind == EventKind::kFeed) {
+      entry.duration = e.duration;
+      entry.breast = e.breast;
+    }
+    const auto known = st.handleOf.find(e.id);
+    if (known != st.handleOf.end()) {
+      entry.id = known->second;
+    } else {
+      // An entry that memory shows from the files, whose id was not known yet.
+      const StoredEntry shown = i < count ? EntryOfKind(store, kind, i) : StoredEntry{};
+      const bool unbound = i < count && shown.id != 0 && st.refOf.count(shown.id) == 0 &&
+                           !MadeByPending(st, shown.id);
+      entry.id = unbound && shown.SameValue(entry) ? shown.id : store.NewEntryId();
+      Bind(st, entry.id, e.id);
+    }
+    if (same) same = i < count && EntryOfKind(store, kind, i).SameValue(entry) &&
+                     EntryOfKind(store, kind, i).id == entry.id;
+  }
+  if (!same) SetKindList(store, kind, list);
+}
+
+void AllMemoryFromView(EventStore& store, EventLogState& st) {
+  for (EventKind kind : kAllKinds) MemoryFromView(store, st, kind);
+  st.memoryBehind = false;
+}
+
+// A folder from before (five files, no events): its entries as read, with old: ids.
+void ImportFolder(EventStore& store, EventLogState& st) {
+  // A save of an earlier version that was cut: its journal is the truth for its kind.
+  RecoverSaveJournal(store);
+  for (EventKind kind : kAllKinds) {
+    const KindList list = FreshKind(store, kind).List();
+    const int n = static_cast<int>(list.size());
+    std::map<Timestamp, std::uint32_t> seen;
+    for (int pos = 0; pos < n; ++pos) {
+      const StoredEntry& entry = list[static_cast<std::size_t>(n - 1 - pos)];
+      Event import;
+      import.op = EventOp::kImport;
+      import.kind = kind;
+      import.seconds = entry.time;
+      import.pos = pos;
+      import.target = OldRef(kind, entry.time, seen[entry.time]++);
+      AppendEvent(store, st, import);
+      if (kind == EventKind::kFeed && (entry.duration != 0 || entry.breast != kBreastBoth)) {
+        Event end;
+        end.op = EventOp::kEnd;
+        end.target = import.target;
+        end.duration = entry.duration;
+        end.breast = entry.breast;
+        AppendEvent(store, st, end);
+      }
+    }
+  }
+  // Memory showed these entries: a clear of this program's covers them.
+  for (PendingEvent& pending : st.pending) {
+    if (pending.event.op == EventOp::kClear) {
+      pending.event.covers.emplace_back(st.device, NewestOf(st, st.device));
+    }
+  }
+}
+
+// Another program wrote `kind`'s files directly: the difference between the view and the
+// files becomes events of this computer's.
+void TakeInFileChange(EventStore& store, EventLogState& st, EventKind kind, const KindList& files) {
+  const std::deque<ViewEntry>& live = st.view.Live(kind);
+  const std::size_t n = std::min<std::size_t>(live.size(), kStoreCapacity);
+  std::vector<ViewEntry> base(n);
+  for (std::size_t i = 0; i < n; ++i) base[i] = live[live.size() - 1 - i];
+  for (const FileChange& change : DiffWithFiles(base, files)) {
+    Event event;
+    switch (change.type) {
+      case FileChange::Type::kDeleted:
+        event.op = EventOp::kDelete;
+        event.target = change.id;
+        AppendEvent(store, st, event);
+        break;
+      case FileChange::Type::kRecorded: {
+        event.op = EventOp::kRecord;
+        event.kind = kind;
+        event.seconds = change.entry.time;
+        const Event made = AppendEvent(store, st, event, change.h);
+        if (kind == EventKind::kFeed &&
+            (change.entry.duration != 0 || change.entry.breast != kBreastBoth)) {
+          Event end;
+          end.op = EventOp::kEnd;
+          end.target = made.Ref();
+          end.duration = change.entry.duration;
+          end.breast = change.entry.breast;
+          AppendEvent(store, st, end);
+        }
+        break;
+      }
+      case FileChange::Type::kEnded:
+        event.op = EventOp::kEnd;
+        event.target = change.id;
+        event.duration = change.entry.duration;
+        event.breast = change.entry.breast;
+        AppendEvent(store, st, event);
+        break;
+    }
+  }
+  st.memoryBehind = true;
+}
+
+ViewRecord RecordOfView(const EventStore& store, const EventLogState& st) {
+  ViewRecord record;
+  record.device = st.device;
+  record.newest = st.view.Newest();
+  for (EventKind kind : kAllKinds) {
+    record.counts[static_cast<int>(kind)] = CountOf(store, kind);
+    record.hashes[static_cast<int>(kind)] = KindFilesHash(store, kind);
+  }
+  return record;
+}
+
+// The archive as the view has it: the lines of the entries archived since the record's count
+// appended, after cutting back what a cut save of ours may have appended beyond the record.
+void CatchUpArchive(EventStore& store, EventLogState& st, ViewRecord& record,
+                    const std::optional<ViewRecord>& before) {
+  const std::vector<ViewEntry>& archived = st.view.Archived();
+  std::uint64_t from = before ? before->archivedEntries : archived.size();
+  if (before) TruncateArchive(store, before->archiveBytes);
+  from = std::min<std::uint64_t>(from, archived.size());
+  std::vector<KindEntry> lines;
+  for (std::size_t i = static_cast<std::size_t>(from); i < archived.size(); ++i) {
+    const ViewEntry& e = archived[i];
+    lines.push_back(KindEntry{e.kind, e.time, e.kind == EventKind::kFeed ? e.duration : 0,
+                              e.kind == EventKind::kFeed ? e.breast : kBreastNone});
+  }
+  record.archiveBytes = AppendArchiveLines(store, lines);
+  record.archivedEntries = archived.size();
+}
+
+// The files behind the logs (a save of ours that was cut, or no tovikka.view): rebuilt in
+// place from the events, kind by kind where they differ, never diffed.
+void RebuildFiles(EventStore& store, EventLogState& st, const std::optional<ViewRecord>& record) {
+  AllMemoryFromView(store, st);
+  for (EventKind kind : kAllKinds) {
+    if (FreshKind(store, kind).Hash() != KindFilesHash(store, kind)) SaveKind(store, kind);
+  }
+  ViewRecord next = RecordOfView(store, st);
+  CatchUpArchive(store, st, next,
+                 record && record->device == st.device ? record : std::nullopt);
+  WriteViewRecord(store, next, record);
+  st.record = next;
+}
+
+// Whether tovikka.view says that the files show exactly the events of the logs.
+bool RecordFitsLogs(const EventLogState& st, const std::optional<ViewRecord>& record) {
+  return record && record->device == st.device && record->newest == st.view.Newest();
+}
+
+}  // namespace
+
+EventLogState& LogState(EventStore& store) { return store.events(); }
+const EventLogState& LogState(const EventStore& store) { return store.events(); }
+
+std::optional<EventRef> RefOfHandle(const EventStore& store, EntryId handle) {
+  const EventLogState& st = LogState(store);
+  const auto it = st.refOf.find(handle);
+  if (it == st.refOf.end()) return std::nullopt;
+  return it->second;
+}
+
+void CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
+  EventLogState& st = LogState(store);
+  if (st.device == 0 || !st.built) {
+    const std::uint64_t device = DeviceOfFolder(store);
+    if (device != st.device) {
+      st.device = device;
+      st.built = false;
+      st.record.reset();
+    }
+  }
+  const std::uint64_t ownBefore = st.logBytes.count(st.device) ? st.logBytes[st.device] : 0;
+  const bool wasBuilt = st.built;
+  ReadLogs(store, st);
+  if (!PrepareOwnLog(store, st)) {
+    RenewDevice(store, st);
+    PrepareOwnLog(store, st);
+  }
+  if (st.publishedBehind || !wasBuilt) Republish(store, st);
+  if (st.view.Empty()) {
+    ImportFolder(store, st);
+    // The files are the view of the import as read: nothing to rewrite.
+    AllMemoryFromView(store, st);
+    ViewRecord record = RecordOfView(store, st);
+    CatchUpArchive(store, st, record, std::nullopt);
+    WriteViewRecord(store, record, st.record);
+    st.record = record;
+  }
+  // Another program of this computer that appended may have saved a view since.
+  if (!wasBuilt || !st.record || st.logBytes[st.device] != ownBefore) {
+    st.record = ReadViewRecord(store);
+  }
+  if (!RecordFitsLogs(st, st.record)) {
+    RebuildFiles(store, st, st.record);
+  } else {
+    for (EventKind kind : kinds) {
+      const FreshKind fresh(store, kind);
+      if (fresh.Hash() != st.record->hashes[static_cast<int>(kind)]) {
+        TakeInFileChange(store, st, kind, fresh.List());
+      }
+    }
+  }
+  AppendAllPending(store, st);
+  if (st.memoryBehind) AllMemoryFromView(store, st);
+  st.shown = st.view.Newest();
+}
+
+void Commit(EventStore& store, const std::vector<EventKind>& kinds) {
+  EventLogState& st = LogState(store);
+  AppendAllPending(store, st);
+  const bool cleared = st.clearUnsaved;
+  std::vector<EventKind> saved = cleared ? std::vector<EventKind>(kAllKinds.begin(), kAllKinds.end())
+                                         : kinds;
+  for (EventKind kind : saved) {
+    // A full list pushes its oldest entries out, into the archive, in the same change.
+    while (st.view.Live(kind).size() > static_cast<std::size_t>(kStoreCapacity)) {
+      Event archive;
+      archive.op = EventOp::kArchive;
+      archive.target = st.view.Live(kind).front().id;
+      AppendEvent(store, st, archive);
+    }
+  }
+  for (EventKind kind : saved) MemoryFromView(store, st, kind);
+  if (st.memoryBehind) AllMemoryFromView(store, st);
+  const std::optional<ViewRecord> before = st.record;
+  ViewRecord next = before ? *before : RecordOfView(store, st);
+  next.device = st.device;
+  next.newest = st.view.Newest();
+  if (cleared) {
+    // As the described Clear All: the five files deleted and written anew, so no cleared time
+    // stays in a stale tail, then the archive.
+    DiscardSaveJournal(store);
+    DeleteDataFiles(store);
+    for (EventKind kind : kAllKinds) SaveKind(store, kind);
+    DeleteArchive(store);
+    ViewRecord empty;
+    CatchUpArchive(store, st, next, empty);
+    st.clearUnsaved = false;
+  } else {
+    for (EventKind kind : saved) SaveKind(store, kind);
+    CatchUpArchive(store, st, next, before);
+  }
+  for (EventKind kind : saved) {
+    next.counts[static_cast<int>(kind)] = CountOf(store, kind);
+    next.hashes[static_cast<int>(kind)] = KindFilesHash(store, kind);
+  }
+  WriteViewRecord(store, next, before);
+  st.record = next;
+  st.shown = st.view.Newest();
+}
+
+void LoadView(EventStore& store) {
+  EventLogState& st = LogState(store);
+  st.pending.clear();
+  st.memoryBehind = false;
+  st.built = false;
+  st.shown.clear();
+  st.record.reset();
+  LoadAll(store);
+  const std::string folder = store.dataFolder + kSeenFolder;
+  std::map<std::uint64_t, std::uint64_t> newest;
+  for (const std::string& name : store.files().ListFolder(folder)) {
+    const std::optional<std::uint64_t> device = DeviceOfLogName(name);
+    if (!device) continue;
+    auto file = store.files().OpenAppend(folder + name, FileAccess::kRead);
+    if (file == nullptr) continue;
+    const std::uint64_t seq = NewestSeqOfLog(*file, *device);
+    file->Close();
+    if (seq != 0) newest[*device] = seq;
+  }
+  if (newest.empty()) return;  // a folder from before: the files are all there is
+  const std::optional<ViewRecord> record = ReadViewRecord(store);
+  if (record && record->newest == newest) {
+    // The files show the events, or another program's change of them, which the next change
+    // takes in: either way they are what the described load reads.
+    st.record = record;
+    st.shown = newest;
+    return;
+  }
+  BuildFromLogs(store, st);
+  AllMemoryFromView(store, st);
+  st.shown = st.view.Newest();
+}
+
+bool ViewChangedElsewhere(const EventStore& store) {
+  const EventLogState& st = LogState(store);
+  try {
+    const std::string folder = store.dataFolder + kSeenFolder;
+    for (const std::string& name : store.files().ListFolder(folder)) {
+      const std::optional<std::uint64_t> device = DeviceOfLogName(name);
+      if (!device) continue;
+      auto file = store.files().OpenAppend(folder + name, FileAccess::kRead);
+      if (file == nullptr) continue;
+      const std::uint64_t seq = NewestSeqOfLog(*file, *device);
+      file->Close();
+      const auto shown = st.shown.find(*device);
+      if (seq != (shown == st.shown.end() ? 0 : shown->second)) return true;
+    }
+    if (!st.pending.empty()) return false;
+    for (EventKind kind : kAllKinds) {
+      if (!FreshKind(store, kind).SameAsMemory(store)) return true;
+    }
+  } catch (const FileError&) {
+    return false;  // what cannot be read now tells nothing; the next change reports it
+  }
+  return false;
+}
+
+}  // namespace tovikka

@@ -1,0 +1,77 @@
+// What a program knows of the event logs of its data folder, and the steps of the change path
+// that keep the five files the view of those logs (log/change_path.h runs them).
+//
+// Memory (the EventStore's lists) shows the view as this program last read or wrote it, plus
+// its own changes that are not in the log yet (a change whose lock or append failed): those
+// are its pending events, appended at the next change that gets that far, and only once.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "log/event_store.h"
+#include "log/event_view.h"
+#include "log/view_record.h"
+
+namespace tovikka {
+
+// One change of this program's, as an event still to be appended. Entries are named by their
+// handles in memory (EntryId): a record's entry gets its DEVICE:SEQ only at the append.
+struct PendingEvent {
+  Event event;  // without its device, SEQ and H
+  EntryId made = 0;    // record: the new entry; end: the end line (Undo names it)
+  EntryId target = 0;  // end, delete: the entry or end line it names
+};
+
+struct EventLogState {
+  std::uint64_t device = 0;
+  // Whether `view` holds every complete line of the logs of seen/, up to `logBytes`.
+  bool built = false;
+  EventView view;
+  std::map<std::uint64_t, std::uint64_t> logBytes;
+  // tovikka.view as last read or written.
+  std::optional<ViewRecord> record;
+  std::vector<PendingEvent> pending;
+  // The newest SEQ of each log that memory shows: what a clear of this program covers.
+  std::map<std::uint64_t, std::uint64_t> shown;
+  // Entry handles and the ids they stand for.
+  std::unordered_map<EventRef, EntryId, EventRefHash> handleOf;
+  std::unordered_map<EntryId, EventRef> refOf;
+  // Set when the view took in something that memory does not show yet.
+  bool memoryBehind = false;
+  // Set when an append to the published copy failed: it is republished at the next change.
+  bool publishedBehind = false;
+  // Set from the append of a clear until the view is saved as a clear saves it.
+  bool clearUnsaved = false;
+};
+
+EventLogState& LogState(EventStore& store);
+const EventLogState& LogState(const EventStore& store);
+
+// Under the exclusive lock, before a change: reads what the logs gained, imports a folder from
+// before, rebuilds files that a cut save of ours left behind, takes another program's change
+// of `kinds`' files in as events of this computer, appends this program's pending events, and
+// brings memory up to the view. Throws FileError; memory is then as it was.
+void CatchUp(EventStore& store, const std::vector<EventKind>& kinds);
+
+// After the change made its pending events: appends them, archives what a full list pushed
+// out, and saves the view of `kinds` (every kind after a clear, which writes the five files
+// anew and the archive too). Throws FileError; what was not appended stays pending.
+void Commit(EventStore& store, const std::vector<EventKind>& kinds);
+
+// The reader's load: the five files as they are, or, where a cut save of ours left them behind
+// the logs, the view built from the events. Under the shared lock. Throws FileError.
+void LoadView(EventStore& store);
+
+// Whether the logs or the five files changed since memory was last brought up to date (another
+// program's change). Never throws: what cannot be read tells nothing.
+bool ViewChangedElsewhere(const EventStore& store);
+
+// The id of the entry or end line that `handle` stands for, once it is in the log.
+std::optional<EventRef> RefOfHandle(const EventStore& store, EntryId handle);
+
+}  // namespace tovikka

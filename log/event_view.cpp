@@ -1,0 +1,217 @@
+#include "log/event_view.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace tovikka {
+
+bool OlderInView(const ViewEntry& a, const ViewEntry& b) {
+  if (a.imported != b.imported) return a.imported;
+  return std::tie(a.order, a.madeBy.device, a.madeBy.seq, a.id) <
+         std::tie(b.order, b.madeBy.device, b.madeBy.seq, b.id);
+}
+
+void EventView::Apply(const Event& event) {
+  if (!applied_.insert(event.Ref()).second) return;
+  std::uint64_t& newest = newest_[event.device];
+  newest = std::max(newest, event.seq);
+  largestH_ = std::max(largestH_, event.h);
+  switch (event.op) {
+    case EventOp::kRecord: {
+      ViewEntry entry;
+      entry.id = entry.madeBy = event.Ref();
+      entry.order = event.h;
+      entry.kind = event.kind;
+      entry.time = event.seconds;
+      return ApplyMade(entry);
+    }
+    case EventOp::kImport: {
+      ViewEntry entry;
+      entry.id = event.target;
+      entry.madeBy = event.Ref();
+      entry.imported = true;
+      entry.order = event.pos;
+      entry.kind = event.kind;
+      entry.time = event.seconds;
+      return ApplyMade(entry);
+    }
+    case EventOp::kEnd:
+      return ApplyEnd(event);
+    case EventOp::kDelete:
+      return ApplyDelete(event.target);
+    case EventOp::kArchive:
+      return ApplyArchive(event);
+    case EventOp::kClear:
+      return ApplyClear(event);
+  }
+}
+
+void EventView::ApplyMade(const ViewEntry& entry) {
+  auto [it, added] = made_.try_emplace(entry.id, entry);
+  if (!added) {
+    // The same imported entry from two import lines: the earlier line makes it, whichever
+    // was read first.
+    if (!(entry.madeBy < it->second.madeBy)) return;
+    Unplace(entry.id, it->second.kind);
+    it->second = entry;
+  }
+  Place(it->second);
+}
+
+bool EventView::Covered(const EventRef& madeBy) const {
+  for (const auto& covers : clears_) {
+    const auto it = covers.find(madeBy.device);
+    if (it != covers.end() && madeBy.seq <= it->second) return true;
+  }
+  return false;
+}
+
+bool EventView::Removed(const ViewEntry& entry) const {
+  return deleted_.count(entry.id) != 0 || Covered(entry.madeBy);
+}
+
+void EventView::ShowEnd(ViewEntry& feed) const {
+  feed.duration = 0;
+  feed.breast = kBreastBoth;
+  const auto it = ends_.find(feed.id);
+  if (it == ends_.end()) return;
+  const EndLine* shown = nullptr;
+  for (const EndLine& line : it->second) {
+    if (deleted_.count(line.ref) != 0) continue;
+    if (shown == nullptr || std::tie(line.h, line.ref) > std::tie(shown->h, shown->ref)) {
+      shown = &line;
+    }
+  }
+  if (shown != nullptr) {
+    feed.duration = shown->duration;
+    feed.breast = shown->breast;
+  }
+}
+
+void EventView::Place(const ViewEntry& made) {
+  if (Covered(made.madeBy)) return;
+  ViewEntry entry = made;
+  if (entry.kind == EventKind::kFeed) ShowEnd(entry);
+  const auto archiving = archiving_.find(entry.id);
+  if (archiving != archiving_.end()) {
+    const auto key = [this](const ViewEntry& e) {
+      const Archiving& a = archiving_.at(e.id);
+      return std::tie(a.h, a.line);
+    };
+    const auto at = std::upper_bound(
+        archived_.begin(), archived_.end(), entry,
+        [&](const ViewEntry& a, const ViewEntry& b) { return key(a) < key(b); });
+    archived_.insert(at, entry);
+    return;
+  }
+  if (deleted_.count(entry.id) != 0) return;
+  std::deque<ViewEntry>& live = live_[Index(entry.kind)];
+  // A new record of this computer is the newest: it goes at the end without a search.
+  if (live.empty() || OlderInView(live.back(), entry)) {
+    live.push_back(entry);
+  } else {
+    live.insert(std::upper_bound(live.begin(), live.end(), entry, OlderInView), entry);
+  }
+}
+
+void EventView::Unplace(const EventRef& id, EventKind kind) {
+  std::deque<ViewEntry>& live = live_[Index(kind)];
+  for (auto it = live.rbegin(); it != live.rend(); ++it) {
+    if (it->id == id) {
+      live.erase(std::next(it).base());
+      return;
+    }
+  }
+  for (auto it = archived_.begin(); it != archived_.end(); ++it) {
+    if (it->id == id) {
+      archived_.erase(it);
+      return;
+    }
+  }
+}
+
+ViewEntry* EventView::FindLive(EventKind kind, const EventRef& id) {
+  std::deque<ViewEntry>& live = live_[Index(kind)];
+  // Most changes name one of the newest entries: search from that end.
+  for (auto it = live.rbegin(); it != live.rend(); ++it) {
+    if (it->id == id) return &*it;
+  }
+  return nullptr;
+}
+
+void EventView::RefreshEnd(const EventRef& feed) {
+  if (ViewEntry* entry = FindLive(EventKind::kFeed, feed)) ShowEnd(*entry);
+}
+
+void EventView::ApplyEnd(const Event& event) {
+  ends_[event.target].push_back(EndLine{event.Ref(), event.h, event.duration, event.breast});
+  RefreshEnd(event.target);
+}
+
+void EventView::ApplyDelete(const EventRef& target) {
+  if (!deleted_.insert(target).second) return;
+  const auto made = made_.find(target);
+  if (made != made_.end()) {
+    // An archived entry stays archived: only the list forgets it.
+    if (archiving_.count(target) == 0) Unplace(target, made->second.kind);
+    return;
+  }
+  // Not an entry: an end line, whose feed now shows the end before it.
+  for (auto& [feed, lines] : ends_) {
+    for (const EndLine& line : lines) {
+      if (line.ref == target) return RefreshEnd(feed);
+    }
+  }
+}
+
+void EventView::ApplyArchive(const Event& event) {
+  const Archiving archiving{event.Ref(), event.h};
+  const auto [it, added] = archiving_.try_emplace(event.target, archiving);
+  if (!added) {
+    // Archived twice (two computers pushed it out at once): the first line orders it.
+    if (!(std::tie(archiving.h, archiving.line) < std::tie(it->second.h, it->second.line))) return;
+    it->second = archiving;
+  }
+  const auto made = made_.find(event.target);
+  if (made == made_.end()) return;
+  Unplace(event.target, made->second.kind);
+  Place(made->second);
+}
+
+void EventView::ApplyClear(const Event& event) {
+  std::map<std::uint64_t, std::uint64_t> covers;
+  for (const auto& [device, seq] : event.covers) {
+    std::uint64_t& newest = covers[device];
+    newest = std::max(newest, seq);
+  }
+  clears_.push_back(std::move(covers));
+  for (auto& live : live_) {
+    std::erase_if(live, [this](const ViewEntry& e) { return Covered(e.madeBy); });
+  }
+  std::erase_if(archived_, [this](const ViewEntry& e) { return Covered(e.madeBy); });
+}
+
+int EventView::IndexOf(EventKind kind, const EventRef& id) const {
+  const std::deque<ViewEntry>& live = live_[Index(kind)];
+  const int n = static_cast<int>(live.size());
+  for (int i = 0; i < n; ++i) {
+    if (live[static_cast<std::size_t>(n - 1 - i)].id == id) return i;
+  }
+  return -1;
+}
+
+std::optional<EventRef> EventView::ShownEnd(const EventRef& id) const {
+  const auto it = ends_.find(id);
+  if (it == ends_.end()) return std::nullopt;
+  const EndLine* shown = nullptr;
+  for (const EndLine& line : it->second) {
+    if (deleted_.count(line.ref) != 0) continue;
+    if (shown == nullptr || std::tie(line.h, line.ref) > std::tie(shown->h, shown->ref)) {
+      shown = &line;
+    }
+  }
+  if (shown == nullptr) return std::nullopt;
+  return shown->ref;
+}
+
+}  // namespace tovikka

@@ -1,0 +1,101 @@
+// The view of a set of events: each kind's live entries in their order, the feeds' ends, and the
+// archived entries. It depends only on which events it was given, never on the order it was
+// given them in, and an event given twice changes nothing, so every program that has read the
+// same lines shows the same lists.
+//
+// Live entries are those that no delete, archive or clear removed. They are ordered by the
+// (H, DEVICE, SEQ) of the event that recorded them; imported entries sort below all recorded
+// ones, in the order of their POS. A feed shows its live end line with the largest
+// (H, DEVICE, SEQ), else duration 0 and breast 0, as a new feed has. An entry that an archive
+// event names is archived (a later deletion leaves it there); a clear removes every entry whose
+// record or import it covers, archived ones too.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "log/event_line.h"
+
+namespace tovikka {
+
+struct ViewEntry {
+  EventRef id;
+  // The event that made the entry: the record itself, or for an imported entry its import line.
+  EventRef madeBy;
+  bool imported = false;
+  std::int64_t order = 0;  // H of the record; POS of an import
+  EventKind kind = EventKind::kPee;
+  Timestamp time = 0;
+  std::int32_t duration = 0;
+  BreastSide breast = kBreastBoth;
+};
+
+// Whether `a` sorts below (is older than) `b`.
+bool OlderInView(const ViewEntry& a, const ViewEntry& b);
+
+class EventView {
+ public:
+  // Takes in one event.
+  void Apply(const Event& event);
+
+  // The kind's live entries, oldest first. More than kStoreCapacity only when two computers
+  // filled a list at once: the next change archives the oldest extras.
+  const std::deque<ViewEntry>& Live(EventKind kind) const { return live_[Index(kind)]; }
+  // The archived entries of every kind, in the order of the archive lines that made them.
+  const std::vector<ViewEntry>& Archived() const { return archived_; }
+  // The newest SEQ read from each log (by DEVICE), and the largest H of any event.
+  const std::map<std::uint64_t, std::uint64_t>& Newest() const { return newest_; }
+  std::int64_t LargestH() const { return largestH_; }
+  // Whether no event was given yet.
+  bool Empty() const { return newest_.empty(); }
+  // The index (newest first) of the live entry `id` of `kind`; -1 when it is not live.
+  int IndexOf(EventKind kind, const EventRef& id) const;
+  // The end line that feed `id` shows, if any.
+  std::optional<EventRef> ShownEnd(const EventRef& id) const;
+
+ private:
+  struct EndLine {
+    EventRef ref;
+    std::int64_t h = 0;
+    std::int32_t duration = 0;
+    BreastSide breast = kBreastBoth;
+  };
+  struct Archiving {
+    EventRef line;  // the archive event
+    std::int64_t h = 0;
+  };
+
+  static int Index(EventKind kind) { return static_cast<int>(kind); }
+  void ApplyMade(const ViewEntry& entry);
+  void ApplyEnd(const Event& event);
+  void ApplyDelete(const EventRef& target);
+  void ApplyArchive(const Event& event);
+  void ApplyClear(const Event& event);
+  bool Covered(const EventRef& madeBy) const;
+  bool Removed(const ViewEntry& entry) const;
+  // Places a made entry where it now belongs: live, archived or nowhere.
+  void Place(const ViewEntry& entry);
+  void Unplace(const EventRef& id, EventKind kind);
+  void ShowEnd(ViewEntry& feed) const;
+  void RefreshEnd(const EventRef& feed);
+  ViewEntry* FindLive(EventKind kind, const EventRef& id);
+
+  std::unordered_set<EventRef, EventRefHash> applied_;
+  std::unordered_map<EventRef, ViewEntry, EventRefHash> made_;
+  std::unordered_set<EventRef, EventRefHash> deleted_;
+  std::unordered_map<EventRef, Archiving, EventRefHash> archiving_;
+  std::unordered_map<EventRef, std::vector<EndLine>, EventRefHash> ends_;
+  std::vector<std::map<std::uint64_t, std::uint64_t>> clears_;
+  std::array<std::deque<ViewEntry>, 3> live_;
+  std::vector<ViewEntry> archived_;
+  std::map<std::uint64_t, std::uint64_t> newest_;
+  std::int64_t largestH_ = 0;
+};
+
+}  // namespace tovikka

@@ -1,0 +1,186 @@
+#include "log/view_record.h"
+
+#include <random>
+
+#include "log/coding.h"
+#include "log/event_line.h"
+#include "log/kind_bytes.h"
+#include "sys/crc32.h"
+#include "sys/file_system.h"
+#include "sys/hash64.h"
+
+namespace tovikka {
+namespace {
+
+constexpr unsigned char kMagic[4] = {'T', 'V', 'K', 'V'};
+constexpr std::uint32_t kVersion = 1;
+
+class SlotWriter {
+ public:
+  explicit SlotWriter(unsigned char* out) : out_(out) {}
+  void U32(std::uint32_t v) {
+    EncodeFixed32(out_ + at_, static_cast<std::int32_t>(v));
+    at_ += 4;
+  }
+  void U64(std::uint64_t v) {
+    U32(static_cast<std::uint32_t>(v));
+    U32(static_cast<std::uint32_t>(v >> 32));
+  }
+  std::size_t at() const { return at_; }
+
+ private:
+  unsigned char* out_;
+  std::size_t at_ = 0;
+};
+
+class SlotReader {
+ public:
+  explicit SlotReader(const unsigned char* in) : in_(in) {}
+  std::uint32_t U32() {
+    const auto v = static_cast<std::uint32_t>(DecodeFixed32(in_ + at_));
+    at_ += 4;
+    return v;
+  }
+  std::uint64_t U64() {
+    const std::uint64_t low = U32();
+    return low | static_cast<std::uint64_t>(U32()) << 32;
+  }
+  std::size_t at() const { return at_; }
+
+ private:
+  const unsigned char* in_;
+  std::size_t at_ = 0;
+};
+
+std::array<unsigned char, kViewSlotBytes> EncodeSlot(const ViewRecord& record) {
+  std::array<unsigned char, kViewSlotBytes> slot{};
+  std::copy(std::begin(kMagic), std::end(kMagic), slot.begin());
+  SlotWriter w(slot.data() + 4);
+  w.U32(kVersion);
+  w.U64(record.generation);
+  w.U64(record.device);
+  w.U32(static_cast<std::uint32_t>(record.newest.size()));
+  for (const auto& [device, seq] : record.newest) {
+    w.U64(device);
+    w.U64(seq);
+  }
+  for (int k = 0; k < 3; ++k) {
+    w.U32(static_cast<std::uint32_t>(record.counts[k]));
+    w.U64(record.hashes[k]);
+  }
+  w.U64(record.archiveBytes);
+  w.U64(record.archivedEntries);
+  const std::size_t end = 4 + w.at();
+  EncodeFixed32(slot.data() + end, static_cast<std::int32_t>(Crc32(slot.data(), end)));
+  return slot;
+}
+
+std::optional<ViewRecord> DecodeSlot(const unsigned char* slot) {
+  if (!std::equal(std::begin(kMagic), std::end(kMagic), slot)) return std::nullopt;
+  SlotReader r(slot + 4);
+  ViewRecord record;
+  if (r.U32() != kVersion) return std::nullopt;
+  record.generation = r.U64();
+  record.device = r.U64();
+  const std::uint32_t logs = r.U32();
+  if (logs > kViewMaxLogs) return std::nullopt;
+  for (std::uint32_t i = 0; i < logs; ++i) {
+    const std::uint64_t device = r.U64();
+    record.newest[device] = r.U64();
+  }
+  for (int k = 0; k < 3; ++k) {
+    record.counts[k] = static_cast<std::int32_t>(r.U32());
+    record.hashes[k] = r.U64();
+  }
+  record.archiveBytes = r.U64();
+  record.archivedEntries = r.U64();
+  const std::size_t end = 4 + r.at();
+  if (static_cast<std::uint32_t>(DecodeFixed32(slot + end)) != Crc32(slot, end)) {
+    return std::nullopt;
+  }
+  return record;
+}
+
+std::string DevicePath(const EventStore& store, const char* name) {
+  return DataFilePath(store, name);
+}
+
+std::string FolderIdentityOf(const EventStore& store) {
+  return store.files().FolderIdentity(store.dataFolder);
+}
+
+// The DEVICE that tovikka.device gives for this folder here; 0 when none fits.
+std::uint64_t ReadDevice(const EventStore& store, const std::string& identity) {
+  auto file = store.files().OpenBinary(DevicePath(store, kDeviceFile), FileAccess::kReadExisting);
+  if (file == nullptr) return 0;
+  std::string text(256, '\0');
+  file->Seek(0);
+  text.resize(file->Read(text.data(), text.size()));
+  file->Close();
+  const std::size_t tab = text.find('\t');
+  const std::size_t lf = text.find('\n');
+  if (tab != 16 || lf == std::string::npos || text.substr(tab + 1, lf - tab - 1) != identity) {
+    return 0;
+  }
+  const std::optional<EventRef> ref = ParseRef(text.substr(0, 16) + ":1");
+  return ref ? ref->device : 0;
+}
+
+}  // namespace
+
+std::optional<ViewRecord> ReadViewRecord(const EventStore& store) {
+  auto file = store.files().OpenBinary(DevicePath(store, kViewFile), FileAccess::kReadExisting);
+  if (file == nullptr) return std::nullopt;
+  std::array<unsigned char, 2 * kViewSlotBytes> bytes{};
+  file->Seek(0);
+  const std::size_t got = file->Read(bytes.data(), bytes.size());
+  file->Close();
+  std::optional<ViewRecord> best;
+  for (std::size_t slot = 0; slot < 2; ++slot) {
+    if (got < (slot + 1) * kViewSlotBytes) break;
+    std::optional<ViewRecord> record = DecodeSlot(bytes.data() + slot * kViewSlotBytes);
+    if (record && (!best || record->generation > best->generation)) best = std::move(record);
+  }
+  return best;
+}
+
+void WriteViewRecord(EventStore& store, ViewRecord record,
+                     const std::optional<ViewRecord>& previous) {
+  record.generation = previous ? previous->generation + 1 : 1;
+  const std::array<unsigned char, kViewSlotBytes> slot = EncodeSlot(record);
+  auto file = store.files().OpenBinary(DevicePath(store, kViewFile), FileAccess::kWrite);
+  file->Seek(static_cast<std::int64_t>((record.generation % 2) * kViewSlotBytes));
+  file->Write(slot.data(), slot.size());
+  file->Close();
+}
+
+std::uint64_t KindFilesHash(const EventStore& store, EventKind kind) {
+  std::uint64_t hash = kHash64Start;
+  for (const FileBytes& file : KindFileBytes(store, kind)) {
+    hash = Hash64(hash, file.bytes.data(), file.bytes.size());
+  }
+  return hash;
+}
+
+std::uint64_t ExistingDeviceOfFolder(const EventStore& store) {
+  return ReadDevice(store, FolderIdentityOf(store));
+}
+
+std::uint64_t DeviceOfFolder(EventStore& store) {
+  const std::string identity = FolderIdentityOf(store);
+  if (const std::uint64_t device = ReadDevice(store, identity)) return device;
+  std::random_device random;
+  std::uint64_t device = 0;
+  while (device == 0) {
+    device = static_cast<std::uint64_t>(random()) << 32 | random();
+  }
+  const std::string text = DeviceText(device) + "\t" + identity + "\n";
+  const std::string path = DevicePath(store, kDeviceFile);
+  store.files().Delete(path);
+  auto file = store.files().OpenAppend(path, FileAccess::kWrite);
+  file->Append(text.data(), text.size());
+  file->Close();
+  return device;
+}
+
+}  // namespace tovikka

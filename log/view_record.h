@@ -1,0 +1,64 @@
+// The files of this computer that say what the five data files show.
+//
+// tovikka.device (never shared) holds this computer's DEVICE and what identifies the data
+// folder here (the machine's id, the folder's device and inode numbers). When that no longer
+// matches (the folder was copied to another computer, or restored elsewhere), a new DEVICE is
+// made before the first append, so two folders or two computers never share an id.
+//
+// tovikka.view (never shared) records, after every save of the view, which events the five
+// files show: the newest SEQ of each log, the hash of each kind's count and entries as written
+// (not of stale tails), and how much of the archive the view wrote. It vouches for the files
+// only while the logs hold nothing newer and each file's hash matches: then a difference in a
+// file is another program's change; anything else (a save of ours that was cut) has the files
+// rebuilt from the events.
+//
+// Layout: two slots of kViewSlotBytes, written in turn, so a save cut in the middle of one
+// leaves the other. A slot, all numbers little-endian:
+//   "TVKV", version (u32), generation (u64), DEVICE (u64), log count (u32),
+//   per log DEVICE and newest SEQ (u64, u64) for at most kViewMaxLogs logs,
+//   per kind its count (u32) and hash (u64), archive bytes (u64), archived entries (u64),
+//   CRC-32 of the bytes before it (u32).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "log/event_store.h"
+
+namespace tovikka {
+
+inline constexpr const char* kDeviceFile = "tovikka.device";
+inline constexpr const char* kViewFile = "tovikka.view";
+inline constexpr std::size_t kViewSlotBytes = 512;
+inline constexpr std::size_t kViewMaxLogs = 24;
+
+struct ViewRecord {
+  std::uint64_t generation = 0;
+  std::uint64_t device = 0;
+  std::map<std::uint64_t, std::uint64_t> newest;  // DEVICE -> SEQ
+  std::array<std::int32_t, 3> counts{};
+  std::array<std::uint64_t, 3> hashes{};
+  std::uint64_t archiveBytes = 0;
+  std::uint64_t archivedEntries = 0;
+  friend bool operator==(const ViewRecord&, const ViewRecord&) = default;
+};
+
+// The newest valid slot of tovikka.view; nullopt when there is none (no file, or both slots
+// damaged). Throws FileError when the file is there but cannot be read.
+std::optional<ViewRecord> ReadViewRecord(const EventStore& store);
+// Writes `record` into the slot after the one of `previous` (generation + 1).
+void WriteViewRecord(EventStore& store, ViewRecord record, const std::optional<ViewRecord>& previous);
+
+// The hash of a kind's files as a save writes them (KindFileBytes): count and entries only.
+std::uint64_t KindFilesHash(const EventStore& store, EventKind kind);
+
+// This computer's DEVICE for the store's data folder: read from tovikka.device, or made anew
+// (and written) when it is missing or names another folder or machine. Throws FileError.
+std::uint64_t DeviceOfFolder(EventStore& store);
+// The same without making or writing anything; 0 when there is none that fits.
+std::uint64_t ExistingDeviceOfFolder(const EventStore& store);
+
+}  // namespace tovikka
