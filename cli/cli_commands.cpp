@@ -79,8 +79,13 @@ int Export(FileSystem& files, const EventStore& store, const std::vector<KindEnt
 int Delete(EventStore& store, const CliCommand& command, std::ostream& err) {
   const EntryId wanted = ListOf(store, command.kind).ids[command.index];
   bool gone = false;
-  ChangeKind(store, command.kind,
-             [&](KindChange& change) { gone = !change.Remove(wanted); });
+  ChangeKind(store, command.kind, [&](KindChange& change) {
+    const EventListRef now = ListOf(store, command.kind);
+    if (command.index < now.count && now.ids[command.index] == wanted) {
+      return change.RemoveAt(command.index);
+    }
+    gone = !change.Remove(wanted);
+  });
   if (!gone) return kCliExitSuccess;
   err << "tovikka-cli: delete: another program changed the " << KindName(command.kind)
       << " list meanwhile; nothing was deleted\n";

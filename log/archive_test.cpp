@@ -145,23 +145,6 @@ TEST_F(ArchiveTest, AListThatIsNotFullArchivesNothing) {
   EXPECT_FALSE(files.Exists(kArchive));
 }
 
-TEST_F(ArchiveTest, ADropRepeatedAfterACrashIsNotArchivedTwice) {
-  FillAll();
-  // A poop of another time stands between, as another kind's drops would.
-  files.SetContents(kArchive, AsBytes("pee\t1699880060\t\t\npoop\t5\t\t\n"));
-  // The crash came after the line and before the save: the list still ends in that entry.
-  RecordThroughChangePath(*store, EventKind::kPee);
-  EXPECT_EQ(Archive(), "pee\t1699880060\t\t\npoop\t5\t\t\n");
-  // The next drop is a new entry again.
-  RecordThroughChangePath(*store, EventKind::kPee);
-  EXPECT_EQ(Archive(), "pee\t1699880060\t\t\npoop\t5\t\t\npee\t1699880120\t\t\n");
-  // An equal line that is not the last of its kind does not count.
-  files.SetContents(kArchive, AsBytes("feed\t1699880060\t600\tleft\nfeed\t1\t0\tboth\n"));
-  RecordThroughChangePath(*store, EventKind::kFeed);
-  EXPECT_EQ(Archive(),
-            "feed\t1699880060\t600\tleft\nfeed\t1\t0\tboth\nfeed\t1699880060\t600\tleft\n");
-}
-
 TEST_F(ArchiveTest, ATornLastLineIsLeftAndTheNextLineStartsAfterIt) {
   FillAll();
   // The torn line looks like the start of the very line about to be written: it must not
@@ -205,20 +188,6 @@ TEST_F(ArchiveTest, NoArchiveReadsAsEmptyAndCreatesNothing) {
   EXPECT_TRUE(contents.entries.empty());
   EXPECT_EQ(contents.skippedLines, 0);
   EXPECT_FALSE(files.Exists(kArchive));
-}
-
-TEST_F(ArchiveTest, TheLastLineOfItsKindIsFoundFarBack) {
-  // Lines of other kinds after it: none, and enough to put it in the first, a later or a much
-  // later block backward (the blocks grow from 256 bytes), or across a block's edge.
-  for (int others : {0, 1, 20, 25, 70, 90, 300, 1'500, 6'000, 10'000}) {
-    SCOPED_TRACE(others);
-    FillAll();  // saved again: full, ending in the entry that the line holds
-    std::string text = "pee\t1699880060\t\t\n";
-    for (int i = 0; i < others; ++i) text += "poop\t" + std::to_string(i) + "\t\t\n";
-    files.SetContents(kArchive, AsBytes(text));
-    RecordThroughChangePath(*store, EventKind::kPee);
-    EXPECT_EQ(Archive(), text);
-  }
 }
 
 TEST_F(ArchiveTest, ClearAllDeletesTheArchiveAndUndoOrDeleteNeverTouchIt) {
@@ -297,14 +266,15 @@ TEST(ArchiveSharedTest, APendingRecordMergedOntoAFullListArchivesWhatItPushesOut
   LoadStore(*first);
   LoadStore(*second);
 
-  // The first program's save fails at its journal (a full disk), after its drop was archived.
-  faulty.FailStep(FileOperation::kWrite, 1, ENOSPC, kSaveJournalFile);
+  // The first program's save fails at its first write of the list (a full disk), after its
+  // record and the drop were in the log.
+  faulty.FailStep(FileOperation::kWrite, 1, ENOSPC, kPeeTimesFile);
   clock.Advance(60);
   EXPECT_THROW(RecordThroughChangePath(*first, EventKind::kPee), FileError);
   // The second program drops the same entry; the archive has it already.
   clock.Advance(60);
   RecordThroughChangePath(*second, EventKind::kPee);
-  // The first program's next record merges both of its records onto the second's list.
+  // The first program's next record finds both in the log, each archived once.
   clock.Advance(60);
   RecordThroughChangePath(*first, EventKind::kPee);
 

@@ -8,6 +8,8 @@
 #include "log/archive.h"
 #include "log/data_files.h"
 #include "log/event_sync.h"
+#include "log/save_journal.h"
+#include "log/store_actions.h"
 #include "sys/file_error.h"
 #include "sys/file_system.h"
 
@@ -54,11 +56,14 @@ std::optional<FileError> LockAndCatchUp(EventStore& store, std::unique_ptr<FileL
 }  // namespace
 
 void KindChange::Note(Event event, EntryId made, EntryId target) {
-  LogState(store_).pending.push_back(PendingEvent{std::move(event), made, target});
+  LogState(store_).pending.push_back(PendingEvent{std::move(event), kind_, made, target});
   changed_ = true;
 }
 
 void KindChange::Record() {
+  if (CountOf(store_, kind_) >= kStoreCapacity) {
+    dropped_.push_back(KindEntryAt(store_, kind_, kStoreCapacity - 1));
+  }
   store_.RecordNow(kind_);
   Event event;
   event.op = EventOp::kRecord;
@@ -69,16 +74,17 @@ void KindChange::Record() {
 
 void KindChange::RemoveAt(int index) {
   if (index < 0 || index >= CountOf(store_, kind_)) return;
-  Remove(ListOf(store_, kind_).ids[index]);
+  const EntryId id = ListOf(store_, kind_).ids[index];
+  store_.RemoveAt(kind_, index);
+  Event event;
+  event.op = EventOp::kDelete;
+  Note(std::move(event), 0, id);
 }
 
 bool KindChange::Remove(EntryId id) {
   const int index = IndexOfId(store_, kind_, id);
   if (index < 0) return false;
-  store_.RemoveAt(kind_, index);
-  Event event;
-  event.op = EventOp::kDelete;
-  Note(std::move(event), 0, id);
+  RemoveAt(index);
   return true;
 }
 
@@ -90,16 +96,17 @@ EntryId KindChange::EndFeed(const FeedEndUndo& before, BreastSide side) {
     changed_ = true;
     return 0;
   }
-  const int index = IndexOfId(store_, EventKind::kFeed, before.feedId);
+  // Without a feed named, the newest one, whose duration memory already holds as measured.
+  const int index = before.feedId == 0 ? 0 : IndexOfId(store_, EventKind::kFeed, before.feedId);
   if (index < 0) return 0;
-  store_.feedDurations[index] = before.measured;
+  if (before.feedId != 0) store_.feedDurations[index] = before.measured;
   store_.feedBreasts[index] = side;
   Event event;
   event.op = EventOp::kEnd;
-  event.duration = before.measured;
+  event.duration = store_.feedDurations[index];
   event.breast = side;
   const EntryId end = store_.NewEntryId();
-  Note(std::move(event), end, before.feedId);
+  Note(std::move(event), end, store_.feedIds[index]);
   return end;
 }
 
@@ -121,7 +128,20 @@ bool KindChange::UndoEnd(EntryId feedId, EntryId endId, const FeedEndUndo& befor
   return true;
 }
 
+// Files that no other program sees (the tests' in-memory ones) change only through this store:
+// memory is the truth there, and a change is the plain save of its kind.
+void ChangeUnshared(EventStore& store, EventKind kind, const ChangeFunction& change) {
+  KindChange handle(store, kind);
+  change(handle);
+  LogState(store).pending.clear();
+  if (!handle.changed()) return;
+  // What a record pushed out of a full list goes to the archive first, then the save.
+  AppendArchiveLines(store, handle.dropped());
+  SaveKind(store, kind);
+}
+
 void ChangeKind(EventStore& store, EventKind kind, const ChangeFunction& change) {
+  if (!store.files().Shared()) return ChangeUnshared(store, kind, change);
   std::unique_ptr<FileLock> lock;
   const std::optional<FileError> failure = LockAndCatchUp(store, lock, {kind});
   KindChange handle(store, kind);
@@ -150,23 +170,33 @@ FeedEndUndo EndFeedThroughChangePath(EventStore& store, BreastSide side) {
 }
 
 void ClearAllThroughChangePath(EventStore& store) {
+  if (!store.files().Shared()) return ClearAllData(store);
   EventLogState& st = LogState(store);
   // The clear removes what this program had read; what it still had to append goes with it.
   st.pending.clear();
   Event clear;
   clear.op = EventOp::kClear;
   for (const auto& [device, seq] : st.shown) clear.covers.emplace_back(device, seq);
-  st.pending.push_back(PendingEvent{std::move(clear), 0, 0});
+  st.pending.push_back(PendingEvent{std::move(clear), EventKind::kFeed, 0, 0});
   store.ResetStore();
-  std::unique_ptr<FileLock> lock;
-  if (std::optional<FileError> failure = LockAndCatchUp(store, lock, {})) throw *failure;
-  Commit(store, {kAllKinds.begin(), kAllKinds.end()});
+  const std::vector<EventKind> all(kAllKinds.begin(), kAllKinds.end());
+  const std::unique_ptr<FileLock> lock = TakeLock(store, LockMode::kExclusive);
+  // A journal that an earlier version left would bring old entries back once the files were
+  // erased; it goes first, without being applied, even when it could not be applied at all.
+  DiscardSaveJournal(store);
+  // Kinds of a folder from before are imported first, so the clear covers what memory showed.
+  CatchUp(store, all);
+  Commit(store, all);
 }
 
 void LoadStore(EventStore& store, ArchiveContents* archive) {
   store.ResetStore();
   const std::unique_ptr<FileLock> lock = TakeReadingLock(store);
-  LoadView(store);
+  if (store.files().Shared()) {
+    LoadView(store);
+  } else {
+    LoadAll(store);
+  }
   if (archive != nullptr) *archive = ReadArchive(store);
 }
 
@@ -187,6 +217,7 @@ bool ChangedByAnotherProgram(const EventStore& store) {
 }
 
 FeedEndUndo BeginFeedEnd(EventStore& store) {
+  if (!store.files().Shared()) return MeasureFeedEnd(store);
   std::unique_ptr<FileLock> lock;
   // On a failure the end of feed goes on from memory; ChangeKind meets it again and reports it.
   LockAndCatchUp(store, lock, {EventKind::kFeed});

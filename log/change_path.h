@@ -18,6 +18,7 @@
 
 #include <functional>
 
+#include "log/archive.h"
 #include "log/event_line.h"
 #include "log/event_store.h"
 #include "log/store_actions.h"
@@ -39,6 +40,8 @@ class KindChange {
   EventKind kind() const { return kind_; }
   // Whether an operation below changed memory.
   bool changed() const { return changed_; }
+  // The entries that records pushed out of a full list, in the order they fell out.
+  const std::vector<KindEntry>& dropped() const { return dropped_; }
 
   // A new entry at index 0 with the current time (EventStore::RecordNow).
   void Record();
@@ -60,6 +63,7 @@ class KindChange {
   EventStore& store_;
   EventKind kind_;
   bool changed_ = false;
+  std::vector<KindEntry> dropped_;
 };
 
 using ChangeFunction = std::function<void(KindChange&)>;

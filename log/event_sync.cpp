@@ -178,10 +178,20 @@ bool AppendPending(EventStore& store, EventLogState& st, const PendingEvent& pen
   return true;
 }
 
-void AppendAllPending(EventStore& store, EventLogState& st) {
-  while (!st.pending.empty()) {
-    AppendPending(store, st, st.pending.front());
-    st.pending.erase(st.pending.begin());
+bool Contains(const std::vector<EventKind>& kinds, EventKind kind) {
+  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+// Appends, in order, the pending events of `kinds` and every pending clear; the others wait for
+// a change of their kind.
+void AppendPendingOf(EventStore& store, EventLogState& st, const std::vector<EventKind>& kinds) {
+  for (auto it = st.pending.begin(); it != st.pending.end();) {
+    if (it->event.op != EventOp::kClear && !Contains(kinds, it->kind)) {
+      ++it;
+      continue;
+    }
+    AppendPending(store, st, *it);
+    it = st.pending.erase(it);
   }
 }
 
@@ -196,6 +206,8 @@ bool MadeByPending(const EventLogState& st, EntryId handle) {
 // The view's list of `kind` in memory, keeping the handles of entries memory already shows.
 // Memory that already holds the view is left as it is.
 void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind) {
+  // A kind of a folder from before that no change imported yet: memory shows its files.
+  if (!st.view.EverMade(kind) && CountOf(store, kind) > 0) return;
   const std::deque<ViewEntry>& live = st.view.Live(kind);
   const int n = std::min<int>(static_cast<int>(live.size()), kStoreCapacity);
   const int count = CountOf(store, kind);
@@ -231,33 +243,30 @@ void AllMemoryFromView(EventStore& store, EventLogState& st) {
   st.memoryBehind = false;
 }
 
-// A folder from before (five files, no events): its entries as read, with old: ids.
-void ImportFolder(EventStore& store, EventLogState& st) {
-  // A save of an earlier version that was cut: its journal is the truth for its kind.
-  RecoverSaveJournal(store);
-  for (EventKind kind : kAllKinds) {
-    const KindList list = FreshKind(store, kind).List();
-    const int n = static_cast<int>(list.size());
-    std::map<Timestamp, std::uint32_t> seen;
-    for (int pos = 0; pos < n; ++pos) {
-      const StoredEntry& entry = list[static_cast<std::size_t>(n - 1 - pos)];
-      Event import;
-      import.op = EventOp::kImport;
-      import.kind = kind;
-      import.seconds = entry.time;
-      import.pos = pos;
-      import.target = OldRef(kind, entry.time, seen[entry.time]++);
-      AppendEvent(store, st, import);
-      if (kind == EventKind::kFeed && (entry.duration != 0 || entry.breast != kBreastBoth)) {
-        Event end;
-        end.op = EventOp::kEnd;
-        end.target = import.target;
-        end.duration = entry.duration;
-        end.breast = entry.breast;
-        AppendEvent(store, st, end);
-      }
+// A kind of a folder from before (files, no events of it): its entries as read, with old: ids.
+void ImportKind(EventStore& store, EventLogState& st, EventKind kind) {
+  const KindList list = FreshKind(store, kind).List();
+  const int n = static_cast<int>(list.size());
+  std::map<Timestamp, std::uint32_t> seen;
+  for (int pos = 0; pos < n; ++pos) {
+    const StoredEntry& entry = list[static_cast<std::size_t>(n - 1 - pos)];
+    Event import;
+    import.op = EventOp::kImport;
+    import.kind = kind;
+    import.seconds = entry.time;
+    import.pos = pos;
+    import.target = OldRef(kind, entry.time, seen[entry.time]++);
+    AppendEvent(store, st, import);
+    if (kind == EventKind::kFeed && (entry.duration != 0 || entry.breast != kBreastBoth)) {
+      Event end;
+      end.op = EventOp::kEnd;
+      end.target = import.target;
+      end.duration = entry.duration;
+      end.breast = entry.breast;
+      AppendEvent(store, st, end);
     }
   }
+  if (n == 0) return;
   // Memory showed these entries: a clear of this program's covers them.
   for (PendingEvent& pending : st.pending) {
     if (pending.event.op == EventOp::kClear) {
@@ -309,19 +318,8 @@ void TakeInFileChange(EventStore& store, EventLogState& st, EventKind kind, cons
   st.memoryBehind = true;
 }
 
-ViewRecord RecordOfView(const EventStore& store, const EventLogState& st) {
-  ViewRecord record;
-  record.device = st.device;
-  record.newest = st.view.Newest();
-  for (EventKind kind : kAllKinds) {
-    record.counts[static_cast<int>(kind)] = CountOf(store, kind);
-    record.hashes[static_cast<int>(kind)] = KindFilesHash(store, kind);
-  }
-  return record;
-}
-
-// The archive as the view has it: the lines of the entries archived since the record's count
-// appended, after cutting back what a cut save of ours may have appended beyond the record.
+// The archive as the view has it: the lines of the entries archived since `before` appended,
+// after cutting back what a cut save of ours may have appended beyond it.
 void CatchUpArchive(EventStore& store, EventLogState& st, ViewRecord& record,
                     const std::optional<ViewRecord>& before) {
   const std::vector<ViewEntry>& archived = st.view.Archived();
@@ -338,23 +336,76 @@ void CatchUpArchive(EventStore& store, EventLogState& st, ViewRecord& record,
   record.archivedEntries = archived.size();
 }
 
-// The files behind the logs (a save of ours that was cut, or no tovikka.view): rebuilt in
-// place from the events, kind by kind where they differ, never diffed.
-void RebuildFiles(EventStore& store, EventLogState& st, const std::optional<ViewRecord>& record) {
-  AllMemoryFromView(store, st);
-  for (EventKind kind : kAllKinds) {
-    if (FreshKind(store, kind).Hash() != KindFilesHash(store, kind)) SaveKind(store, kind);
-  }
-  ViewRecord next = RecordOfView(store, st);
-  CatchUpArchive(store, st, next,
-                 record && record->device == st.device ? record : std::nullopt);
-  WriteViewRecord(store, next, record);
-  st.record = next;
+std::uint32_t Bit(EventKind kind) { return 1u << static_cast<int>(kind); }
+
+// tovikka.view of this computer, as the base of this change; nullopt when there is none.
+std::optional<ViewRecord> OwnRecord(const EventLogState& st) {
+  if (st.record && st.record->device == st.device) return st.record;
+  return std::nullopt;
 }
 
-// Whether tovikka.view says that the files show exactly the events of the logs.
-bool RecordFitsLogs(const EventLogState& st, const std::optional<ViewRecord>& record) {
-  return record && record->device == st.device && record->newest == st.view.Newest();
+// Whether `kind`'s files may lack events of the logs: a save of ours that was cut, or left for
+// later. They are rebuilt from the events then, never diffed.
+bool KindBehind(const EventLogState& st, const std::optional<ViewRecord>& base, EventKind kind) {
+  if (!base) return st.view.TouchesBeyond(kind, {});
+  return (base->kindsBehind & Bit(kind)) != 0 || st.view.TouchesBeyond(kind, base->newest);
+}
+
+// The record of a save of `saved` kinds on top of `base`.
+ViewRecord NextRecord(const EventStore& store, const EventLogState& st,
+                      const std::optional<ViewRecord>& base, const std::vector<EventKind>& saved) {
+  ViewRecord next = base ? *base : ViewRecord();
+  next.device = st.device;
+  next.newest = st.view.Newest();
+  for (EventKind kind : kAllKinds) {
+    const int k = static_cast<int>(kind);
+    if (Contains(saved, kind)) {
+      next.kindsBehind &= ~Bit(kind);
+      next.counts[k] = CountOf(store, kind);
+      next.hashes[k] = KindFilesHash(store, kind);
+    } else if (KindBehind(st, base, kind)) {
+      next.kindsBehind |= Bit(kind);
+    }
+  }
+  return next;
+}
+
+// `kind`'s files rebuilt in place from the events where they differ from the view: the very
+// bytes the cut save would have written, stale tails included.
+void RebuildKind(EventStore& store, EventLogState& st, EventKind kind) {
+  MemoryFromView(store, st, kind);
+  if (FreshKind(store, kind).Hash() != KindFilesHash(store, kind)) SaveKind(store, kind);
+}
+
+// Saves the view of `saved` kinds (all five files anew after a clear) and the archive, then the
+// record that vouches for them. `filesWritten`: the kinds' files hold their view already (they
+// were rebuilt), only the rest is saved.
+void SaveView(EventStore& store, EventLogState& st, std::vector<EventKind> saved,
+              bool filesWritten = false) {
+  const std::optional<ViewRecord> base = OwnRecord(st);
+  const bool cleared = st.clearUnsaved && !filesWritten;
+  if (cleared) saved.assign(kAllKinds.begin(), kAllKinds.end());
+  for (EventKind kind : saved) MemoryFromView(store, st, kind);
+  ViewRecord next;
+  if (cleared) {
+    // As the described Clear All: the five files deleted and written anew, so no cleared time
+    // stays in a stale tail, then the archive.
+    DiscardSaveJournal(store);
+    DeleteDataFiles(store);
+    for (EventKind kind : kAllKinds) SaveKind(store, kind);
+    DeleteArchive(store);
+    next = NextRecord(store, st, base, saved);
+    CatchUpArchive(store, st, next, ViewRecord());
+  } else {
+    if (!filesWritten) {
+      for (EventKind kind : saved) SaveKind(store, kind);
+    }
+    next = NextRecord(store, st, base, saved);
+    CatchUpArchive(store, st, next, base);
+  }
+  WriteViewRecord(store, next, st.record);
+  st.record = next;
+  if (cleared) st.clearUnsaved = false;
 }
 
 }  // namespace
@@ -387,40 +438,44 @@ void CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
     PrepareOwnLog(store, st);
   }
   if (st.publishedBehind || !wasBuilt) Republish(store, st);
-  if (st.view.Empty()) {
-    ImportFolder(store, st);
-    // The files are the view of the import as read: nothing to rewrite.
-    AllMemoryFromView(store, st);
-    ViewRecord record = RecordOfView(store, st);
-    CatchUpArchive(store, st, record, std::nullopt);
-    WriteViewRecord(store, record, st.record);
-    st.record = record;
-  }
   // Another program of this computer that appended may have saved a view since.
   if (!wasBuilt || !st.record || st.logBytes[st.device] != ownBefore) {
     st.record = ReadViewRecord(store);
   }
-  if (!RecordFitsLogs(st, st.record)) {
-    RebuildFiles(store, st, st.record);
-  } else {
-    for (EventKind kind : kinds) {
+  // A save of an earlier version that was cut: its journal is the truth for its kind.
+  if (st.view.Empty()) RecoverSaveJournal(store);
+  for (EventKind kind : kinds) {
+    if (!st.view.EverMade(kind)) ImportKind(store, st, kind);
+  }
+  const std::optional<ViewRecord> base = OwnRecord(st);
+  std::vector<EventKind> rebuilt;
+  for (EventKind kind : kAllKinds) {
+    if (KindBehind(st, base, kind)) {
+      try {
+        RebuildKind(store, st, kind);
+        rebuilt.push_back(kind);
+      } catch (const FileError&) {
+        // Left behind for its own next change, which reports it; this change goes on.
+        if (Contains(kinds, kind)) throw;
+      }
+    } else if (base && Contains(kinds, kind)) {
       const FreshKind fresh(store, kind);
-      if (fresh.Hash() != st.record->hashes[static_cast<int>(kind)]) {
+      if (fresh.Hash() != base->hashes[static_cast<int>(kind)]) {
         TakeInFileChange(store, st, kind, fresh.List());
       }
     }
   }
-  AppendAllPending(store, st);
+  if (!rebuilt.empty()) SaveView(store, st, rebuilt, true);
+  AppendPendingOf(store, st, kinds);
   if (st.memoryBehind) AllMemoryFromView(store, st);
   st.shown = st.view.Newest();
 }
 
 void Commit(EventStore& store, const std::vector<EventKind>& kinds) {
   EventLogState& st = LogState(store);
-  AppendAllPending(store, st);
-  const bool cleared = st.clearUnsaved;
-  std::vector<EventKind> saved = cleared ? std::vector<EventKind>(kAllKinds.begin(), kAllKinds.end())
-                                         : kinds;
+  AppendPendingOf(store, st, kinds);
+  std::vector<EventKind> saved = kinds;
+  if (st.clearUnsaved) saved.assign(kAllKinds.begin(), kAllKinds.end());
   for (EventKind kind : saved) {
     // A full list pushes its oldest entries out, into the archive, in the same change.
     while (st.view.Live(kind).size() > static_cast<std::size_t>(kStoreCapacity)) {
@@ -430,32 +485,8 @@ void Commit(EventStore& store, const std::vector<EventKind>& kinds) {
       AppendEvent(store, st, archive);
     }
   }
-  for (EventKind kind : saved) MemoryFromView(store, st, kind);
   if (st.memoryBehind) AllMemoryFromView(store, st);
-  const std::optional<ViewRecord> before = st.record;
-  ViewRecord next = before ? *before : RecordOfView(store, st);
-  next.device = st.device;
-  next.newest = st.view.Newest();
-  if (cleared) {
-    // As the described Clear All: the five files deleted and written anew, so no cleared time
-    // stays in a stale tail, then the archive.
-    DiscardSaveJournal(store);
-    DeleteDataFiles(store);
-    for (EventKind kind : kAllKinds) SaveKind(store, kind);
-    DeleteArchive(store);
-    ViewRecord empty;
-    CatchUpArchive(store, st, next, empty);
-    st.clearUnsaved = false;
-  } else {
-    for (EventKind kind : saved) SaveKind(store, kind);
-    CatchUpArchive(store, st, next, before);
-  }
-  for (EventKind kind : saved) {
-    next.counts[static_cast<int>(kind)] = CountOf(store, kind);
-    next.hashes[static_cast<int>(kind)] = KindFilesHash(store, kind);
-  }
-  WriteViewRecord(store, next, before);
-  st.record = next;
+  SaveView(store, st, saved);
   st.shown = st.view.Newest();
 }
 
@@ -480,7 +511,7 @@ void LoadView(EventStore& store) {
   }
   if (newest.empty()) return;  // a folder from before: the files are all there is
   const std::optional<ViewRecord> record = ReadViewRecord(store);
-  if (record && record->newest == newest) {
+  if (record && record->newest == newest && record->kindsBehind == 0) {
     // The files show the events, or another program's change of them, which the next change
     // takes in: either way they are what the described load reads.
     st.record = record;

@@ -23,6 +23,9 @@ namespace tovikka {
 // handles in memory (EntryId): a record's entry gets its DEVICE:SEQ only at the append.
 struct PendingEvent {
   Event event;  // without its device, SEQ and H
+  // The kind whose list it changes: it is appended by a change of that kind (a clear by any
+  // change), whose save then shows it, so no kind's files ever lag behind an event silently.
+  EventKind kind = EventKind::kPee;
   EntryId made = 0;    // record: the new entry; end: the end line (Undo names it)
   EntryId target = 0;  // end, delete: the entry or end line it names
 };

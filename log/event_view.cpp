@@ -16,6 +16,7 @@ void EventView::Apply(const Event& event) {
   std::uint64_t& newest = newest_[event.device];
   newest = std::max(newest, event.seq);
   largestH_ = std::max(largestH_, event.h);
+  NoteTouched(event);
   switch (event.op) {
     case EventOp::kRecord: {
       ViewEntry entry;
@@ -46,6 +47,49 @@ void EventView::Apply(const Event& event) {
   }
 }
 
+void EventView::NoteTouched(const Event& event) {
+  std::array<bool, 3> touches{};
+  switch (event.op) {
+    case EventOp::kRecord:
+    case EventOp::kImport:
+      touches[Index(event.kind)] = true;
+      everMade_[Index(event.kind)] = true;
+      break;
+    case EventOp::kEnd:
+      touches[Index(EventKind::kFeed)] = true;
+      break;
+    case EventOp::kDelete:
+    case EventOp::kArchive: {
+      const auto made = made_.find(event.target);
+      if (made != made_.end()) {
+        touches[Index(made->second.kind)] = true;
+      } else if (endOf_.count(event.target) != 0) {
+        touches[Index(EventKind::kFeed)] = true;
+      } else {
+        touches.fill(true);  // an entry whose record is not read yet
+      }
+      break;
+    }
+    case EventOp::kClear:
+      touches.fill(true);
+      break;
+  }
+  for (int k = 0; k < 3; ++k) {
+    if (!touches[k]) continue;
+    std::uint64_t& seq = touched_[k][event.device];
+    seq = std::max(seq, event.seq);
+  }
+}
+
+bool EventView::TouchesBeyond(EventKind kind,
+                              const std::map<std::uint64_t, std::uint64_t>& newest) const {
+  for (const auto& [device, seq] : touched_[Index(kind)]) {
+    const auto it = newest.find(device);
+    if (it == newest.end() || seq > it->second) return true;
+  }
+  return false;
+}
+
 void EventView::ApplyMade(const ViewEntry& entry) {
   auto [it, added] = made_.try_emplace(entry.id, entry);
   if (!added) {
@@ -64,10 +108,6 @@ bool EventView::Covered(const EventRef& madeBy) const {
     if (it != covers.end() && madeBy.seq <= it->second) return true;
   }
   return false;
-}
-
-bool EventView::Removed(const ViewEntry& entry) const {
-  return deleted_.count(entry.id) != 0 || Covered(entry.madeBy);
 }
 
 void EventView::ShowEnd(ViewEntry& feed) const {
@@ -145,6 +185,7 @@ void EventView::RefreshEnd(const EventRef& feed) {
 
 void EventView::ApplyEnd(const Event& event) {
   ends_[event.target].push_back(EndLine{event.Ref(), event.h, event.duration, event.breast});
+  endOf_[event.Ref()] = event.target;
   RefreshEnd(event.target);
 }
 
@@ -157,11 +198,8 @@ void EventView::ApplyDelete(const EventRef& target) {
     return;
   }
   // Not an entry: an end line, whose feed now shows the end before it.
-  for (auto& [feed, lines] : ends_) {
-    for (const EndLine& line : lines) {
-      if (line.ref == target) return RefreshEnd(feed);
-    }
-  }
+  const auto end = endOf_.find(target);
+  if (end != endOf_.end()) RefreshEnd(end->second);
 }
 
 void EventView::ApplyArchive(const Event& event) {

@@ -58,6 +58,11 @@ class EventView {
   int IndexOf(EventKind kind, const EventRef& id) const;
   // The end line that feed `id` shows, if any.
   std::optional<EventRef> ShownEnd(const EventRef& id) const;
+  // Whether an event ever made an entry of `kind` (a record or an import).
+  bool EverMade(EventKind kind) const { return everMade_[Index(kind)]; }
+  // Whether an event that touches `kind`'s list lies beyond `newest` (DEVICE -> SEQ): the
+  // kind's files, saved when the logs held `newest`, do not show it.
+  bool TouchesBeyond(EventKind kind, const std::map<std::uint64_t, std::uint64_t>& newest) const;
 
  private:
   struct EndLine {
@@ -78,11 +83,11 @@ class EventView {
   void ApplyArchive(const Event& event);
   void ApplyClear(const Event& event);
   bool Covered(const EventRef& madeBy) const;
-  bool Removed(const ViewEntry& entry) const;
   // Places a made entry where it now belongs: live, archived or nowhere.
   void Place(const ViewEntry& entry);
   void Unplace(const EventRef& id, EventKind kind);
   void ShowEnd(ViewEntry& feed) const;
+  void NoteTouched(const Event& event);
   void RefreshEnd(const EventRef& feed);
   ViewEntry* FindLive(EventKind kind, const EventRef& id);
 
@@ -91,10 +96,13 @@ class EventView {
   std::unordered_set<EventRef, EventRefHash> deleted_;
   std::unordered_map<EventRef, Archiving, EventRefHash> archiving_;
   std::unordered_map<EventRef, std::vector<EndLine>, EventRefHash> ends_;
+  std::unordered_map<EventRef, EventRef, EventRefHash> endOf_;  // end line -> its feed
   std::vector<std::map<std::uint64_t, std::uint64_t>> clears_;
   std::array<std::deque<ViewEntry>, 3> live_;
   std::vector<ViewEntry> archived_;
   std::map<std::uint64_t, std::uint64_t> newest_;
+  std::array<std::map<std::uint64_t, std::uint64_t>, 3> touched_;
+  std::array<bool, 3> everMade_{};
   std::int64_t largestH_ = 0;
 };
 

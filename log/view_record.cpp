@@ -59,6 +59,7 @@ std::array<unsigned char, kViewSlotBytes> EncodeSlot(const ViewRecord& record) {
   w.U32(kVersion);
   w.U64(record.generation);
   w.U64(record.device);
+  w.U32(record.kindsBehind);
   w.U32(static_cast<std::uint32_t>(record.newest.size()));
   for (const auto& [device, seq] : record.newest) {
     w.U64(device);
@@ -82,6 +83,7 @@ std::optional<ViewRecord> DecodeSlot(const unsigned char* slot) {
   if (r.U32() != kVersion) return std::nullopt;
   record.generation = r.U64();
   record.device = r.U64();
+  record.kindsBehind = r.U32();
   const std::uint32_t logs = r.U32();
   if (logs > kViewMaxLogs) return std::nullopt;
   for (std::uint32_t i = 0; i < logs; ++i) {

@@ -14,7 +14,7 @@
 //
 // Layout: two slots of kViewSlotBytes, written in turn, so a save cut in the middle of one
 // leaves the other. A slot, all numbers little-endian:
-//   "TVKV", version (u32), generation (u64), DEVICE (u64), log count (u32),
+//   "TVKV", version (u32), generation (u64), DEVICE (u64), kinds behind (u32), log count (u32),
 //   per log DEVICE and newest SEQ (u64, u64) for at most kViewMaxLogs logs,
 //   per kind its count (u32) and hash (u64), archive bytes (u64), archived entries (u64),
 //   CRC-32 of the bytes before it (u32).
@@ -38,7 +38,11 @@ inline constexpr std::size_t kViewMaxLogs = 24;
 struct ViewRecord {
   std::uint64_t generation = 0;
   std::uint64_t device = 0;
-  std::map<std::uint64_t, std::uint64_t> newest;  // DEVICE -> SEQ
+  // The newest SEQ of each log (DEVICE -> SEQ) when the view was saved.
+  std::map<std::uint64_t, std::uint64_t> newest;
+  // Kinds (bit 1 << kind) whose files did not show every event of `newest` then: their save
+  // was left for their next change (their files could not be written, say).
+  std::uint32_t kindsBehind = 0;
   std::array<std::int32_t, 3> counts{};
   std::array<std::uint64_t, 3> hashes{};
   std::uint64_t archiveBytes = 0;

@@ -139,9 +139,8 @@ TEST(ChangePathTest, AFailedSaveNeverWritesOverAnotherProgramsRecord) {
   EXPECT_EQ(values[5], 100);
 }
 
-// A record keeps no copy of the list it changed: the list before it is memory without the new
-// entry, and on a full list with the entry that the record pushed out. A save that fails before
-// the files change must merge against exactly that list at the next tap.
+// A record on a full list whose save fails is in the log with the entry it pushed out: the next
+// program rebuilds the files from the log before its own record, and nothing is lost or doubled.
 TEST(ChangePathTest, ARecordOnAFullListWhoseSaveFailedMergesWithAnotherProgramsRecord) {
   ScopedFakeClock clock(1'700'000'000);
   WindowBesideCli w;
@@ -150,10 +149,10 @@ TEST(ChangePathTest, ARecordOnAFullListWhoseSaveFailedMergesWithAnotherProgramsR
   PutValues(w.folder.HostFile(kPeeTimesFile), older);
   w.screen = std::make_unique<Screen>(w.files);
   Screen& screen = *w.screen;
-  w.files.FailStep(FileOperation::kWrite, 1, ENOSPC, "tovikka.journal");
+  w.files.FailStep(FileOperation::kWrite, 1, ENOSPC, kPeeTimesFile);
   screen.frame.ClickButton(IDC_PEE);
   ASSERT_EQ(screen.windows.messages().size(), 1u);
-  EXPECT_EQ(w.Pees(), older) << "the journal failed: no data file changed";
+  EXPECT_EQ(w.Pees(), older) << "the first write failed: no data file changed";
 
   w.Cli({"record", "pee"});
   const std::int32_t cliPee = w.Pees()[1];
@@ -190,9 +189,9 @@ TEST(ChangePathTest, AFailedClearAllNeverErasesWhatAnotherProgramRecordedAfterIt
   EXPECT_TRUE(values[1] == cliPee || values[2] == cliPee);
 }
 
-// A journal that cannot be written (a full disk) used to let the save go on without it, and a
-// write that then failed halfway shifted every duration and breast against its feed.
-TEST(ChangePathTest, ASaveWhoseJournalCannotBeWrittenTouchesNoDataFile) {
+// A change whose event cannot be appended (a full disk) touches no data file, so no duration or
+// breast is ever shifted against its feed.
+TEST(ChangePathTest, AChangeWhoseEventCannotBeAppendedTouchesNoDataFile) {
   TempDataFolder folder;
   auto posix = folder.NewFiles();
   FaultFileSystem files(*posix);
@@ -205,7 +204,7 @@ TEST(ChangePathTest, ASaveWhoseJournalCannotBeWrittenTouchesNoDataFile) {
   const std::string feeds = ReadAll(folder.HostFile(kFeedTimesFile));
   const std::string durations = ReadAll(folder.HostFile(kFeedDurationsFile));
   const std::string breasts = ReadAll(folder.HostFile(kFeedBreastsFile));
-  files.FailStep(FileOperation::kWrite, 1, ENOSPC, kSaveJournalFile);
+  files.FailStep(FileOperation::kWrite, 1, ENOSPC, ".tsv");  // this computer's log
   EXPECT_THROW(RecordThroughChangePath(*store, EventKind::kFeed), FileError);
   EXPECT_EQ(ReadAll(folder.HostFile(kFeedTimesFile)), feeds);
   EXPECT_EQ(ReadAll(folder.HostFile(kFeedDurationsFile)), durations);

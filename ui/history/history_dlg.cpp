@@ -117,7 +117,11 @@ void CHistoryDlg::OnDelete() {
   const EntryId selected = ListOf(store, *kind).ids[index];
   bool gone = false;
   try {
-    ChangeKind(store, *kind, [&](KindChange& change) { gone = !change.Remove(selected); });
+    ChangeKind(store, *kind, [&](KindChange& change) {
+      const EventListRef now = ListOf(store, *kind);
+      if (index < now.count && now.ids[index] == selected) return change.RemoveAt(index);
+      gone = !change.Remove(selected);
+    });
   } catch (...) {
     // The removal changed memory before the save failed: the rows must show what the store now
     // holds, or the next deletion would take the entry below the one it shows. The failure
