@@ -85,7 +85,7 @@ TEST_F(CliLongRecordTest, The2001stPeeGoesToTheArchiveAndTheFilesStayAsTheyWere)
 
 TEST_F(CliLongRecordTest, HistoryAllReadsTheArchiveAndSaysHowManyLinesItSkipped) {
   // 9 Mar 2004 08:30 UTC and back, a minute apart; the archive holds two older pees, a feed, a
-  // crash's copy of the list's oldest pee and three damaged lines, the last one torn.
+  // pee of the same second as the list's oldest and three damaged lines, the last one torn.
   const std::int32_t newest = 1078821000;
   const std::int32_t oldest = newest - 60 * 1999;
   WriteData(DataFiles{"", "", "", FullList(newest), ""});
@@ -97,7 +97,7 @@ TEST_F(CliLongRecordTest, HistoryAllReadsTheArchiveAndSaysHowManyLinesItSkipped)
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err,
             "tovikka-cli: skipped 3 damaged lines of the archive " + archive().string() + "\n");
-  // The crash's copy looks like a pee of the same second and is shown as one.
+  // The twin of the list's oldest pee is shown as a pee of the same second.
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 2003u);
   EXPECT_EQ(lines[1999], "Pee at 23:11 Mar 7, 2004; time past from the last pee is: 0h 00m");
@@ -107,13 +107,14 @@ TEST_F(CliLongRecordTest, HistoryAllReadsTheArchiveAndSaysHowManyLinesItSkipped)
   // Without --all the archive is not read, so nothing is said about it.
   EXPECT_EQ(RunOnData({"history", "pee"}).err, "");
 
-  // The next drop is the crash's copy again and is not archived twice; the one after it is a
-  // new line of its own after the torn one.
+  // The next drop is archived although the archive's last pee has its value: two entries of
+  // one second are both kept. It goes on a line of its own after the torn one.
   const std::string before = ReadFile(archive());
   ASSERT_EQ(RunOnData({"record", "pee"}).status, 0);
-  EXPECT_EQ(ReadFile(archive()), before);
+  const std::string once = before + "\npee\t" + std::to_string(oldest) + "\t\t\n";
+  EXPECT_EQ(ReadFile(archive()), once);
   ASSERT_EQ(RunOnData({"record", "pee"}).status, 0);
-  EXPECT_EQ(ReadFile(archive()), before + "\npee\t" + std::to_string(oldest + 60) + "\t\t\n");
+  EXPECT_EQ(ReadFile(archive()), once + "pee\t" + std::to_string(oldest + 60) + "\t\t\n");
 }
 
 TEST_F(CliLongRecordTest, AHundredMegabyteArchiveOfGarbageIsReadInBoundedMemory) {

@@ -137,18 +137,25 @@ void Republish(EventStore& store, EventLogState& st) {
   st.publishedBehind = false;
 }
 
-// Appends one event to the own log and takes it into the view. `h` < 0: the hybrid clock.
-Event AppendEvent(EventStore& store, EventLogState& st, Event event, std::int64_t h = -1) {
-  event.device = st.device;
-  event.seq = NewestOf(st, st.device) + 1;
-  event.h = h >= 0 ? h : std::max<std::int64_t>(std::int64_t{CurrentTime()} * 1000,
-                                                 st.view.LargestH() + 1);
-  const std::string line = EncodeEventLine(event);
+// Appends events to the own log in one write and takes them into the view. An H below 0 is
+// given by the hybrid clock.
+void AppendEvents(EventStore& store, EventLogState& st, std::vector<Event>& events) {
+  if (events.empty()) return;
+  std::string line;
+  std::uint64_t seq = NewestOf(st, st.device);
+  std::int64_t h = st.view.LargestH();
+  for (Event& event : events) {
+    event.device = st.device;
+    event.seq = ++seq;
+    if (event.h < 0) event.h = std::max<std::int64_t>(std::int64_t{CurrentTime()} * 1000, h + 1);
+    h = std::max(h, event.h);
+    line += EncodeEventLine(event);
+  }
   auto file = store.files().OpenAppend(SeenPath(store, st.device), FileAccess::kWrite);
   file->Append(line.data(), line.size());
   file->Close();
   st.logBytes[st.device] += line.size();
-  st.view.Apply(event);
+  for (const Event& event : events) st.view.Apply(event);
   if (!st.publishedBehind) {
     try {
       store.files().MakeFolder(store.dataFolder + kPublishedFolder);
@@ -160,7 +167,14 @@ Event AppendEvent(EventStore& store, EventLogState& st, Event event, std::int64_
       st.publishedBehind = true;  // republished from seen/ at the next change
     }
   }
-  return event;
+}
+
+// Appends one event. `h` < 0: the hybrid clock.
+Event AppendEvent(EventStore& store, EventLogState& st, Event event, std::int64_t h = -1) {
+  event.h = h;
+  std::vector<Event> one{std::move(event)};
+  AppendEvents(store, st, one);
+  return one.front();
 }
 
 // Appends a pending event; false when the entry it names is not in the log (never was, or a
@@ -206,8 +220,8 @@ bool MadeByPending(const EventLogState& st, EntryId handle) {
 // The view's list of `kind` in memory, keeping the handles of entries memory already shows.
 // Memory that already holds the view is left as it is.
 void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind) {
-  // A kind of a folder from before that no change imported yet: memory shows its files.
-  if (!st.view.EverMade(kind) && CountOf(store, kind) > 0) return;
+  // A kind of a folder from before that no change imported whole yet: memory shows its files.
+  if ((!st.view.EverMade(kind) || st.view.ImportCut(kind)) && CountOf(store, kind) > 0) return;
   const std::deque<ViewEntry>& live = st.view.Live(kind);
   const int n = std::min<int>(static_cast<int>(live.size()), kStoreCapacity);
   const int count = CountOf(store, kind);
@@ -243,30 +257,44 @@ void AllMemoryFromView(EventStore& store, EventLogState& st) {
   st.memoryBehind = false;
 }
 
-// A kind of a folder from before (files, no events of it): its entries as read, with old: ids.
+// A kind of a folder from before (files, no events of it): its entries as read, with old: ids,
+// in one append. The lines go newest first, each feed's end before its import line, so an
+// import that a kill cut is told by its missing entry of POS 0 and done again: the ids come
+// from the files, which the import leaves as they are, and an entry already there is skipped.
 void ImportKind(EventStore& store, EventLogState& st, EventKind kind) {
   const KindList list = FreshKind(store, kind).List();
   const int n = static_cast<int>(list.size());
   std::map<Timestamp, std::uint32_t> seen;
+  std::vector<EventRef> ids(static_cast<std::size_t>(n));
   for (int pos = 0; pos < n; ++pos) {
+    const Timestamp time = list[static_cast<std::size_t>(n - 1 - pos)].time;
+    ids[static_cast<std::size_t>(pos)] = OldRef(kind, time, seen[time]++);
+  }
+  std::vector<Event> lines;
+  for (int pos = n - 1; pos >= 0; --pos) {
     const StoredEntry& entry = list[static_cast<std::size_t>(n - 1 - pos)];
+    const EventRef id = ids[static_cast<std::size_t>(pos)];
+    if (st.view.Made(id)) continue;
+    if (kind == EventKind::kFeed && (entry.duration != 0 || entry.breast != kBreastBoth)) {
+      Event end;
+      end.op = EventOp::kEnd;
+      end.target = id;
+      end.duration = entry.duration;
+      end.breast = entry.breast;
+      end.h = -1;
+      lines.push_back(end);
+    }
     Event import;
     import.op = EventOp::kImport;
     import.kind = kind;
     import.seconds = entry.time;
     import.pos = pos;
-    import.target = OldRef(kind, entry.time, seen[entry.time]++);
-    AppendEvent(store, st, import);
-    if (kind == EventKind::kFeed && (entry.duration != 0 || entry.breast != kBreastBoth)) {
-      Event end;
-      end.op = EventOp::kEnd;
-      end.target = import.target;
-      end.duration = entry.duration;
-      end.breast = entry.breast;
-      AppendEvent(store, st, end);
-    }
+    import.target = id;
+    import.h = -1;
+    lines.push_back(import);
   }
-  if (n == 0) return;
+  AppendEvents(store, st, lines);
+  if (lines.empty()) return;
   // Memory showed these entries: a clear of this program's covers them.
   for (PendingEvent& pending : st.pending) {
     if (pending.event.op == EventOp::kClear) {
@@ -445,11 +473,13 @@ void CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
   // A save of an earlier version that was cut: its journal is the truth for its kind.
   if (st.view.Empty()) RecoverSaveJournal(store);
   for (EventKind kind : kinds) {
-    if (!st.view.EverMade(kind)) ImportKind(store, st, kind);
+    if (!st.view.EverMade(kind) || st.view.ImportCut(kind)) ImportKind(store, st, kind);
   }
   const std::optional<ViewRecord> base = OwnRecord(st);
   std::vector<EventKind> rebuilt;
   for (EventKind kind : kAllKinds) {
+    // A cut import of a kind that this change does not touch waits for that kind's change.
+    if (st.view.ImportCut(kind)) continue;
     if (KindBehind(st, base, kind)) {
       try {
         RebuildKind(store, st, kind);

@@ -27,6 +27,8 @@ void EventView::Apply(const Event& event) {
       return ApplyMade(entry);
     }
     case EventOp::kImport: {
+      importSeen_[Index(event.kind)] = true;
+      if (event.pos == 0) importWhole_[Index(event.kind)] = true;
       ViewEntry entry;
       entry.id = event.target;
       entry.madeBy = event.Ref();

@@ -60,6 +60,13 @@ class EventView {
   std::optional<EventRef> ShownEnd(const EventRef& id) const;
   // Whether an event ever made an entry of `kind` (a record or an import).
   bool EverMade(EventKind kind) const { return everMade_[Index(kind)]; }
+  // Whether the import of `kind`'s files from before was cut: its lines are written newest
+  // first, so an import is whole once its entry of POS 0 is there.
+  bool ImportCut(EventKind kind) const {
+    return importSeen_[Index(kind)] && !importWhole_[Index(kind)];
+  }
+  // Whether `id` is an entry that some event made.
+  bool Made(const EventRef& id) const { return made_.count(id) != 0; }
   // Whether an event that touches `kind`'s list lies beyond `newest` (DEVICE -> SEQ): the
   // kind's files, saved when the logs held `newest`, do not show it.
   bool TouchesBeyond(EventKind kind, const std::map<std::uint64_t, std::uint64_t>& newest) const;
@@ -103,6 +110,8 @@ class EventView {
   std::map<std::uint64_t, std::uint64_t> newest_;
   std::array<std::map<std::uint64_t, std::uint64_t>, 3> touched_;
   std::array<bool, 3> everMade_{};
+  std::array<bool, 3> importSeen_{};
+  std::array<bool, 3> importWhole_{};
   std::int64_t largestH_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,8 @@ TEST(CliFailureTest, EveryCommandInAMissingFolderExitsOneWithTheMessage) {
 }
 
 // A disk that takes no more bytes (the child may not write past offset 0 of any file): the
-// record's save fails at its first write, the journal's, and says so; no data file is touched,
-// the files of the other kinds and the next load are unharmed, and no journal is left pending.
+// record fails at its first write, the append of its event to this computer's log, and says
+// so; no data file is touched, the files of the other kinds and the next load are unharmed.
 // (A data file linked to /dev/full no longer reaches the device: see hostile_folder_test.cpp.)
 TEST(CliFailureTest, AWriteThatFailsIsReportedAndTheOtherKindsStay) {
   TempDataFolder folder;
@@ -53,7 +54,10 @@ TEST(CliFailureTest, AWriteThatFailsIsReportedAndTheOtherKindsStay) {
   const CliRun run = RunCli(kCli, {"--data-dir", folder.path(), "record", "pee"}, full);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, Message("write", folder.HostFile(kSaveJournalFile), "File too large"));
+  std::ifstream device(folder.HostFile("tovikka.device"));
+  std::string id(16, '\0');
+  device.read(id.data(), 16);
+  EXPECT_EQ(run.err, Message("write", folder.HostFile(("seen/" + id + ".tsv").c_str()), "File too large"));
   EXPECT_FALSE(folder.JournalPending());
   EXPECT_EQ(std::filesystem::file_size(folder.HostFile(kPeeTimesFile)), 0u);
   const CliRun status = RunCli(kCli, {"--data-dir", folder.path(), "status"});

@@ -107,7 +107,7 @@ void WindowBesideTheCli(int failEvery) {
       files.ClearFaults();
       const int which = static_cast<int>(random() % 3);
       if (which == 2) {
-        files.FailStep(FileOperation::kDelete, 1, EBUSY, "tovikka.journal");
+        files.FailStep(FileOperation::kWrite, 1, EIO, ".tsv");  // the event's append
       } else {
         files.FailStep(FileOperation::kWrite, which == 0 ? 2 : 3, EIO);
       }
@@ -197,7 +197,12 @@ TEST(ConcurrencyTest, AnotherProgramsChangeInTheMiddleOfAWindowActionIsKept) {
          cliRecord();
          screen.frame.Invoke(ID_UNDO_LAST_ENTRY);
        },
-       1, 4, [](Screen& screen) { EXPECT_EQ(screen.view.lastAction, kLastActionNone); }},
+       // Undo takes back the tap's pee, not tovikka-cli's newer one.
+       1, 3,
+       [](Screen& screen) {
+         EXPECT_EQ(screen.view.lastAction, kLastActionNone);
+         EXPECT_GT(screen.store().peeTimes[0], 0);
+       }},
       {"a feed recorded while the breast dialog is open",
        [](Screen& screen, const std::function<void()>& cliFeed) {
          screen.windows.QueueModal({[&](Dialog&, FakeDialogWindow&) { cliFeed(); },
@@ -206,9 +211,10 @@ TEST(ConcurrencyTest, AnotherProgramsChangeInTheMiddleOfAWindowActionIsKept) {
        },
        2, 2,
        [](Screen& screen) {
-         // The end went to the newest feed the files hold, the one just recorded.
-         EXPECT_EQ(screen.store().feedBreasts[0], kBreastLeft);
-         EXPECT_EQ(screen.store().feedBreasts[1], kBreastBoth);
+         // The end went to the feed that was the newest when END was tapped; the one that
+         // tovikka-cli recorded meanwhile stays open.
+         EXPECT_EQ(screen.store().feedBreasts[0], kBreastBoth);
+         EXPECT_EQ(screen.store().feedBreasts[1], kBreastLeft);
        }},
   };
   for (const Case& c : cases) {

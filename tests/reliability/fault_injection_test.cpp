@@ -360,10 +360,6 @@ void CheckEveryStep(const Operation& operation, bool shared) {
     }
   }
 
-  std::size_t lastDataStep = 0;
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    if (steps[i].devicePath != kJournalPath) lastDataStep = i;
-  }
   for (std::size_t n = 1; n <= steps.size(); ++n) {
     const FileStep& failing = steps[n - 1];
     int occurrence = 0;
@@ -438,8 +434,10 @@ void CheckEveryStep(const Operation& operation, bool shared) {
           }
         }
       }
-      // On shared files, a later load finds every kind whole: as before or as meant.
-      if (shared) {
+      // On shared files, a later load finds every kind whole: as before or as meant. A save on
+      // its own is the plain rewrite in place: the change path's event log keeps a kind whole
+      // around it (tests/reliability/crash_consistency_test.cpp).
+      if (shared && !IsSave(operation)) {
         StampedMemory later(run.memory);
         auto loaded = LoadedStore(later);
         for (EventKind kind : kAllKinds) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "log/change_path.h"
 #include "log/data_files.h"
 #include "log/save_journal.h"
 
@@ -185,8 +186,7 @@ std::unique_ptr<EventStore> NewStore(FileSystem& files) {
 
 std::unique_ptr<EventStore> LoadedStore(FileSystem& files) {
   auto store = NewStore(files);
-  store->ResetStore();
-  LoadAll(*store);
+  LoadStore(*store);
   return store;
 }
 
