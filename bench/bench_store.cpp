@@ -1,6 +1,13 @@
 #include "bench/bench_store.h"
 
+#include <cstring>
+#include <filesystem>
+
+#include "log/change_path.h"
 #include "log/data_files.h"
+#include "log/event_log.h"
+#include "log/view_record.h"
+#include "sys/file_system.h"
 #include "sys/clock.h"
 
 namespace tovikka::bench {
@@ -24,6 +31,16 @@ void SaveAll(EventStore& store) {
   SaveFeeds(store);
   SavePees(store);
   SavePoops(store);
+  // The files become the folder's view as the programs keep it: its event logs start afresh
+  // with the files imported, so no change finds them changed by another program.
+  const std::string host = store.files().HostPath(store.dataFolder);
+  for (const char* name : {kSeenFolder, kPublishedFolder}) {
+    std::filesystem::remove_all(host + "/" + std::string(name, std::strlen(name) - 1));
+  }
+  std::filesystem::remove(host + "/" + kViewFile);
+  std::filesystem::remove(host + "/" + kDeviceFile);
+  LoadStore(store);
+  for (EventKind kind : kAllKinds) ChangeKind(store, kind, [](KindChange&) {});
 }
 
 }  // namespace tovikka::bench

@@ -17,7 +17,9 @@ DevicePaths DataFolderAt(const std::string& folder);
 // `count` entries of every kind, one every `spacing` seconds back from now.
 void Fill(EventStore& store, int count, Timestamp spacing = 2700);
 
-// Saves the three kinds, so the files hold what memory holds.
+// Saves the three kinds, so the files hold what memory holds, and makes them the folder's view:
+// the event logs start afresh with the files imported, as the first change of a folder from
+// before does, outside the timed part.
 void SaveAll(EventStore& store);
 
 // The fastest of three runs of `run`, in seconds, each after an untimed `before`. Another

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -32,8 +33,10 @@ extern char** environ;
 namespace tovikka::bench {
 namespace {
 
+std::string FileIn(const std::string& folder, const char* name) { return folder + "/" + name; }
+
 std::string FileIn(const TempFolder& folder, const char* name) {
-  return std::string(folder.path()) + "/" + name;
+  return FileIn(std::string(folder.path()), name);
 }
 
 // Open the same file, write the same number of bytes in place, close.
@@ -106,7 +109,7 @@ class BenchStore {
 void KeepAThousand(benchmark::State& state, EventStore& store) {
   state.PauseTiming();
   store.peeCount = 1000;
-  SavePees(store);
+  SaveAll(store);
   state.ResumeTiming();
 }
 
@@ -124,8 +127,68 @@ BENCHMARK_CAPTURE(RecordPee, unshared, false)
     ->UseRealTime();
 BENCHMARK(RecordPeeFloor)->Name("record_pee_without_journal/floor")->UseRealTime();
 
-void LoadAllFull(benchmark::State& state, bool shared) {
-  BenchStore bench(shared, kStoreCapacity);
+// A year of use: 2500 rounds of a feed with its end, a pee and a poop, through the change
+// path, so the lists are full and this computer's log holds about 11,500 lines.
+class YearFolder {
+ public:
+  YearFolder() : posix_(DataFolderAt(folder_.path())), store_(posix_) {
+    ChooseDataFolder(store_);
+    ScopedFakeClock clock(CurrentTime() - 2500 * 3 * 3600);
+    for (int round = 0; round < 2500; ++round) {
+      RecordThroughChangePath(store_, EventKind::kFeed);
+      clock.Advance(1200);
+      EndFeedThroughChangePath(store_, round % 3);
+      clock.Advance(1800);
+      RecordThroughChangePath(store_, EventKind::kPee);
+      clock.Advance(3600);
+      RecordThroughChangePath(store_, EventKind::kPoop);
+      clock.Advance(4200);
+    }
+  }
+  EventStore& store() { return store_; }
+  std::string path() const { return folder_.path(); }
+
+ private:
+  TempFolder folder_;
+  PosixFileSystem posix_;
+  EventStore store_;
+};
+
+void LoadAllFull(benchmark::State& state) {
+  YearFolder year;
+  EventStore& store = year.store();
+  for (auto _ : state) {
+    LoadStore(store);
+    benchmark::DoNotOptimize(store.poopTimes[kStoreCapacity - 1]);
+  }
+  if (store.feedCount != kStoreCapacity) state.SkipWithError("the lists are not full");
+}
+BENCHMARK(LoadAllFull)->Name("load_all_full/ours")->UseRealTime();
+
+// The same folder's five files and its log, read raw.
+void LoadAllFullFloor(benchmark::State& state) {
+  YearFolder year;
+  std::vector<std::string> paths;
+  for (const char* name : {kFeedTimesFile, kFeedDurationsFile, kFeedBreastsFile, kPeeTimesFile,
+                           kPoopTimesFile}) {
+    paths.push_back(FileIn(year.path(), name));
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(year.path() + "/seen")) {
+    paths.push_back(entry.path());
+  }
+  std::vector<char> bytes(1 << 20);
+  for (auto _ : state) {
+    for (const std::string& path : paths) {
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      benchmark::DoNotOptimize(::read(fd, bytes.data(), bytes.size()));
+      ::close(fd);
+    }
+  }
+}
+BENCHMARK(LoadAllFullFloor)->Name("load_all_full/floor")->UseRealTime();
+
+void LoadAllWithoutJournal(benchmark::State& state) {
+  BenchStore bench(false, kStoreCapacity);
   EventStore& store = bench.store();
   for (auto _ : state) {
     store.ResetStore();
@@ -133,10 +196,7 @@ void LoadAllFull(benchmark::State& state, bool shared) {
     benchmark::DoNotOptimize(store.poopTimes[kStoreCapacity - 1]);
   }
 }
-BENCHMARK_CAPTURE(LoadAllFull, shared, true)->Name("load_all_full/ours")->UseRealTime();
-BENCHMARK_CAPTURE(LoadAllFull, unshared, false)
-    ->Name("load_all_without_journal/ours")
-    ->UseRealTime();
+BENCHMARK(LoadAllWithoutJournal)->Name("load_all_without_journal/ours")->UseRealTime();
 
 // Read the five files' bytes raw.
 void LoadAllFloor(benchmark::State& state) {
@@ -159,8 +219,6 @@ void LoadAllFloor(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(LoadAllFloor)->Name("load_all_full/floor")->UseRealTime();
-
 BENCHMARK(LoadAllFloor)->Name("load_all_without_journal/floor")->UseRealTime();
 
 void IntervalSeries(benchmark::State& state) {
@@ -264,7 +322,7 @@ void RecordOnAFullList(benchmark::State& state, bool full) {
       // One short of full again, in memory and in the files alike.
       state.PauseTiming();
       store.peeCount = kStoreCapacity - 1;
-      SavePees(store);
+      SaveAll(store);
       state.ResumeTiming();
     }
   }

@@ -182,7 +182,7 @@ void TapOurs(benchmark::State& state) {
     if (store.peeCount >= kStoreCapacity) {
       state.PauseTiming();
       store.peeCount = 1000;
-      SavePees(store);
+      SaveAll(store);
       state.ResumeTiming();
     }
   }
@@ -208,7 +208,7 @@ void TapFloor(benchmark::State& state) {
     if (store.peeCount >= kStoreCapacity) {
       state.PauseTiming();
       store.peeCount = 1000;
-      SavePees(store);
+      SaveAll(store);
       state.ResumeTiming();
     }
   }

@@ -41,6 +41,19 @@ int IndexOfId(const EventStore& store, EventKind kind, EntryId id) {
   return -1;
 }
 
+// Closes this computer's log when a change ends, however it ends.
+struct OwnLogHold {
+  EventStore& store;
+  ~OwnLogHold() {
+    try {
+      ReleaseOwnLog(store);
+    } catch (const FileError&) {
+      // Only a close that failed: every append already reported its own outcome.
+      LogState(store).ownLog.reset();
+    }
+  }
+};
+
 // Steps 1 and 2. A failure is kept for the caller to throw once the change is in memory.
 std::optional<FileError> LockAndCatchUp(EventStore& store, std::unique_ptr<FileLock>& lock,
                                         const std::vector<EventKind>& kinds) {
@@ -143,6 +156,7 @@ void ChangeUnshared(EventStore& store, EventKind kind, const ChangeFunction& cha
 void ChangeKind(EventStore& store, EventKind kind, const ChangeFunction& change) {
   if (!store.files().Shared()) return ChangeUnshared(store, kind, change);
   std::unique_ptr<FileLock> lock;
+  const OwnLogHold hold{store};
   const std::optional<FileError> failure = LockAndCatchUp(store, lock, {kind});
   KindChange handle(store, kind);
   change(handle);
@@ -181,6 +195,7 @@ void ClearAllThroughChangePath(EventStore& store) {
   store.ResetStore();
   const std::vector<EventKind> all(kAllKinds.begin(), kAllKinds.end());
   const std::unique_ptr<FileLock> lock = TakeLock(store, LockMode::kExclusive);
+  const OwnLogHold hold{store};
   // A journal that an earlier version left would bring old entries back once the files were
   // erased; it goes first, without being applied, even when it could not be applied at all.
   DiscardSaveJournal(store);
@@ -218,10 +233,12 @@ bool ChangedByAnotherProgram(const EventStore& store) {
 
 FeedEndUndo BeginFeedEnd(EventStore& store) {
   if (!store.files().Shared()) return MeasureFeedEnd(store);
-  std::unique_ptr<FileLock> lock;
-  // On a failure the end of feed goes on from memory; ChangeKind meets it again and reports it.
-  LockAndCatchUp(store, lock, {EventKind::kFeed});
-  lock.reset();
+  {
+    std::unique_ptr<FileLock> lock;
+    const OwnLogHold hold{store};
+    // On a failure the end of feed goes on from memory; ChangeKind meets it again and reports it.
+    LockAndCatchUp(store, lock, {EventKind::kFeed});
+  }
   return MeasureFeedEnd(store);
 }
 

@@ -111,7 +111,13 @@ void ChooseDataFolder(EventStore& store) {
 // The in-place rewrite. A save that a kill cuts halfway leaves the kind torn on disk; the event
 // log holds the change, and the next change or load rebuilds the files from it
 // (log/event_sync.h).
-void SaveKind(EventStore& store, EventKind kind) { SaveKindInPlace(store, KindFileBytes(store, kind)); }
+std::uint64_t SaveKind(EventStore& store, EventKind kind) {
+  const std::vector<FileBytes> files = KindFileBytes(store, kind);
+  SaveKindInPlace(store, files);
+  std::uint64_t hash = kHash64Start;
+  for (const FileBytes& file : files) hash = Hash64(hash, file.bytes.data(), file.bytes.size());
+  return hash;
+}
 
 void SaveFeeds(EventStore& store) { SaveKind(store, EventKind::kFeed); }
 void SavePees(EventStore& store) { SaveKind(store, EventKind::kPee); }

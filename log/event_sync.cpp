@@ -22,9 +22,6 @@ std::string SeenPath(const EventStore& store, std::uint64_t device) {
   return store.dataFolder + kSeenFolder + LogFileName(device);
 }
 
-std::string PublishedPath(const EventStore& store, std::uint64_t device) {
-  return store.dataFolder + kPublishedFolder + LogFileName(device);
-}
 
 std::string HostName() {
   char name[HOST_NAME_MAX + 1] = {};
@@ -72,13 +69,17 @@ void ReadLogs(EventStore& store, EventLogState& st) {
   std::map<std::uint64_t, std::uint64_t> known = st.logBytes;
   known.try_emplace(st.device, 0);
   for (const auto& [device, bytes] : known) {
-    auto file = store.files().OpenAppend(SeenPath(store, device), FileAccess::kRead);
+    std::unique_ptr<AppendFile> other;
+    AppendFile* file = device == st.device ? st.ownLog.get() : nullptr;
+    if (file == nullptr) {
+      other = store.files().OpenAppend(SeenPath(store, device), FileAccess::kRead);
+      file = other.get();
+    }
     const std::uint64_t size = file == nullptr ? 0 : file->Size();
     if (size < bytes) return BuildFromLogs(store, st);
     if (size == bytes || file == nullptr) continue;
     // A log never read yet starts with its header.
     const LogChunk chunk = ReadLog(*file, bytes, device);
-    file->Close();
     ApplyAll(st, chunk.events);
     st.logBytes[device] = chunk.headerOk ? chunk.completeEnd : bytes;
   }
@@ -87,23 +88,38 @@ void ReadLogs(EventStore& store, EventLogState& st) {
 // The own log ready for an append: its header written when it is new, a torn tail cut back.
 // Returns false when the file there is no log of this format (a newer program's): this
 // computer then needs a new DEVICE.
-bool PrepareOwnLog(EventStore& store, EventLogState& st) {
-  store.files().MakeFolder(store.dataFolder + kSeenFolder);
-  auto file = store.files().OpenAppend(SeenPath(store, st.device), FileAccess::kWrite);
-  const std::uint64_t size = file->Size();
+bool PrepareOwnLog(EventLogState& st) {
+  AppendFile& file = *st.ownLog;
+  const std::uint64_t size = file.Size();
   std::uint64_t& bytes = st.logBytes[st.device];
   if (size == 0) {
     const std::string header = EncodeLogHeader(st.device, HostName());
-    file->Append(header.data(), header.size());
+    file.Append(header.data(), header.size());
     bytes = header.size();
   } else if (bytes == 0) {
-    file->Close();
     return false;
   } else if (size > bytes) {
-    file->Truncate(bytes);
+    file.Truncate(bytes);
   }
-  file->Close();
   return true;
+}
+
+// Opens a log for appending; its folder is made when it is missing.
+std::unique_ptr<AppendFile> OpenLogForAppend(EventStore& store, const char* folder,
+                                             std::uint64_t device) {
+  const std::string path = store.dataFolder + folder + LogFileName(device);
+  try {
+    return store.files().OpenAppend(path, FileAccess::kWrite);
+  } catch (const FileError& error) {
+    if (error.errorNumber() != ENOENT) throw;
+  }
+  store.files().MakeFolder(store.dataFolder + folder);
+  return store.files().OpenAppend(path, FileAccess::kWrite);
+}
+
+void OpenOwnLog(EventStore& store, EventLogState& st) {
+  st.ownLog.reset();
+  st.ownLog = OpenLogForAppend(store, kSeenFolder, st.device);
 }
 
 // A new DEVICE, for a folder whose own log cannot take appends.
@@ -111,6 +127,7 @@ void RenewDevice(EventStore& store, EventLogState& st) {
   store.files().Delete(DataFilePath(store, kDeviceFile));
   st.device = DeviceOfFolder(store);
   st.built = false;
+  OpenOwnLog(store, st);
   ReadLogs(store, st);
 }
 
@@ -118,8 +135,7 @@ void RenewDevice(EventStore& store, EventLogState& st) {
 // emptied the folder). A failure leaves it for the next change: seen/ holds the truth.
 void Republish(EventStore& store, EventLogState& st) {
   try {
-    store.files().MakeFolder(store.dataFolder + kPublishedFolder);
-    auto published = store.files().OpenAppend(PublishedPath(store, st.device), FileAccess::kWrite);
+    auto published = OpenLogForAppend(store, kPublishedFolder, st.device);
     auto seen = store.files().OpenAppend(SeenPath(store, st.device), FileAccess::kRead);
     const std::uint64_t have = published->Size();
     const std::uint64_t want = seen == nullptr ? 0 : seen->Size();
@@ -151,16 +167,13 @@ void AppendEvents(EventStore& store, EventLogState& st, std::vector<Event>& even
     h = std::max(h, event.h);
     line += EncodeEventLine(event);
   }
-  auto file = store.files().OpenAppend(SeenPath(store, st.device), FileAccess::kWrite);
-  file->Append(line.data(), line.size());
-  file->Close();
+  if (st.ownLog == nullptr) OpenOwnLog(store, st);
+  st.ownLog->Append(line.data(), line.size());
   st.logBytes[st.device] += line.size();
   for (const Event& event : events) st.view.Apply(event);
   if (!st.publishedBehind) {
     try {
-      store.files().MakeFolder(store.dataFolder + kPublishedFolder);
-      auto published =
-          store.files().OpenAppend(PublishedPath(store, st.device), FileAccess::kWrite);
+      auto published = OpenLogForAppend(store, kPublishedFolder, st.device);
       published->Append(line.data(), line.size());
       published->Close();
     } catch (const FileError&) {
@@ -186,9 +199,14 @@ bool AppendPending(EventStore& store, EventLogState& st, const PendingEvent& pen
     if (it == st.refOf.end()) return false;
     event.target = it->second;
   }
+  // Where the view decides what memory shows, memory is brought to it: the end before an undone
+  // one, the entries a clear did not cover.
+  const bool viewDecides = event.op == EventOp::kClear ||
+                           (event.op == EventOp::kDelete && !st.view.Made(event.target));
   const Event appended = AppendEvent(store, st, std::move(event));
   if (pending.made != 0) Bind(st, pending.made, appended.Ref());
   if (appended.op == EventOp::kClear) st.clearUnsaved = true;
+  if (viewDecides) st.memoryBehind = true;
   return true;
 }
 
@@ -198,7 +216,9 @@ bool Contains(const std::vector<EventKind>& kinds, EventKind kind) {
 
 // Appends, in order, the pending events of `kinds` and every pending clear; the others wait for
 // a change of their kind.
-void AppendPendingOf(EventStore& store, EventLogState& st, const std::vector<EventKind>& kinds) {
+// Returns whether it appended any.
+bool AppendPendingOf(EventStore& store, EventLogState& st, const std::vector<EventKind>& kinds) {
+  bool any = false;
   for (auto it = st.pending.begin(); it != st.pending.end();) {
     if (it->event.op != EventOp::kClear && !Contains(kinds, it->kind)) {
       ++it;
@@ -206,7 +226,9 @@ void AppendPendingOf(EventStore& store, EventLogState& st, const std::vector<Eve
     }
     AppendPending(store, st, *it);
     it = st.pending.erase(it);
+    any = true;
   }
+  return any;
 }
 
 // Whether `handle` is the entry of a record not appended yet.
@@ -219,9 +241,15 @@ bool MadeByPending(const EventLogState& st, EntryId handle) {
 
 // The view's list of `kind` in memory, keeping the handles of entries memory already shows.
 // Memory that already holds the view is left as it is.
-void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind) {
+// With `force`, memory takes the view even where it shows changes still pending (a rebuild of
+// the files, after which the pending events are appended and memory brought up again).
+void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind, bool force = false) {
   // A kind of a folder from before that no change imported whole yet: memory shows its files.
   if ((!st.view.EverMade(kind) || st.view.ImportCut(kind)) && CountOf(store, kind) > 0) return;
+  // Memory holds changes of this kind that wait for its next change: it shows them until then.
+  for (const PendingEvent& pending : st.pending) {
+    if (!force && pending.kind == kind && pending.event.op != EventOp::kClear) return;
+  }
   const std::deque<ViewEntry>& live = st.view.Live(kind);
   const int n = std::min<int>(static_cast<int>(live.size()), kStoreCapacity);
   const int count = CountOf(store, kind);
@@ -349,10 +377,11 @@ void TakeInFileChange(EventStore& store, EventLogState& st, EventKind kind, cons
 // The archive as the view has it: the lines of the entries archived since `before` appended,
 // after cutting back what a cut save of ours may have appended beyond it.
 void CatchUpArchive(EventStore& store, EventLogState& st, ViewRecord& record,
-                    const std::optional<ViewRecord>& before) {
+                    const std::optional<ViewRecord>& before, bool cutBack) {
   const std::vector<ViewEntry>& archived = st.view.Archived();
   std::uint64_t from = before ? before->archivedEntries : archived.size();
-  if (before) TruncateArchive(store, before->archiveBytes);
+  // After a save of ours that was cut, the lines it appended beyond the record go first.
+  if (before && cutBack) TruncateArchive(store, before->archiveBytes);
   from = std::min<std::uint64_t>(from, archived.size());
   std::vector<KindEntry> lines;
   for (std::size_t i = static_cast<std::size_t>(from); i < archived.size(); ++i) {
@@ -360,7 +389,9 @@ void CatchUpArchive(EventStore& store, EventLogState& st, ViewRecord& record,
     lines.push_back(KindEntry{e.kind, e.time, e.kind == EventKind::kFeed ? e.duration : 0,
                               e.kind == EventKind::kFeed ? e.breast : kBreastNone});
   }
-  record.archiveBytes = AppendArchiveLines(store, lines);
+  // With nothing to add, the archive is where the view last left it.
+  record.archiveBytes = lines.empty() && before && !cutBack ? before->archiveBytes
+                                                           : AppendArchiveLines(store, lines);
   record.archivedEntries = archived.size();
 }
 
@@ -381,7 +412,8 @@ bool KindBehind(const EventLogState& st, const std::optional<ViewRecord>& base, 
 
 // The record of a save of `saved` kinds on top of `base`.
 ViewRecord NextRecord(const EventStore& store, const EventLogState& st,
-                      const std::optional<ViewRecord>& base, const std::vector<EventKind>& saved) {
+                      const std::optional<ViewRecord>& base, const std::vector<EventKind>& saved,
+                      const std::array<std::optional<std::uint64_t>, 3>& hashes) {
   ViewRecord next = base ? *base : ViewRecord();
   next.device = st.device;
   next.newest = st.view.Newest();
@@ -390,7 +422,7 @@ ViewRecord NextRecord(const EventStore& store, const EventLogState& st,
     if (Contains(saved, kind)) {
       next.kindsBehind &= ~Bit(kind);
       next.counts[k] = CountOf(store, kind);
-      next.hashes[k] = KindFilesHash(store, kind);
+      next.hashes[k] = hashes[k] ? *hashes[k] : KindFilesHash(store, kind);
     } else if (KindBehind(st, base, kind)) {
       next.kindsBehind |= Bit(kind);
     }
@@ -401,7 +433,8 @@ ViewRecord NextRecord(const EventStore& store, const EventLogState& st,
 // `kind`'s files rebuilt in place from the events where they differ from the view: the very
 // bytes the cut save would have written, stale tails included.
 void RebuildKind(EventStore& store, EventLogState& st, EventKind kind) {
-  MemoryFromView(store, st, kind);
+  MemoryFromView(store, st, kind, true);
+  st.memoryBehind = true;  // memory shows the pending changes again once they are appended
   if (FreshKind(store, kind).Hash() != KindFilesHash(store, kind)) SaveKind(store, kind);
 }
 
@@ -413,23 +446,25 @@ void SaveView(EventStore& store, EventLogState& st, std::vector<EventKind> saved
   const std::optional<ViewRecord> base = OwnRecord(st);
   const bool cleared = st.clearUnsaved && !filesWritten;
   if (cleared) saved.assign(kAllKinds.begin(), kAllKinds.end());
-  for (EventKind kind : saved) MemoryFromView(store, st, kind);
+  // This program's own changes made memory what the view is; anything else brings it there.
+  if (st.memoryBehind) AllMemoryFromView(store, st);
+  std::array<std::optional<std::uint64_t>, 3> hashes;
   ViewRecord next;
   if (cleared) {
     // As the described Clear All: the five files deleted and written anew, so no cleared time
     // stays in a stale tail, then the archive.
     DiscardSaveJournal(store);
     DeleteDataFiles(store);
-    for (EventKind kind : kAllKinds) SaveKind(store, kind);
+    for (EventKind kind : kAllKinds) hashes[static_cast<int>(kind)] = SaveKind(store, kind);
     DeleteArchive(store);
-    next = NextRecord(store, st, base, saved);
-    CatchUpArchive(store, st, next, ViewRecord());
+    next = NextRecord(store, st, base, saved, hashes);
+    CatchUpArchive(store, st, next, ViewRecord(), false);
   } else {
     if (!filesWritten) {
-      for (EventKind kind : saved) SaveKind(store, kind);
+      for (EventKind kind : saved) hashes[static_cast<int>(kind)] = SaveKind(store, kind);
     }
-    next = NextRecord(store, st, base, saved);
-    CatchUpArchive(store, st, next, base);
+    next = NextRecord(store, st, base, saved, hashes);
+    CatchUpArchive(store, st, next, base, filesWritten);
   }
   WriteViewRecord(store, next, st.record);
   st.record = next;
@@ -460,10 +495,11 @@ void CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
   }
   const std::uint64_t ownBefore = st.logBytes.count(st.device) ? st.logBytes[st.device] : 0;
   const bool wasBuilt = st.built;
+  OpenOwnLog(store, st);
   ReadLogs(store, st);
-  if (!PrepareOwnLog(store, st)) {
+  if (!PrepareOwnLog(st)) {
     RenewDevice(store, st);
-    PrepareOwnLog(store, st);
+    PrepareOwnLog(st);
   }
   if (st.publishedBehind || !wasBuilt) Republish(store, st);
   // Another program of this computer that appended may have saved a view since.
@@ -496,7 +532,9 @@ void CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
     }
   }
   if (!rebuilt.empty()) SaveView(store, st, rebuilt, true);
-  AppendPendingOf(store, st, kinds);
+  // Changes that waited (their lock or append failed) go after what the logs and the files
+  // brought: memory then shows the view, which holds both.
+  if (AppendPendingOf(store, st, kinds)) st.memoryBehind = true;
   if (st.memoryBehind) AllMemoryFromView(store, st);
   st.shown = st.view.Newest();
 }
@@ -515,9 +553,16 @@ void Commit(EventStore& store, const std::vector<EventKind>& kinds) {
       AppendEvent(store, st, archive);
     }
   }
-  if (st.memoryBehind) AllMemoryFromView(store, st);
   SaveView(store, st, saved);
   st.shown = st.view.Newest();
+  ReleaseOwnLog(store);
+}
+
+void ReleaseOwnLog(EventStore& store) {
+  EventLogState& st = LogState(store);
+  if (st.ownLog == nullptr) return;
+  std::unique_ptr<AppendFile> file = std::move(st.ownLog);
+  file->Close();
 }
 
 void LoadView(EventStore& store) {

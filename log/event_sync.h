@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include "log/event_store.h"
 #include "log/event_view.h"
 #include "log/view_record.h"
+#include "sys/file_system.h"
 
 namespace tovikka {
 
@@ -50,6 +52,8 @@ struct EventLogState {
   bool publishedBehind = false;
   // Set from the append of a clear until the view is saved as a clear saves it.
   bool clearUnsaved = false;
+  // This computer's log, open from the catch-up of a change to its end (one lock hold).
+  std::unique_ptr<AppendFile> ownLog;
 };
 
 EventLogState& LogState(EventStore& store);
@@ -69,6 +73,9 @@ void Commit(EventStore& store, const std::vector<EventKind>& kinds);
 // The reader's load: the five files as they are, or, where a cut save of ours left them behind
 // the logs, the view built from the events. Under the shared lock. Throws FileError.
 void LoadView(EventStore& store);
+
+// Ends a change's hold of this computer's log (after Commit, or when a change stops early).
+void ReleaseOwnLog(EventStore& store);
 
 // Whether the logs or the five files changed since memory was last brought up to date (another
 // program's change). Never throws: what cannot be read tells nothing.

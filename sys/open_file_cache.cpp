@@ -102,7 +102,7 @@ void OpenFileCache::MaybeWatchFolderOf(const std::string& path) {
   if (watch_ >= 0 || watchRefused_ || holds_ < kHoldsBeforeWatch) return;
 #ifdef __linux__
   const std::string folder = FolderOf(path);
-  if (folder.empty()) return;
+  if (folder.empty() || (!watchOnly_.empty() && folder != watchOnly_)) return;
   watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (watch_ < 0) {
     watchRefused_ = true;  // out of watches: fstat does it

@@ -54,6 +54,9 @@ class OpenFileCache {
   // Whether `fd` is the kept descriptor of `path` in this process (in a child that fork made,
   // it is its parent's: a lock on it is the parent's lock).
   bool Owns(const std::string& path, int fd);
+  // The folder that a watch may be made on (the data folder, whose lock file this is): files
+  // kept in its subfolders are looked at by fstat, as the watch does not see them.
+  void WatchOnly(const std::string& folder) { watchOnly_ = folder; }
   // Told when this process takes the folder's lock and when it lets go of it again.
   void LockTaken();
   void LockReleased();
@@ -102,6 +105,7 @@ class OpenFileCache {
   int watch_ = -1;             // the inotify descriptor, -1 when the folder is not watched
   bool watchRefused_ = false;  // the system would not watch: fstat does it from then on
   std::string watchedFolder_;
+  std::string watchOnly_;
 };
 
 // A descriptor in use by one open file: a kept one goes back to its cache, any other is closed.

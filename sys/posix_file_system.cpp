@@ -195,10 +195,9 @@ std::string PosixFileSystem::PrepareHostPath(const std::string& devicePath,
 }
 
 bool PosixFileSystem::KeepsOpen(const std::string& devicePath) const {
-  // Only the files of the data folder itself: its watch sees no change inside a subfolder.
-  const Mount* mount = paths_.MountOf(devicePath);
-  return RuleOf(devicePath) == PathRule::kRegularFileNoLink && mount != nullptr &&
-         devicePath.find('\\', mount->deviceFolder.size()) == std::string::npos;
+  // Files in a subfolder (the event logs) are kept too: the folder's watch does not see them,
+  // so fstat checks them once in each lock hold (sys/open_file_cache.h).
+  return RuleOf(devicePath) == PathRule::kRegularFileNoLink;
 }
 
 void PosixFileSystem::MakeFolder(const std::string& devicePath) {

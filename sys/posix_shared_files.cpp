@@ -116,6 +116,7 @@ void WaitForLock(int fd, LockMode mode, const std::string& devicePath, const std
 
 std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, LockMode mode) {
   const std::string host = HostPath(devicePath);
+  openFiles_->WatchOnly(host.substr(0, host.rfind('/')));
   for (;;) {
     std::unique_ptr<LockFile> file = OpenLock(devicePath);
     const int fd = file->fd();
