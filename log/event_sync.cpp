@@ -466,8 +466,10 @@ void SaveView(EventStore& store, EventLogState& st, std::vector<EventKind> saved
     next = NextRecord(store, st, base, saved, hashes);
     CatchUpArchive(store, st, next, base, filesWritten);
   }
-  WriteViewRecord(store, next, st.record);
-  st.record = next;
+  // A save that changed nothing the record says leaves it: its generation stays the one that
+  // the other programs of this computer read last.
+  next.generation = st.record ? st.record->generation : 0;
+  if (!st.record || !(next == *st.record)) st.record = WriteViewRecord(store, next, st.record);
   if (cleared) st.clearUnsaved = false;
 }
 

@@ -182,7 +182,11 @@ ViewEntry* EventView::FindLive(EventKind kind, const EventRef& id) {
 }
 
 void EventView::RefreshEnd(const EventRef& feed) {
-  if (ViewEntry* entry = FindLive(EventKind::kFeed, feed)) ShowEnd(*entry);
+  if (ViewEntry* entry = FindLive(EventKind::kFeed, feed)) return ShowEnd(*entry);
+  // An archived feed shows its end too, whichever line came first.
+  for (ViewEntry& entry : archived_) {
+    if (entry.id == feed) return ShowEnd(entry);
+  }
 }
 
 void EventView::ApplyEnd(const Event& event) {

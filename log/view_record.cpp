@@ -146,14 +146,15 @@ std::optional<ViewRecord> ReadViewRecord(const EventStore& store) {
   return best;
 }
 
-void WriteViewRecord(EventStore& store, ViewRecord record,
-                     const std::optional<ViewRecord>& previous) {
+ViewRecord WriteViewRecord(EventStore& store, ViewRecord record,
+                           const std::optional<ViewRecord>& previous) {
   record.generation = previous ? previous->generation + 1 : 1;
   const std::array<unsigned char, kViewSlotBytes> slot = EncodeSlot(record);
   auto file = store.files().OpenBinary(DevicePath(store, kViewFile), FileAccess::kWrite);
   file->Seek(static_cast<std::int64_t>((record.generation % 2) * kViewSlotBytes));
   file->Write(slot.data(), slot.size());
   file->Close();
+  return record;
 }
 
 std::uint64_t KindFilesHash(const EventStore& store, EventKind kind) {

@@ -53,8 +53,10 @@ struct ViewRecord {
 // The newest valid slot of tovikka.view; nullopt when there is none (no file, or both slots
 // damaged). Throws FileError when the file is there but cannot be read.
 std::optional<ViewRecord> ReadViewRecord(const EventStore& store);
-// Writes `record` into the slot after the one of `previous` (generation + 1).
-void WriteViewRecord(EventStore& store, ViewRecord record, const std::optional<ViewRecord>& previous);
+// Writes `record` into the slot after the one of `previous` (generation + 1); returns it as
+// written, with its generation.
+ViewRecord WriteViewRecord(EventStore& store, ViewRecord record,
+                           const std::optional<ViewRecord>& previous);
 
 // The hash of a kind's files as a save writes them (KindFileBytes): count and entries only.
 std::uint64_t KindFilesHash(const EventStore& store, EventKind kind);
