@@ -3,9 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "log/archive.h"
+#include "log/change_path.h"
+#include "log/data_files.h"
+#include "log/event_log.h"
+#include "log/event_sync.h"
+#include "log/kind_list.h"
+#include "log/store_actions.h"
+#include "testing/memory_file_system.h"
 
 namespace tovikka {
 namespace {
@@ -247,6 +258,349 @@ TEST(EventViewTest, NewestIndexAndShownEndFollowTheEvents) {
   EXPECT_EQ(view.IndexOf(EventKind::kPee, a1), -1);
   EXPECT_EQ(view.ShownEnd(a1), a3);
   EXPECT_EQ(view.ShownEnd(EventRef{kB, 4}), std::nullopt);
+}
+
+// The store's own operations on plain lists, newest first: what every program must show after
+// each change when it runs alone, whatever the events underneath.
+struct Model {
+  struct Entry {
+    Timestamp time = 0;
+    std::int32_t duration = 0;
+    BreastSide breast = kBreastNone;
+    int id = 0;
+  };
+  std::array<std::vector<Entry>, 3> lists;
+  std::vector<KindEntry> archive;  // oldest first
+  int lastId = 0;
+
+  std::vector<Entry>& Of(EventKind kind) { return lists[static_cast<std::size_t>(kind)]; }
+  int IndexOf(EventKind kind, int id) {
+    std::vector<Entry>& list = Of(kind);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (list[i].id == id) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  // Insert at index 0; a full list drops index 1999 into the archive.
+  int Record(EventKind kind, Timestamp now) {
+    std::vector<Entry>& list = Of(kind);
+    const bool feed = kind == EventKind::kFeed;
+    list.insert(list.begin(), Entry{now, 0, feed ? kBreastBoth : kBreastNone, ++lastId});
+    if (list.size() > static_cast<std::size_t>(kStoreCapacity)) {
+      const Entry& dropped = list.back();
+      archive.push_back(KindEntry{kind, dropped.time, dropped.duration, dropped.breast});
+      list.pop_back();
+    }
+    return lastId;
+  }
+  void RemoveAt(EventKind kind, int index) {
+    std::vector<Entry>& list = Of(kind);
+    if (index >= 0 && index < static_cast<int>(list.size())) list.erase(list.begin() + index);
+  }
+  void Clear() {
+    for (auto& list : lists) list.clear();
+    archive.clear();
+  }
+};
+
+std::string ListText(EventKind kind, const std::vector<Model::Entry>& list) {
+  std::string text = std::string(KindName(kind)) + "[" + std::to_string(list.size()) + "]";
+  for (const Model::Entry& e : list) {
+    text += " " + std::to_string(e.time);
+    if (kind == EventKind::kFeed) {
+      text += "/" + std::to_string(e.duration) + "/" + std::to_string(e.breast);
+    }
+  }
+  return text;
+}
+
+std::vector<Model::Entry> FromStore(const EventStore& store, EventKind kind) {
+  std::vector<Model::Entry> list;
+  for (const StoredEntry& e : ListOfKind(store, kind)) {
+    list.push_back(Model::Entry{e.time, e.duration, e.breast, 0});
+  }
+  return list;
+}
+
+std::vector<Model::Entry> FromView(const EventView& view, EventKind kind) {
+  std::vector<Model::Entry> list;
+  const std::deque<ViewEntry>& live = view.Live(kind);
+  for (auto it = live.rbegin(); it != live.rend(); ++it) {
+    list.push_back(Model::Entry{it->time, it->duration, it->breast, 0});
+  }
+  return list;
+}
+
+// What differs between `got` and the model's lists; empty when nothing does. Pees and poops
+// compare by time only: their durations and breast codes are never stored.
+std::string Mismatch(const char* where, EventKind kind, const std::vector<Model::Entry>& got,
+                     const std::vector<Model::Entry>& want) {
+  bool same = got.size() == want.size();
+  for (std::size_t i = 0; same && i < got.size(); ++i) {
+    same = got[i].time == want[i].time &&
+           (kind != EventKind::kFeed ||
+            (got[i].duration == want[i].duration && got[i].breast == want[i].breast));
+  }
+  if (same) return "";
+  const std::size_t shown = 12;  // the newest entries are where a change shows
+  auto head = [&](const std::vector<Model::Entry>& list) {
+    return ListText(
+        kind, std::vector<Model::Entry>(list.begin(), list.begin() + std::min(shown, list.size())));
+  };
+  return std::string(where) + ": " + head(got) + "\n  expected " + head(want);
+}
+
+std::string ArchiveText(const std::vector<KindEntry>& entries, bool withEnds) {
+  std::string text = "[" + std::to_string(entries.size()) + "]";
+  for (const KindEntry& e : entries) {
+    text += std::string(" ") + KindName(e.kind) + "@" + std::to_string(e.time);
+    if (withEnds && e.kind == EventKind::kFeed) {
+      text += "/" + std::to_string(e.duration) + "/" + std::to_string(e.breast);
+    }
+  }
+  return text;
+}
+
+// The store driven as the window program drives it, through the one change path, beside the
+// model of its own operations.
+class StoreRun {
+ public:
+  explicit StoreRun(unsigned seed) : random_(seed) {}
+
+  // The data folder as a program from before left it (no events): `counts` entries per kind,
+  // a few with one time so that imports count them apart.
+  void FolderFromBefore(const std::array<int, 3>& counts) {
+    EventStore scratch(files_);
+    scratch.dataFolder = kFallbackDataFolder;
+    for (EventKind kind : kAllKinds) {
+      const int n = counts[static_cast<std::size_t>(kind)];
+      if (n == 0) continue;
+      KindList list;
+      for (int i = 0; i < n; ++i) {
+        StoredEntry entry;
+        entry.time = 1'699'000'000 - 60 * (i / 2) - static_cast<Timestamp>(Pick(2) * 30);
+        if (kind == EventKind::kFeed) {
+          entry.duration = static_cast<std::int32_t>(Pick(3) * 300);
+          entry.breast = static_cast<BreastSide>(Pick(4)) - 1;
+        }
+        list.push_back(entry);
+        model_.Of(kind).push_back(
+            Model::Entry{entry.time, entry.duration, entry.breast, ++model_.lastId});
+      }
+      SetKindList(scratch, kind, list);
+      SaveKind(scratch, kind);
+    }
+  }
+
+  void Start() {
+    store_ = std::make_unique<EventStore>(files_);
+    store_->dataFolder = kFallbackDataFolder;
+    LoadStore(*store_);
+    last_ = Last{};
+  }
+
+  // One random step; returns what it did.
+  std::string Step() {
+    // The clock moves on between taps, and is now and then set back an hour.
+    const unsigned move = Pick(20);
+    if (move == 0) {
+      clock_.Advance(-3600);
+    } else if (move < 4) {
+      // Two taps in one second.
+    } else {
+      clock_.Advance(static_cast<std::int32_t>(Pick(900)));
+    }
+    const unsigned op = Pick(100);
+    if (op < 36) {
+      const EventKind kind = kAllKinds[Pick(3)];
+      ChangeKind(*store_, kind, [](KindChange& change) { change.Record(); });
+      last_ = Last{};
+      last_.type = Last::kRecord;
+      last_.kind = kind;
+      last_.entry = ListOf(*store_, kind).ids[0];
+      last_.modelId = model_.Record(kind, clock_.now());
+      return std::string("record ") + KindName(kind);
+    }
+    if (op < 52) return EndFeed();
+    if (op < 66) {
+      const EventKind kind = kAllKinds[Pick(3)];
+      const int count = static_cast<int>(model_.Of(kind).size());
+      // Mostly one of the newest entries, as the history shows them; sometimes the oldest, or
+      // an index past the end.
+      const int index = Pick(5) == 0 ? count - 1 + static_cast<int>(Pick(2))
+                                     : static_cast<int>(Pick(static_cast<unsigned>(count) + 1));
+      RemoveThroughChangePath(*store_, kind, index);
+      model_.RemoveAt(kind, index);
+      return std::string("delete ") + KindName(kind) + " " + std::to_string(index);
+    }
+    if (op < 84) return Undo();
+    if (op < 87) {
+      ClearAllThroughChangePath(*store_);
+      model_.Clear();
+      return "clear all";
+    }
+    if (op < 93) {
+      Start();  // the program quits and starts again: Undo forgets its tap
+      return "restart";
+    }
+    LoadStore(*store_);  // Ctrl+N
+    return "reload";
+  }
+
+  // What differs between the store, its files, its archive, its log and the model.
+  std::string Check(bool shuffledRebuild) {
+    for (EventKind kind : kAllKinds) {
+      const std::string m = Mismatch("memory", kind, FromStore(*store_, kind), model_.Of(kind));
+      if (!m.empty()) return m;
+    }
+    EventStore reader(files_);
+    reader.dataFolder = kFallbackDataFolder;
+    LoadStore(reader);
+    for (EventKind kind : kAllKinds) {
+      const std::string m = Mismatch("files", kind, FromStore(reader, kind), model_.Of(kind));
+      if (!m.empty()) return m;
+    }
+    const std::vector<KindEntry> archive = ReadArchive(reader).entries;
+    if (archive != model_.archive) {
+      return "archive file: " + ArchiveText(archive, true) + "\n  expected " +
+             ArchiveText(model_.archive, true);
+    }
+    if (!shuffledRebuild) return "";
+
+    // The logs' lines applied in a shuffled order.
+    const std::string seen = std::string(kFallbackDataFolder) + kSeenFolder;
+    std::vector<Event> events;
+    for (const std::string& name : files_.ListFolder(seen)) {
+      const std::optional<std::uint64_t> device = DeviceOfLogName(name);
+      if (!device) continue;
+      const MemoryFileSystem::Bytes bytes = files_.Contents(seen + name);
+      const LogChunk chunk = ParseLog(std::string(bytes.begin(), bytes.end()), 0, *device);
+      events.insert(events.end(), chunk.events.begin(), chunk.events.end());
+    }
+    // A folder from before that no change touched yet has no events: its files are all there is.
+    if (events.empty()) return "";
+    std::shuffle(events.begin(), events.end(), random_);
+    EventView view;
+    for (const Event& event : events) view.Apply(event);
+    for (EventKind kind : kAllKinds) {
+      const std::string m = Mismatch("shuffled log", kind, FromView(view, kind), model_.Of(kind));
+      if (!m.empty()) return m;
+    }
+    // The ends of archived feeds are left out here: see AnArchivedFeedShowsItsEndWhateverTheOrder.
+    std::vector<KindEntry> archived;
+    for (const ViewEntry& e : view.Archived()) archived.push_back(KindEntry{e.kind, e.time});
+    if (ArchiveText(archived, false) != ArchiveText(model_.archive, false)) {
+      return "shuffled log's archive: " + ArchiveText(archived, false) + "\n  expected " +
+             ArchiveText(model_.archive, false);
+    }
+    return "";
+  }
+
+ private:
+  struct Last {
+    enum Type { kNone, kRecord, kEnd } type = kNone;
+    EventKind kind = EventKind::kPee;
+    EntryId entry = 0;  // the store's handle of the entry the tap made or ended
+    int modelId = 0;
+    FeedEndUndo undo;
+    Model::Entry before;  // the model's feed before the end
+  };
+
+  unsigned Pick(unsigned n) { return n == 0 ? 0 : static_cast<unsigned>(random_() % n); }
+
+  std::string EndFeed() {
+    const BreastSide side = static_cast<BreastSide>(Pick(3));
+    FeedEndUndo undo = BeginFeedEnd(*store_);
+    ChangeKind(*store_, EventKind::kFeed,
+               [&](KindChange& change) { undo.endId = change.EndFeed(undo, side); });
+    Last last;
+    last.type = Last::kEnd;
+    last.kind = EventKind::kFeed;
+    last.entry = undo.feedId;
+    last.undo = undo;
+    std::vector<Model::Entry>& feeds = model_.Of(EventKind::kFeed);
+    if (!feeds.empty()) {
+      Model::Entry& newest = feeds.front();
+      last.modelId = newest.id;
+      last.before = newest;
+      const std::int32_t span = static_cast<std::int32_t>(static_cast<std::uint32_t>(clock_.now()) -
+                                                          static_cast<std::uint32_t>(newest.time));
+      if (span > 0) newest.duration = span;
+      newest.breast = side;
+    }
+    last_ = last;
+    return "end feed " + std::to_string(side);
+  }
+
+  std::string Undo() {
+    const Last last = last_;
+    last_ = Last{};
+    switch (last.type) {
+      case Last::kNone:
+        return "undo (nothing)";
+      case Last::kRecord: {
+        ChangeKind(*store_, last.kind, [&](KindChange& change) { change.Remove(last.entry); });
+        const int index = model_.IndexOf(last.kind, last.modelId);
+        if (index >= 0) model_.RemoveAt(last.kind, index);
+        return std::string("undo record ") + KindName(last.kind);
+      }
+      case Last::kEnd: {
+        ChangeKind(*store_, EventKind::kFeed, [&](KindChange& change) {
+          change.UndoEnd(last.undo.feedId, last.undo.endId, last.undo);
+        });
+        const int index = model_.IndexOf(EventKind::kFeed, last.modelId);
+        if (index >= 0) {
+          Model::Entry& feed = model_.Of(EventKind::kFeed)[static_cast<std::size_t>(index)];
+          feed.duration = last.before.duration;
+          feed.breast = last.before.breast;
+        }
+        return "undo end";
+      }
+    }
+    return "";
+  }
+
+  std::mt19937 random_;
+  ScopedFakeClock clock_{1'700'000'000};
+  SharedMemoryFileSystem files_;
+  std::unique_ptr<EventStore> store_;
+  Model model_;
+  Last last_;
+};
+
+// Records, ends, deletions, undos and clears through the change path give, after every step,
+// in memory, in the files and in the archive, exactly what the store's own operations give;
+// the log's lines in any order give the same lists.
+TEST(EventViewPropertyTest, TheChangePathShowsWhatTheStoresOwnOperationsShow) {
+  constexpr unsigned kSeeds = 300;
+  int failures = 0;
+  for (unsigned seed = 1; seed <= kSeeds && failures < 3; ++seed) {
+    StoreRun run(seed);
+    // Most folders start empty or with a few entries from before; every 50th with a full
+    // list of feeds and one short of full of pees, so records push entries out.
+    const bool full = seed % 50 == 0;
+    if (full) {
+      run.FolderFromBefore({kStoreCapacity, kStoreCapacity - 1, 3});
+    } else if (seed % 3 == 0) {
+      run.FolderFromBefore({static_cast<int>(seed % 5), static_cast<int>(seed % 4), 2});
+    }
+    run.Start();
+    const int steps = full ? 40 : 60;
+    std::vector<std::string> done;
+    for (int step = 0; step < steps; ++step) {
+      done.push_back(run.Step());
+      const std::string mismatch = run.Check(!full || step == steps - 1 || step % 10 == 0);
+      if (!mismatch.empty()) {
+        std::string recent;
+        const std::size_t from = done.size() > 12 ? done.size() - 12 : 0;
+        for (std::size_t i = from; i < done.size(); ++i) recent += "\n    " + done[i];
+        ADD_FAILURE() << "seed " << seed << ", step " << step << ": " << mismatch
+                      << "\n  the last steps:" << recent;
+        ++failures;
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace
