@@ -261,13 +261,28 @@ TEST(EventViewTest, NewestIndexAndShownEndFollowTheEvents) {
 }
 
 // The store's own operations on plain lists, newest first: what every program must show after
-// each change when it runs alone, whatever the events underneath.
+// each change when it runs alone, whatever the events underneath. An end of feed keeps the
+// pair it replaced, so that its undo brings that back; with two programs, the pair of the end
+// made before it that is still there, as when the other program ended the feed in between.
 struct Model {
+  struct End {
+    int id = 0;
+    std::int32_t duration = 0;
+    BreastSide breast = kBreastBoth;
+  };
   struct Entry {
     Timestamp time = 0;
     std::int32_t duration = 0;
     BreastSide breast = kBreastNone;
     int id = 0;
+    End base;               // what the feed showed when it came: 0 and 0, or the files' pair
+    std::vector<End> ends;  // oldest first
+
+    void Show() {
+      const End& shown = ends.empty() ? base : ends.back();
+      duration = shown.duration;
+      breast = shown.breast;
+    }
   };
   std::array<std::vector<Entry>, 3> lists;
   std::vector<KindEntry> archive;  // oldest first
@@ -284,14 +299,36 @@ struct Model {
   // Insert at index 0; a full list drops index 1999 into the archive.
   int Record(EventKind kind, Timestamp now) {
     std::vector<Entry>& list = Of(kind);
-    const bool feed = kind == EventKind::kFeed;
-    list.insert(list.begin(), Entry{now, 0, feed ? kBreastBoth : kBreastNone, ++lastId});
+    Entry entry;
+    entry.time = now;
+    entry.id = ++lastId;
+    if (kind == EventKind::kFeed) entry.Show();
+    list.insert(list.begin(), entry);
     if (list.size() > static_cast<std::size_t>(kStoreCapacity)) {
       const Entry& dropped = list.back();
       archive.push_back(KindEntry{kind, dropped.time, dropped.duration, dropped.breast});
       list.pop_back();
     }
     return lastId;
+  }
+  // The end of the newest feed: the time since it started when that is positive, else the
+  // duration it had. Returns the end's id; 0 with no feed.
+  int EndNewest(Timestamp now, BreastSide side) {
+    std::vector<Entry>& feeds = Of(EventKind::kFeed);
+    if (feeds.empty()) return 0;
+    Entry& newest = feeds.front();
+    const std::int32_t span = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) -
+                                                        static_cast<std::uint32_t>(newest.time));
+    newest.ends.push_back(End{++lastId, span > 0 ? span : newest.duration, side});
+    newest.Show();
+    return lastId;
+  }
+  void UndoEnd(int feedId, int endId) {
+    const int index = IndexOf(EventKind::kFeed, feedId);
+    if (index < 0) return;
+    Entry& feed = Of(EventKind::kFeed)[static_cast<std::size_t>(index)];
+    std::erase_if(feed.ends, [endId](const End& end) { return end.id == endId; });
+    feed.Show();
   }
   void RemoveAt(EventKind kind, int index) {
     std::vector<Entry>& list = Of(kind);
@@ -317,7 +354,11 @@ std::string ListText(EventKind kind, const std::vector<Model::Entry>& list) {
 std::vector<Model::Entry> FromStore(const EventStore& store, EventKind kind) {
   std::vector<Model::Entry> list;
   for (const StoredEntry& e : ListOfKind(store, kind)) {
-    list.push_back(Model::Entry{e.time, e.duration, e.breast, 0});
+    Model::Entry entry;
+    entry.time = e.time;
+    entry.duration = e.duration;
+    entry.breast = e.breast;
+    list.push_back(entry);
   }
   return list;
 }
@@ -326,7 +367,11 @@ std::vector<Model::Entry> FromView(const EventView& view, EventKind kind) {
   std::vector<Model::Entry> list;
   const std::deque<ViewEntry>& live = view.Live(kind);
   for (auto it = live.rbegin(); it != live.rend(); ++it) {
-    list.push_back(Model::Entry{it->time, it->duration, it->breast, 0});
+    Model::Entry entry;
+    entry.time = it->time;
+    entry.duration = it->duration;
+    entry.breast = it->breast;
+    list.push_back(entry);
   }
   return list;
 }
@@ -362,10 +407,12 @@ std::string ArchiveText(const std::vector<KindEntry>& entries, bool withEnds) {
 }
 
 // The store driven as the window program drives it, through the one change path, beside the
-// model of its own operations.
+// model of its own operations; with two programs of this computer on one folder (the window
+// program and tovikka-cli), each step is one program's.
 class StoreRun {
  public:
-  explicit StoreRun(unsigned seed) : random_(seed) {}
+  StoreRun(unsigned seed, int programs)
+      : random_(seed), programs_(static_cast<std::size_t>(programs)) {}
 
   // The data folder as a program from before left it (no events): `counts` entries per kind,
   // a few with one time so that imports count them apart.
@@ -384,8 +431,12 @@ class StoreRun {
           entry.breast = static_cast<BreastSide>(Pick(4)) - 1;
         }
         list.push_back(entry);
-        model_.Of(kind).push_back(
-            Model::Entry{entry.time, entry.duration, entry.breast, ++model_.lastId});
+        Model::Entry modelled;
+        modelled.time = entry.time;
+        modelled.id = ++model_.lastId;
+        modelled.base = Model::End{0, entry.duration, entry.breast};
+        modelled.Show();
+        model_.Of(kind).push_back(modelled);
       }
       SetKindList(scratch, kind, list);
       SaveKind(scratch, kind);
@@ -393,64 +444,26 @@ class StoreRun {
   }
 
   void Start() {
-    store_ = std::make_unique<EventStore>(files_);
-    store_->dataFolder = kFallbackDataFolder;
-    LoadStore(*store_);
-    last_ = Last{};
+    for (Program& program : programs_) Start(program);
   }
 
-  // One random step; returns what it did.
+  // One random step of one program; returns what it did.
   std::string Step() {
-    // The clock moves on between taps, and is now and then set back an hour.
-    const unsigned move = Pick(20);
-    if (move == 0) {
-      clock_.Advance(-3600);
-    } else if (move < 4) {
-      // Two taps in one second.
-    } else {
-      clock_.Advance(static_cast<std::int32_t>(Pick(900)));
-    }
-    const unsigned op = Pick(100);
-    if (op < 36) {
-      const EventKind kind = kAllKinds[Pick(3)];
-      ChangeKind(*store_, kind, [](KindChange& change) { change.Record(); });
-      last_ = Last{};
-      last_.type = Last::kRecord;
-      last_.kind = kind;
-      last_.entry = ListOf(*store_, kind).ids[0];
-      last_.modelId = model_.Record(kind, clock_.now());
-      return std::string("record ") + KindName(kind);
-    }
-    if (op < 52) return EndFeed();
-    if (op < 66) {
-      const EventKind kind = kAllKinds[Pick(3)];
-      const int count = static_cast<int>(model_.Of(kind).size());
-      // Mostly one of the newest entries, as the history shows them; sometimes the oldest, or
-      // an index past the end.
-      const int index = Pick(5) == 0 ? count - 1 + static_cast<int>(Pick(2))
-                                     : static_cast<int>(Pick(static_cast<unsigned>(count) + 1));
-      RemoveThroughChangePath(*store_, kind, index);
-      model_.RemoveAt(kind, index);
-      return std::string("delete ") + KindName(kind) + " " + std::to_string(index);
-    }
-    if (op < 84) return Undo();
-    if (op < 87) {
-      ClearAllThroughChangePath(*store_);
-      model_.Clear();
-      return "clear all";
-    }
-    if (op < 93) {
-      Start();  // the program quits and starts again: Undo forgets its tap
-      return "restart";
-    }
-    LoadStore(*store_);  // Ctrl+N
-    return "reload";
+    acting_ = programs_.size() > 1 && Pick(3) == 0 ? 1 : 0;
+    const std::string who = programs_.size() > 1 ? "program " + std::to_string(acting_) + ": " : "";
+    idle_ = false;
+    return who + StepOf(programs_[acting_]);
   }
 
-  // What differs between the store, its files, its archive, its log and the model.
+  // What differs between the acting program's memory, the files, the archive, the log and the
+  // model.
   std::string Check(bool shuffledRebuild) {
+    // An Undo with nothing to take back does not touch the store: with two programs, its
+    // memory may then be behind the other's changes, as the window is until its next action.
+    const EventStore& store = *programs_[acting_].store;
     for (EventKind kind : kAllKinds) {
-      const std::string m = Mismatch("memory", kind, FromStore(*store_, kind), model_.Of(kind));
+      if (idle_) break;
+      const std::string m = Mismatch("memory", kind, FromStore(store, kind), model_.Of(kind));
       if (!m.empty()) return m;
     }
     EventStore reader(files_);
@@ -497,85 +510,128 @@ class StoreRun {
   }
 
  private:
+  // The tap that Undo takes back, as the window program keeps it.
   struct Last {
     enum Type { kNone, kRecord, kEnd } type = kNone;
     EventKind kind = EventKind::kPee;
+    FeedEndUndo undo;   // an end's
     EntryId entry = 0;  // the store's handle of the entry the tap made or ended
     int modelId = 0;
-    FeedEndUndo undo;
-    Model::Entry before;  // the model's feed before the end
+    int modelEnd = 0;
+  };
+  struct Program {
+    std::unique_ptr<EventStore> store;
+    Last last;
   };
 
   unsigned Pick(unsigned n) { return n == 0 ? 0 : static_cast<unsigned>(random_() % n); }
 
-  std::string EndFeed() {
-    const BreastSide side = static_cast<BreastSide>(Pick(3));
-    FeedEndUndo undo = BeginFeedEnd(*store_);
-    ChangeKind(*store_, EventKind::kFeed,
-               [&](KindChange& change) { undo.endId = change.EndFeed(undo, side); });
-    Last last;
-    last.type = Last::kEnd;
-    last.kind = EventKind::kFeed;
-    last.entry = undo.feedId;
-    last.undo = undo;
-    std::vector<Model::Entry>& feeds = model_.Of(EventKind::kFeed);
-    if (!feeds.empty()) {
-      Model::Entry& newest = feeds.front();
-      last.modelId = newest.id;
-      last.before = newest;
-      const std::int32_t span = static_cast<std::int32_t>(static_cast<std::uint32_t>(clock_.now()) -
-                                                          static_cast<std::uint32_t>(newest.time));
-      if (span > 0) newest.duration = span;
-      newest.breast = side;
-    }
-    last_ = last;
-    return "end feed " + std::to_string(side);
+  void Start(Program& program) {
+    program.store = std::make_unique<EventStore>(files_);
+    program.store->dataFolder = kFallbackDataFolder;
+    LoadStore(*program.store);
+    program.last = Last{};
   }
 
-  std::string Undo() {
-    const Last last = last_;
-    last_ = Last{};
-    switch (last.type) {
-      case Last::kNone:
-        return "undo (nothing)";
-      case Last::kRecord: {
-        ChangeKind(*store_, last.kind, [&](KindChange& change) { change.Remove(last.entry); });
-        const int index = model_.IndexOf(last.kind, last.modelId);
-        if (index >= 0) model_.RemoveAt(last.kind, index);
-        return std::string("undo record ") + KindName(last.kind);
+  std::string StepOf(Program& program) {
+    EventStore& store = *program.store;
+    Last& last = program.last;
+    // The clock moves on between taps, and is now and then set back an hour.
+    const unsigned move = Pick(20);
+    if (move == 0) {
+      clock_.Advance(-3600);
+    } else if (move >= 4) {  // else two taps in one second
+      clock_.Advance(static_cast<std::int32_t>(Pick(900)));
+    }
+    const unsigned op = Pick(100);
+    if (op < 36) {
+      const EventKind kind = kAllKinds[Pick(3)];
+      ChangeKind(store, kind, [](KindChange& change) { change.Record(); });
+      last = Last{};
+      last.type = Last::kRecord;
+      last.kind = kind;
+      last.entry = ListOf(store, kind).ids[0];
+      last.modelId = model_.Record(kind, clock_.now());
+      return std::string("record ") + KindName(kind);
+    }
+    if (op < 52) {
+      const BreastSide side = static_cast<BreastSide>(Pick(3));
+      last = Last{};
+      last.type = Last::kEnd;
+      last.kind = EventKind::kFeed;
+      last.undo = BeginFeedEnd(store);
+      ChangeKind(store, EventKind::kFeed,
+                 [&](KindChange& change) { last.undo.endId = change.EndFeed(last.undo, side); });
+      last.entry = last.undo.feedId;
+      const std::vector<Model::Entry>& feeds = model_.Of(EventKind::kFeed);
+      last.modelId = feeds.empty() ? 0 : feeds.front().id;
+      last.modelEnd = model_.EndNewest(clock_.now(), side);
+      return "end feed " + std::to_string(side);
+    }
+    if (op < 66) {
+      const EventKind kind = kAllKinds[Pick(3)];
+      const int count = static_cast<int>(model_.Of(kind).size());
+      // Mostly one of the newest entries, as the history shows them; sometimes the oldest, or
+      // an index past the end.
+      const int index = Pick(5) == 0 ? count - 1 + static_cast<int>(Pick(2))
+                                     : static_cast<int>(Pick(static_cast<unsigned>(count) + 1));
+      RemoveThroughChangePath(store, kind, index);
+      model_.RemoveAt(kind, index);
+      return std::string("delete ") + KindName(kind) + " " + std::to_string(index);
+    }
+    if (op < 84) {
+      const Last undone = last;
+      last = Last{};
+      if (undone.type == Last::kRecord) {
+        ChangeKind(store, undone.kind, [&](KindChange& change) { change.Remove(undone.entry); });
+        const int index = model_.IndexOf(undone.kind, undone.modelId);
+        if (index >= 0) model_.RemoveAt(undone.kind, index);
+        return std::string("undo record ") + KindName(undone.kind);
       }
-      case Last::kEnd: {
-        ChangeKind(*store_, EventKind::kFeed, [&](KindChange& change) {
-          change.UndoEnd(last.undo.feedId, last.undo.endId, last.undo);
+      if (undone.type == Last::kEnd) {
+        ChangeKind(store, EventKind::kFeed, [&](KindChange& change) {
+          change.UndoEnd(undone.undo.feedId, undone.undo.endId, undone.undo);
         });
-        const int index = model_.IndexOf(EventKind::kFeed, last.modelId);
-        if (index >= 0) {
-          Model::Entry& feed = model_.Of(EventKind::kFeed)[static_cast<std::size_t>(index)];
-          feed.duration = last.before.duration;
-          feed.breast = last.before.breast;
-        }
+        model_.UndoEnd(undone.modelId, undone.modelEnd);
         return "undo end";
       }
+      idle_ = true;
+      return "undo (nothing)";
     }
-    return "";
+    if (op < 87) {
+      // With two programs, the user clears what the window shows after Ctrl+N: a clear covers
+      // only what its program had read (AClearCoversWhatItsProgramHadRead).
+      if (programs_.size() > 1) LoadStore(store);
+      ClearAllThroughChangePath(store);
+      model_.Clear();
+      return "clear all";
+    }
+    if (op < 93) {
+      Start(program);  // the program quits and starts again: Undo forgets its tap
+      return "restart";
+    }
+    LoadStore(store);  // Ctrl+N
+    return "reload";
   }
 
   std::mt19937 random_;
   ScopedFakeClock clock_{1'700'000'000};
   SharedMemoryFileSystem files_;
-  std::unique_ptr<EventStore> store_;
   Model model_;
-  Last last_;
+  std::vector<Program> programs_;
+  std::size_t acting_ = 0;
+  bool idle_ = false;
 };
 
 // Records, ends, deletions, undos and clears through the change path give, after every step,
 // in memory, in the files and in the archive, exactly what the store's own operations give;
 // the log's lines in any order give the same lists.
-TEST(EventViewPropertyTest, TheChangePathShowsWhatTheStoresOwnOperationsShow) {
+TEST(EventChangePathTest, TheChangePathShowsWhatTheStoresOwnOperationsShow) {
   constexpr unsigned kSeeds = 300;
   int failures = 0;
   for (unsigned seed = 1; seed <= kSeeds && failures < 3; ++seed) {
-    StoreRun run(seed);
+    // Every fourth seed has two programs on the folder.
+    StoreRun run(seed, seed % 4 == 2 ? 2 : 1);
     // Most folders start empty or with a few entries from before; every 50th with a full
     // list of feeds and one short of full of pees, so records push entries out.
     const bool full = seed % 50 == 0;
@@ -601,6 +657,39 @@ TEST(EventViewPropertyTest, TheChangePathShowsWhatTheStoresOwnOperationsShow) {
       }
     }
   }
+}
+
+// Clear All removes what its program had read: an entry that the other program recorded since
+// survives, in both programs and in the files.
+TEST(EventChangePathTest, AClearCoversWhatItsProgramHadRead) {
+  ScopedFakeClock clock(1'700'000'000);
+  SharedMemoryFileSystem files;
+  EventStore window(files);
+  EventStore cli(files);
+  window.dataFolder = cli.dataFolder = kFallbackDataFolder;
+  LoadStore(window);
+  RecordThroughChangePath(window, EventKind::kPee);
+  RecordThroughChangePath(window, EventKind::kFeed);
+  clock.Advance(60);
+  LoadStore(cli);
+  RecordThroughChangePath(cli, EventKind::kPee);  // the window has not read this one
+
+  ClearAllThroughChangePath(window);
+
+  const auto expectOnlyTheCliPee = [&](const EventStore& store, const char* who) {
+    EXPECT_EQ(store.feedCount, 0) << who;
+    ASSERT_EQ(store.peeCount, 1) << who;
+    EXPECT_EQ(store.peeTimes[0], 1'700'000'060) << who;
+  };
+  expectOnlyTheCliPee(window, "the window after its clear");
+  EventStore reader(files);
+  reader.dataFolder = kFallbackDataFolder;
+  LoadStore(reader);
+  expectOnlyTheCliPee(reader, "the files");
+  clock.Advance(60);
+  RecordThroughChangePath(cli, EventKind::kPoop);
+  expectOnlyTheCliPee(cli, "tovikka-cli at its next change");
+  EXPECT_EQ(cli.poopCount, 1);
 }
 
 }  // namespace
