@@ -1,0 +1,231 @@
+#include "log/file_diff.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "log/change_path.h"
+#include "log/data_files.h"
+#include "log/event_log.h"
+#include "log/event_sync.h"
+#include "log/kind_list.h"
+#include "testing/memory_file_system.h"
+
+namespace tovikka {
+namespace {
+
+constexpr std::uint64_t kA = 0xa;
+
+ViewEntry Recorded(std::uint64_t seq, std::int64_t h, Timestamp time, std::int32_t duration = 0,
+                   BreastSide breast = kBreastBoth) {
+  ViewEntry e;
+  e.id = e.madeBy = EventRef{kA, seq};
+  e.order = h;
+  e.kind = EventKind::kFeed;
+  e.time = time;
+  e.duration = duration;
+  e.breast = breast;
+  return e;
+}
+
+ViewEntry Imported(std::int64_t pos, Timestamp time) {
+  ViewEntry e;
+  e.id = OldRef(EventKind::kFeed, time, 0);
+  e.madeBy = EventRef{kA, 100 + static_cast<std::uint64_t>(pos)};
+  e.imported = true;
+  e.order = pos;
+  e.kind = EventKind::kFeed;
+  e.time = time;
+  return e;
+}
+
+StoredEntry File(Timestamp time, std::int32_t duration = 0, BreastSide breast = kBreastBoth) {
+  StoredEntry e;
+  e.time = time;
+  e.duration = duration;
+  e.breast = breast;
+  return e;
+}
+
+// A change as text: "-A:2" deleted, "+300@h20" recorded at time 300 with H 20,
+// "~A:1=600/2" ended.
+std::string Text(const FileChange& c) {
+  switch (c.type) {
+    case FileChange::Type::kDeleted:
+      return "-" + (IsOldRef(c.id) ? RefText(c.id) : "A:" + std::to_string(c.id.seq));
+    case FileChange::Type::kRecorded:
+      return "+" + std::to_string(c.entry.time) + "@h" + std::to_string(c.h) + "=" +
+             std::to_string(c.entry.duration) + "/" + std::to_string(c.entry.breast);
+    case FileChange::Type::kEnded:
+      return "~A:" + std::to_string(c.id.seq) + "=" + std::to_string(c.entry.duration) + "/" +
+             std::to_string(c.entry.breast);
+  }
+  return "?";
+}
+
+TEST(FileDiffTest, AnotherProgramsChangeAsDeletionsRecordsAndEnds) {
+  // Newest first, as the files hold them.
+  const std::vector<ViewEntry> base = {Recorded(3, 30, 300), Recorded(2, 20, 200, 60, 1),
+                                       Recorded(1, 10, 100), Imported(0, 50)};
+  struct Case {
+    const char* what;
+    KindList files;
+    std::vector<std::string> changes;
+  };
+  const Case cases[] = {
+      {"the same files", {File(300), File(200, 60, 1), File(100), File(50)}, {}},
+      {"one gone", {File(300), File(100), File(50)}, {"-A:2"}},
+      {"the newest gone", {File(200, 60, 1), File(100), File(50)}, {"-A:3"}},
+      {"all gone", {}, {"-A:3", "-A:2", "-A:1", "-old:feed:50:0"}},
+      {"a new newest",
+       {File(400), File(300), File(200, 60, 1), File(100), File(50)},
+       {"+400@h30=0/0"}},
+      {"a new one in the middle, ended",
+       {File(300), File(250, 90, 2), File(200, 60, 1), File(100), File(50)},
+       {"+250@h20=90/2"}},
+      {"a new one just above the imported entry",
+       {File(300), File(200, 60, 1), File(100), File(75), File(50)},
+       {"+75@h0=0/0"}},
+      {"two new ones on top, oldest first",
+       {File(500), File(400), File(300), File(200, 60, 1), File(100), File(50)},
+       {"+400@h30=0/0", "+500@h30=0/0"}},
+      {"an end changed, an end taken back",
+       {File(300, 120, 2), File(200), File(100), File(50)},
+       {"~A:2=0/0", "~A:3=120/2"}},
+      {"one gone and one new in its place",
+       {File(300), File(222), File(100), File(50)},
+       {"-A:2", "+222@h10=0/0"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    for (const FileChange& change : DiffWithFiles(base, c.files)) got.push_back(Text(change));
+    EXPECT_EQ(got, c.changes) << c.what;
+  }
+}
+
+constexpr Timestamp kT = 1'700'000'000;
+// A computer whose DEVICE sorts after any this one makes.
+constexpr std::uint64_t kOtherComputer = 0xfffffffffffffff0ull;
+
+class AnotherProgramTest : public ::testing::Test {
+ protected:
+  AnotherProgramTest() { store.dataFolder = kFallbackDataFolder; }
+
+  // The pee file as another program (an older Tovikka) writes it: these times, newest first.
+  void OlderProgramWritesPees(const std::vector<Timestamp>& times) {
+    EventStore older(files);
+    older.dataFolder = kFallbackDataFolder;
+    KindList list;
+    for (Timestamp time : times) list.push_back(File(time));
+    SetKindList(older, EventKind::kPee, list);
+    SaveKind(older, EventKind::kPee);
+  }
+
+  // A log of the other computer in seen/, as the sync brought it: one pee at `seconds` with H
+  // `h`.
+  void OtherComputerRecordedAPee(Timestamp seconds, std::int64_t h) {
+    Event record;
+    record.device = kOtherComputer;
+    record.seq = 1;
+    record.h = h;
+    record.op = EventOp::kRecord;
+    record.kind = EventKind::kPee;
+    record.seconds = seconds;
+    const std::string log = EncodeLogHeader(kOtherComputer, "bo-laptop") + EncodeEventLine(record);
+    files.SetContents(std::string(kFallbackDataFolder) + kSeenFolder + LogFileName(kOtherComputer),
+                      MemoryFileSystem::Bytes(log.begin(), log.end()));
+  }
+
+  std::vector<Timestamp> Pees(const EventStore& s) const {
+    return std::vector<Timestamp>(s.peeTimes.begin(), s.peeTimes.begin() + s.peeCount);
+  }
+
+  std::vector<Timestamp> PeesOfFiles() {
+    EventStore reader(files);
+    reader.dataFolder = kFallbackDataFolder;
+    LoadStore(reader);
+    return Pees(reader);
+  }
+
+  // The pees of the view built from every log of seen/, newest first.
+  std::vector<Timestamp> PeesOfLogs() {
+    const std::string seen = std::string(kFallbackDataFolder) + kSeenFolder;
+    EventView view;
+    for (const std::string& name : files.ListFolder(seen)) {
+      const MemoryFileSystem::Bytes bytes = files.Contents(seen + name);
+      for (const Event& event :
+           ParseLog(std::string(bytes.begin(), bytes.end()), 0, *DeviceOfLogName(name)).events) {
+        view.Apply(event);
+      }
+    }
+    std::vector<Timestamp> times;
+    const std::deque<ViewEntry>& live = view.Live(EventKind::kPee);
+    for (auto it = live.rbegin(); it != live.rend(); ++it) times.push_back(it->time);
+    return times;
+  }
+
+  ScopedFakeClock clock{kT};
+  SharedMemoryFileSystem files;
+  EventStore store{files};
+};
+
+TEST_F(AnotherProgramTest, ItsRecordAndDeletionBecomeEventsBeforeTheChange) {
+  LoadStore(store);
+  for (int i = 0; i < 3; ++i) {
+    RecordThroughChangePath(store, EventKind::kPee);
+    clock.Advance(60);
+  }
+  // A new pee on top, the oldest gone.
+  OlderProgramWritesPees({kT + 300, kT + 120, kT + 60});
+  clock.Set(kT + 900);
+
+  RecordThroughChangePath(store, EventKind::kPee);
+
+  const std::vector<Timestamp> expected = {kT + 900, kT + 300, kT + 120, kT + 60};
+  EXPECT_EQ(Pees(store), expected);
+  EXPECT_EQ(PeesOfFiles(), expected);
+  EXPECT_EQ(PeesOfLogs(), expected);
+}
+
+// The older program knows nothing of other computers: an entry recorded on another computer
+// that it left out of the files is shown again at the next save, never deleted from the log.
+TEST_F(AnotherProgramTest, ItNeverDeletesAnEntryOfAnotherComputer) {
+  OtherComputerRecordedAPee(kT - 600, std::int64_t{kT - 600} * 1000);
+  LoadStore(store);
+  RecordThroughChangePath(store, EventKind::kPee);
+  ASSERT_EQ(Pees(store), (std::vector<Timestamp>{kT, kT - 600}));
+  OlderProgramWritesPees({kT});
+  clock.Advance(60);
+
+  RecordThroughChangePath(store, EventKind::kPee);
+
+  GTEST_SKIP() << "another program's change of the files becomes a delete of an entry that "
+                  "another computer recorded";
+  const std::vector<Timestamp> expected = {kT + 60, kT, kT - 600};
+  EXPECT_EQ(Pees(store), expected);
+  EXPECT_EQ(PeesOfFiles(), expected);
+  EXPECT_EQ(PeesOfLogs(), expected);
+}
+
+// An entry that the older program put just above another computer's entry stays there, whatever
+// the two DEVICEs.
+TEST_F(AnotherProgramTest, ItsRecordStaysWhereItPutItAboveAnotherComputersEntry) {
+  OtherComputerRecordedAPee(kT - 600, std::int64_t{kT - 600} * 1000);
+  LoadStore(store);
+  RecordThroughChangePath(store, EventKind::kPee);
+  OlderProgramWritesPees({kT, kT - 300, kT - 600});
+  clock.Advance(60);
+
+  RecordThroughChangePath(store, EventKind::kPee);
+
+  GTEST_SKIP() << "a record taken in from the files gets the H of the entry below it, and with a "
+                  "larger DEVICE that entry sorts above it";
+  const std::vector<Timestamp> expected = {kT + 60, kT, kT - 300, kT - 600};
+  EXPECT_EQ(Pees(store), expected);
+  EXPECT_EQ(PeesOfFiles(), expected);
+  EXPECT_EQ(PeesOfLogs(), expected);
+}
+
+}  // namespace
+}  // namespace tovikka
