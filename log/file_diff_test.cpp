@@ -102,6 +102,21 @@ TEST(FileDiffTest, AnotherProgramsChangeAsDeletionsRecordsAndEnds) {
     for (const FileChange& change : DiffWithFiles(base, c.files)) got.push_back(Text(change));
     EXPECT_EQ(got, c.changes) << c.what;
   }
+
+  // Twins (one time, two entries): a third one is a record where the files put it, and of
+  // two, the one gone is the one the files no longer have at its place.
+  const std::vector<ViewEntry> twins = {Recorded(3, 30, 300), Recorded(2, 20, 300),
+                                        Recorded(1, 10, 100)};
+  const Case twinCases[] = {
+      {"a third twin below them", {File(300), File(300), File(300), File(100)}, {"+300@h10=0/0"}},
+      {"one twin gone", {File(300), File(100)}, {"-A:2"}},
+      {"both gone", {File(100)}, {"-A:3", "-A:2"}},
+  };
+  for (const Case& c : twinCases) {
+    std::vector<std::string> got;
+    for (const FileChange& change : DiffWithFiles(twins, c.files)) got.push_back(Text(change));
+    EXPECT_EQ(got, c.changes) << c.what;
+  }
 }
 
 constexpr Timestamp kT = 1'700'000'000;
