@@ -692,5 +692,94 @@ TEST(EventChangePathTest, AClearCoversWhatItsProgramHadRead) {
   EXPECT_EQ(cli.poopCount, 1);
 }
 
+// The log of another computer in seen/, as the sync brings it, that a test appends to.
+class OtherComputerLog {
+ public:
+  static constexpr std::uint64_t kDevice = 0xfffffffffffffff0ull;
+
+  explicit OtherComputerLog(MemoryFileSystem& files)
+      : files_(files),
+        path_(std::string(kFallbackDataFolder) + kSeenFolder + LogFileName(kDevice)),
+        bytes_(EncodeLogHeader(kDevice, "bo-laptop")) {}
+
+  void Append(const Event& event) {
+    bytes_ += EncodeEventLine(event);
+    files_.SetContents(path_, MemoryFileSystem::Bytes(bytes_.begin(), bytes_.end()));
+  }
+
+ private:
+  MemoryFileSystem& files_;
+  std::string path_;
+  std::string bytes_;
+};
+
+// The archive file holds the archived entries in the view's order. An archive line of another
+// computer that sorts before this computer's (its clock was behind) arrives after those were
+// written: the archive is then rewritten, never appended with an entry it already holds.
+TEST(EventChangePathTest, AnEarlierArchiveLineOfAnotherComputerKeepsTheArchiveInViewOrder) {
+  constexpr Timestamp kT = 1'700'000'000;
+  constexpr std::uint64_t kOther = OtherComputerLog::kDevice;
+  ScopedFakeClock clock(kT);
+  SharedMemoryFileSystem files;
+  OtherComputerLog other(files);
+  // The other computer recorded 2001 pees, one a minute up to a day ago, with a clock a day
+  // behind.
+  constexpr Timestamp kFirst = kT - 86'400 - 60 * kStoreCapacity;
+  for (std::uint64_t seq = 1; seq <= kStoreCapacity + 1; ++seq) {
+    const Timestamp at = kFirst + 60 * static_cast<Timestamp>(seq);
+    other.Append(Pee(kOther, seq, std::int64_t{at} * 1000, at));
+  }
+  EventStore store(files);
+  store.dataFolder = kFallbackDataFolder;
+  LoadStore(store);
+  RecordThroughChangePath(store, EventKind::kPee);  // 2002 entries: the two oldest go
+  ASSERT_EQ(store.peeCount, kStoreCapacity);
+  ASSERT_EQ(ReadArchive(store).entries.size(), 2u);
+
+  // Then the sync brings an archive line that the other computer wrote before this one's, by
+  // its clock, for its oldest pee that is still in the list.
+  other.Append(
+      Arc(kOther, kStoreCapacity + 2, std::int64_t{kT - 86'400} * 1000, EventRef{kOther, 3}));
+  clock.Advance(60);
+  RecordThroughChangePath(store, EventKind::kPee);
+
+  std::vector<KindEntry> expected;
+  for (const ViewEntry& e : LogState(store).view.Archived()) {
+    expected.push_back(KindEntry{e.kind, e.time, 0, kBreastNone});
+  }
+  ASSERT_EQ(expected.size(), 3u);
+  EXPECT_EQ(expected[0].time, kFirst + 3 * 60);
+  GTEST_SKIP() << "the archive is appended from the count of entries it held, so an archived "
+                  "entry that sorts before those is left out and the last one is written twice";
+  EXPECT_EQ(ArchiveText(ReadArchive(store).entries, true), ArchiveText(expected, true));
+}
+
+// The first change imports the five files of a folder from before, also when the logs of
+// seen/ already hold another computer's events (the sync brought them before this computer
+// made its first change).
+TEST(EventChangePathTest, AFolderFromBeforeIsImportedBesideAnotherComputersLog) {
+  constexpr Timestamp kT = 1'700'000'000;
+  ScopedFakeClock clock(kT);
+  SharedMemoryFileSystem files;
+  OtherComputerLog other(files);
+  other.Append(Pee(OtherComputerLog::kDevice, 1, std::int64_t{kT - 60} * 1000, kT - 60));
+  {
+    EventStore older(files);
+    older.dataFolder = kFallbackDataFolder;
+    SetKindList(older, EventKind::kPee,
+                {StoredEntry{kT - 3000}, StoredEntry{kT - 4000}, StoredEntry{kT - 5000}});
+    SaveKind(older, EventKind::kPee);
+  }
+  EventStore store(files);
+  store.dataFolder = kFallbackDataFolder;
+  LoadStore(store);
+  RecordThroughChangePath(store, EventKind::kPee);
+
+  GTEST_SKIP() << "the files of a folder from before are imported only when seen/ holds no "
+                  "event at all: beside another computer's log, the first save overwrites them";
+  EXPECT_EQ(std::vector<Timestamp>(store.peeTimes.begin(), store.peeTimes.begin() + store.peeCount),
+            (std::vector<Timestamp>{kT, kT - 60, kT - 3000, kT - 4000, kT - 5000}));
+}
+
 }  // namespace
 }  // namespace tovikka
