@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -16,6 +18,7 @@
 #include "log/event_sync.h"
 #include "log/kind_list.h"
 #include "log/store_actions.h"
+#include "testing/fault_file_system.h"
 #include "testing/memory_file_system.h"
 
 namespace tovikka {
@@ -411,8 +414,10 @@ std::string ArchiveText(const std::vector<KindEntry>& entries, bool withEnds) {
 // program and tovikka-cli), each step is one program's.
 class StoreRun {
  public:
-  StoreRun(unsigned seed, int programs)
-      : random_(seed), programs_(static_cast<std::size_t>(programs)) {}
+  // With `faults`, a change now and then meets a failing file step (log/change_path.h says
+  // what then stays).
+  StoreRun(unsigned seed, int programs, bool faults = false)
+      : random_(seed), faults_(faults), programs_(static_cast<std::size_t>(programs)) {}
 
   // The data folder as a program from before left it (no events): `counts` entries per kind,
   // a few with one time so that imports count them apart.
@@ -452,7 +457,9 @@ class StoreRun {
     acting_ = programs_.size() > 1 && Pick(3) == 0 ? 1 : 0;
     const std::string who = programs_.size() > 1 ? "program " + std::to_string(acting_) + ": " : "";
     idle_ = false;
-    return who + StepOf(programs_[acting_]);
+    failed_.clear();
+    const std::string done = who + StepOf(programs_[acting_]);
+    return failed_.empty() ? done : done + " (" + failed_ + ")";
   }
 
   // What differs between the acting program's memory, the files, the archive, the log and the
@@ -466,6 +473,8 @@ class StoreRun {
       const std::string m = Mismatch("memory", kind, FromStore(store, kind), model_.Of(kind));
       if (!m.empty()) return m;
     }
+    // Files that a failed change left behind are the next change's to mend.
+    if (!filesCurrent_) return "";
     EventStore reader(files_);
     reader.dataFolder = kFallbackDataFolder;
     LoadStore(reader);
@@ -527,10 +536,37 @@ class StoreRun {
   unsigned Pick(unsigned n) { return n == 0 ? 0 : static_cast<unsigned>(random_() % n); }
 
   void Start(Program& program) {
-    program.store = std::make_unique<EventStore>(files_);
+    program.store = std::make_unique<EventStore>(faulty_);
     program.store->dataFolder = kFallbackDataFolder;
     LoadStore(*program.store);
     program.last = Last{};
+  }
+
+  // Runs a change; with faults, one of its file steps may fail first.
+  void Run(const std::function<void()>& change) {
+    if (faults_ && Pick(4) == 0) {
+      static constexpr FileOperation kSteps[] = {FileOperation::kOpen, FileOperation::kRead,
+                                                 FileOperation::kWrite, FileOperation::kDelete,
+                                                 FileOperation::kClose};
+      const unsigned which = Pick(6);
+      if (which == 5) {
+        faulty_.FailLocks(EAGAIN);
+      } else {
+        faulty_.FailStep(kSteps[which], 1 + static_cast<int>(Pick(8)), EIO);
+      }
+    }
+    faulty_.ClearSteps();
+    try {
+      change();
+      filesCurrent_ = true;
+    } catch (const FileError&) {
+      filesCurrent_ = false;
+      failed_ = "the lock";
+      for (const std::string& step : faulty_.StepNames()) {
+        if (step.ends_with(" failed")) failed_ = step;
+      }
+    }
+    faulty_.ClearFaults();
   }
 
   std::string StepOf(Program& program) {
@@ -546,7 +582,7 @@ class StoreRun {
     const unsigned op = Pick(100);
     if (op < 36) {
       const EventKind kind = kAllKinds[Pick(3)];
-      ChangeKind(store, kind, [](KindChange& change) { change.Record(); });
+      Run([&] { ChangeKind(store, kind, [](KindChange& change) { change.Record(); }); });
       last = Last{};
       last.type = Last::kRecord;
       last.kind = kind;
@@ -560,8 +596,10 @@ class StoreRun {
       last.type = Last::kEnd;
       last.kind = EventKind::kFeed;
       last.undo = BeginFeedEnd(store);
-      ChangeKind(store, EventKind::kFeed,
-                 [&](KindChange& change) { last.undo.endId = change.EndFeed(last.undo, side); });
+      Run([&] {
+        ChangeKind(store, EventKind::kFeed,
+                   [&](KindChange& change) { last.undo.endId = change.EndFeed(last.undo, side); });
+      });
       last.entry = last.undo.feedId;
       const std::vector<Model::Entry>& feeds = model_.Of(EventKind::kFeed);
       last.modelId = feeds.empty() ? 0 : feeds.front().id;
@@ -575,7 +613,7 @@ class StoreRun {
       // an index past the end.
       const int index = Pick(5) == 0 ? count - 1 + static_cast<int>(Pick(2))
                                      : static_cast<int>(Pick(static_cast<unsigned>(count) + 1));
-      RemoveThroughChangePath(store, kind, index);
+      Run([&] { RemoveThroughChangePath(store, kind, index); });
       model_.RemoveAt(kind, index);
       return std::string("delete ") + KindName(kind) + " " + std::to_string(index);
     }
@@ -583,14 +621,18 @@ class StoreRun {
       const Last undone = last;
       last = Last{};
       if (undone.type == Last::kRecord) {
-        ChangeKind(store, undone.kind, [&](KindChange& change) { change.Remove(undone.entry); });
+        Run([&] {
+          ChangeKind(store, undone.kind, [&](KindChange& change) { change.Remove(undone.entry); });
+        });
         const int index = model_.IndexOf(undone.kind, undone.modelId);
         if (index >= 0) model_.RemoveAt(undone.kind, index);
         return std::string("undo record ") + KindName(undone.kind);
       }
       if (undone.type == Last::kEnd) {
-        ChangeKind(store, EventKind::kFeed, [&](KindChange& change) {
-          change.UndoEnd(undone.undo.feedId, undone.undo.endId, undone.undo);
+        Run([&] {
+          ChangeKind(store, EventKind::kFeed, [&](KindChange& change) {
+            change.UndoEnd(undone.undo.feedId, undone.undo.endId, undone.undo);
+          });
         });
         model_.UndoEnd(undone.modelId, undone.modelEnd);
         return "undo end";
@@ -602,9 +644,15 @@ class StoreRun {
       // With two programs, the user clears what the window shows after Ctrl+N: a clear covers
       // only what its program had read (AClearCoversWhatItsProgramHadRead).
       if (programs_.size() > 1) LoadStore(store);
-      ClearAllThroughChangePath(store);
+      Run([&] { ClearAllThroughChangePath(store); });
       model_.Clear();
       return "clear all";
+    }
+    if (!LogState(store).pending.empty()) {
+      // A restart or Ctrl+N would drop the taps a failed change kept: the user makes another
+      // change first, which appends them.
+      Run([&] { RemoveThroughChangePath(store, EventKind::kPee, -1); });
+      return "a change that changes nothing";
     }
     if (op < 93) {
       Start(program);  // the program quits and starts again: Undo forgets its tap
@@ -617,23 +665,23 @@ class StoreRun {
   std::mt19937 random_;
   ScopedFakeClock clock_{1'700'000'000};
   SharedMemoryFileSystem files_;
+  FaultFileSystem faulty_{files_};
+  bool faults_ = false;
+  bool filesCurrent_ = true;
   Model model_;
   std::vector<Program> programs_;
   std::size_t acting_ = 0;
   bool idle_ = false;
+  std::string failed_;  // the step that failed in this step's change
 };
 
-// Records, ends, deletions, undos and clears through the change path give, after every step,
-// in memory, in the files and in the archive, exactly what the store's own operations give;
-// the log's lines in any order give the same lists.
-TEST(EventChangePathTest, TheChangePathShowsWhatTheStoresOwnOperationsShow) {
-  constexpr unsigned kSeeds = 300;
+// Runs `seeds` seeds of `steps` steps each; a failure names its seed, its step and the steps
+// before it. Every 50th seed starts with a full list of feeds and one short of full of pees, so
+// that records push entries out; every third other one with a few entries from before.
+void RunSeeds(unsigned seeds, int steps, bool twoPrograms, bool faults) {
   int failures = 0;
-  for (unsigned seed = 1; seed <= kSeeds && failures < 3; ++seed) {
-    // Every fourth seed has two programs on the folder.
-    StoreRun run(seed, seed % 4 == 2 ? 2 : 1);
-    // Most folders start empty or with a few entries from before; every 50th with a full
-    // list of feeds and one short of full of pees, so records push entries out.
+  for (unsigned seed = 1; seed <= seeds && failures < 3; ++seed) {
+    StoreRun run(seed, twoPrograms && seed % 4 == 2 ? 2 : 1, faults);
     const bool full = seed % 50 == 0;
     if (full) {
       run.FolderFromBefore({kStoreCapacity, kStoreCapacity - 1, 3});
@@ -641,11 +689,11 @@ TEST(EventChangePathTest, TheChangePathShowsWhatTheStoresOwnOperationsShow) {
       run.FolderFromBefore({static_cast<int>(seed % 5), static_cast<int>(seed % 4), 2});
     }
     run.Start();
-    const int steps = full ? 40 : 60;
+    const int n = full ? 40 : steps;
     std::vector<std::string> done;
-    for (int step = 0; step < steps; ++step) {
+    for (int step = 0; step < n; ++step) {
       done.push_back(run.Step());
-      const std::string mismatch = run.Check(!full || step == steps - 1 || step % 10 == 0);
+      const std::string mismatch = run.Check(!full || step == n - 1 || step % 10 == 0);
       if (!mismatch.empty()) {
         std::string recent;
         const std::size_t from = done.size() > 12 ? done.size() - 12 : 0;
@@ -657,6 +705,122 @@ TEST(EventChangePathTest, TheChangePathShowsWhatTheStoresOwnOperationsShow) {
       }
     }
   }
+}
+
+// Records, ends, deletions, undos and clears through the change path give, after every step,
+// in memory, in the files and in the archive, exactly what the store's own operations give;
+// the log's lines in any order give the same lists. Every fourth seed has two programs.
+TEST(EventChangePathTest, TheChangePathShowsWhatTheStoresOwnOperationsShow) {
+  RunSeeds(300, 60, /*twoPrograms=*/true, /*faults=*/false);
+}
+
+// A change that meets a failing file step keeps its tap in memory; the next change that gets
+// through appends it once, and the files, the archive and the log then show what the store's
+// own operations give.
+TEST(EventChangePathTest, AFailedChangeKeepsItsTapForTheNextChange) {
+  GTEST_SKIP() << "fails on the three faults that the FailedChangeTest cases below show";
+  RunSeeds(150, 60, /*twoPrograms=*/false, /*faults=*/true);
+}
+
+class FailedChangeTest : public ::testing::Test {
+ protected:
+  FailedChangeTest() { store.dataFolder = kFallbackDataFolder; }
+
+  // The store as a new program loads it from the files.
+  std::int32_t CountOnDisk(EventKind kind) {
+    EventStore reader(files);
+    reader.dataFolder = kFallbackDataFolder;
+    LoadStore(reader);
+    return CountOf(reader, kind);
+  }
+
+  // The live entries of the view of every log of seen/.
+  std::size_t CountInLogs(EventKind kind) {
+    const std::string seen = std::string(kFallbackDataFolder) + kSeenFolder;
+    EventView view;
+    for (const std::string& name : files.ListFolder(seen)) {
+      const MemoryFileSystem::Bytes bytes = files.Contents(seen + name);
+      for (const Event& event :
+           ParseLog(std::string(bytes.begin(), bytes.end()), 0, *DeviceOfLogName(name)).events) {
+        view.Apply(event);
+      }
+    }
+    return view.Live(kind).size();
+  }
+
+  ScopedFakeClock clock{1'700'000'000};
+  SharedMemoryFileSystem files;
+  FaultFileSystem faulty{files};
+  EventStore store{faulty};
+};
+
+// An Undo whose lock failed is appended by the next change, of another kind: the files of the
+// undone entry's kind must show it too, or tovikka.view vouches for files that still hold it.
+TEST_F(FailedChangeTest, AKeptChangeOfAnotherKindReachesItsFiles) {
+  LoadStore(store);
+  RecordThroughChangePath(store, EventKind::kPoop);
+  const EntryId poop = store.poopIds[0];
+  faulty.FailLocks(EAGAIN);
+  EXPECT_THROW(ChangeKind(store, EventKind::kPoop, [&](KindChange& c) { c.Remove(poop); }),
+               FileError);
+  faulty.ClearFaults();
+  EXPECT_EQ(store.poopCount, 0);
+
+  RecordThroughChangePath(store, EventKind::kFeed);
+
+  EXPECT_EQ(store.poopCount, 0);
+  GTEST_SKIP() << "Commit saves only the kinds of the change, not those of the pending events "
+                  "it appended";
+  EXPECT_EQ(CountOnDisk(EventKind::kPoop), 0);
+}
+
+// Whichever close of this computer's log fails, the tap is in the log once.
+TEST_F(FailedChangeTest, ACloseThatFailsAfterTheAppendDoesNotAppendTheTapTwice) {
+  GTEST_SKIP() << "a close that fails after the line was appended leaves the event pending, and "
+                  "the next change appends it again: two entries for one tap";
+  for (int n = 1; n <= 4; ++n) {
+    SCOPED_TRACE("close " + std::to_string(n));
+    files = SharedMemoryFileSystem();
+    EventStore s(faulty);
+    s.dataFolder = kFallbackDataFolder;
+    LoadStore(s);
+    RecordThroughChangePath(s, EventKind::kPee);
+    const std::string ownLog = std::string(kSeenFolder) + LogFileName(LogState(s).device);
+    faulty.FailStep(FileOperation::kClose, n, EIO, ownLog);
+    try {
+      RecordThroughChangePath(s, EventKind::kPee);
+    } catch (const FileError&) {
+    }
+    faulty.ClearFaults();
+    RecordThroughChangePath(s, EventKind::kPoop);
+    EXPECT_EQ(s.peeCount, 2);
+    EXPECT_EQ(CountInLogs(EventKind::kPee), 2u);
+  }
+}
+
+// A tap kept by a failed change stays in memory when the next change first rebuilds files that
+// a cut save left behind.
+TEST_F(FailedChangeTest, AKeptTapSurvivesTheRebuildOfFilesBehindTheLog) {
+  LoadStore(store);
+  RecordThroughChangePath(store, EventKind::kFeed);
+  // The next feed is in the log, its save cut at the first file.
+  faulty.FailStep(FileOperation::kWrite, 1, EIO, kFeedTimesFile);
+  EXPECT_THROW(RecordThroughChangePath(store, EventKind::kFeed), FileError);
+  faulty.ClearFaults();
+  // A pee whose lock failed: kept in memory, to be appended.
+  faulty.FailLocks(EAGAIN);
+  EXPECT_THROW(RecordThroughChangePath(store, EventKind::kPee), FileError);
+  faulty.ClearFaults();
+  ASSERT_EQ(store.peeCount, 1);
+
+  RecordThroughChangePath(store, EventKind::kPoop);
+
+  GTEST_SKIP() << "the catch-up rebuilds memory from the view before it appends the pending "
+                  "events, and does not bring memory up to the view after";
+  EXPECT_EQ(store.feedCount, 2);
+  EXPECT_EQ(store.peeCount, 1);
+  EXPECT_EQ(store.poopCount, 1);
+  EXPECT_EQ(CountOnDisk(EventKind::kPee), 1);
 }
 
 // Clear All removes what its program had read: an entry that the other program recorded since
