@@ -248,6 +248,16 @@ TEST(EventViewTest, AnArchivedFeedShowsItsEndWhateverTheOrder) {
             "feed: | pee: | poop: | archived: A:1@1000/0/0");
 }
 
+// Two computers that share a DEVICE (cloned from one disk image, machine id and all) write
+// different lines with one DEVICE:SEQ; the sync tool keeps both, one in a conflict copy, and
+// both reach seen/. The view must still not depend on which was read first.
+TEST(EventViewTest, TwoLinesWithOneIdGiveOneViewInEitherOrder) {
+  GTEST_SKIP() << "EventView keeps the first event of an id it is given and drops the other";
+  const Event here = Pee(kA, 1, 100, 10);
+  const Event there = Rec(kA, 1, 100, EventKind::kPoop, 20);
+  EXPECT_EQ(Describe(ViewOf({here, there})), Describe(ViewOf({there, here})));
+}
+
 TEST(EventViewTest, NewestIndexAndShownEndFollowTheEvents) {
   const EventRef a1{kA, 1}, a3{kA, 3};
   const EventView view = ViewOf({Feed(kA, 1, 100, 1000), Feed(kB, 4, 200, 2000),
