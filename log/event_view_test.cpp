@@ -833,6 +833,45 @@ TEST_F(FailedChangeTest, AKeptTapSurvivesTheRebuildOfFilesBehindTheLog) {
   EXPECT_EQ(CountOnDisk(EventKind::kPee), 1);
 }
 
+// The window asks whether another program changed the data since it last read or wrote it.
+TEST(EventChangePathTest, AnotherProgramsChangeIsNoticedAndOnesOwnIsNot) {
+  ScopedFakeClock clock(1'700'000'000);
+  SharedMemoryFileSystem files;
+  EventStore window(files);
+  EventStore cli(files);
+  window.dataFolder = cli.dataFolder = kFallbackDataFolder;
+  LoadStore(window);
+  EXPECT_FALSE(ChangedByAnotherProgram(window)) << "an empty folder";
+  RecordThroughChangePath(window, EventKind::kPee);
+  EXPECT_FALSE(ChangedByAnotherProgram(window)) << "after its own change";
+
+  LoadStore(cli);
+  RecordThroughChangePath(cli, EventKind::kFeed);
+  EXPECT_TRUE(ChangedByAnotherProgram(window)) << "after tovikka-cli's record";
+  EXPECT_FALSE(ChangedByAnotherProgram(cli));
+  LoadStore(window);  // Ctrl+N
+  EXPECT_FALSE(ChangedByAnotherProgram(window)) << "after Ctrl+N";
+
+  // An older program writes the pee file: no log changes, the files do.
+  {
+    EventStore older(files);
+    older.dataFolder = kFallbackDataFolder;
+    SetKindList(older, EventKind::kPee, {});
+    SaveKind(older, EventKind::kPee);
+  }
+  EXPECT_TRUE(ChangedByAnotherProgram(window)) << "after an older program's change";
+  // A change of another kind leaves the pee file to the next change of pees.
+  clock.Advance(60);
+  RecordThroughChangePath(window, EventKind::kPoop);
+  EXPECT_TRUE(ChangedByAnotherProgram(window)) << "the pee file still differs from memory";
+  RecordThroughChangePath(window, EventKind::kPee);
+  EXPECT_FALSE(ChangedByAnotherProgram(window)) << "after its own change took the file in";
+  ASSERT_EQ(window.peeCount, 1);
+  EXPECT_EQ(window.peeTimes[0], 1'700'000'060);
+  EXPECT_EQ(window.feedCount, 1);
+  EXPECT_EQ(window.poopCount, 1);
+}
+
 // Clear All removes what its program had read: an entry that the other program recorded since
 // survives, in both programs and in the files.
 TEST(EventChangePathTest, AClearCoversWhatItsProgramHadRead) {
