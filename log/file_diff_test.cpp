@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "log/change_path.h"
@@ -278,6 +280,80 @@ TEST_F(AnotherProgramTest, ItsChangeIsTakenInAfterTheFolderGotANewDevice) {
                   "writes generation 1 into one slot, and the other slot's older record wins";
   EXPECT_EQ(Pees(cli), expected);
   EXPECT_EQ(PeesOfFiles(), expected);
+}
+
+std::string Le(std::initializer_list<std::int64_t> values) {
+  std::string out;
+  for (std::int64_t v : values) {
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>(u >> shift & 0xff);
+  }
+  return out;
+}
+
+// The files of a folder from before, however odd, are imported as the described load reads
+// them: the first change keeps every list exactly as the load before it showed it.
+TEST(FolderFromBeforeTest, TheFirstChangeImportsTheFilesAsTheLoadReadsThem) {
+  constexpr std::int64_t kT = 1'700'000'000;
+  struct Case {
+    const char* what;
+    std::optional<std::string> feedTimes, feedDurations, feedBreasts, peeTimes;
+  };
+  std::string many = Le({2500});
+  for (int i = 0; i < 2100; ++i) many += Le({kT - 60 * i});
+  const Case cases[] = {
+      {"ordinary", Le({2, kT, kT - 60}), Le({600, 0}), Le({2, 0}), Le({1, kT})},
+      {"twins of one time", Le({3, kT, kT, kT}), Le({0, 60, 0}), Le({0, 1, 0}), Le({2, kT, kT})},
+      {"a count beyond the list, clamped", many, Le({60}), Le({1}), many},
+      {"a negative count", Le({-4, kT}), "", "", Le({-1})},
+      {"short files", Le({3, kT, kT - 60}), Le({600}), std::string("\x02\x00", 2), Le({5})},
+      {"a count cut inside", std::string("\x02\x00", 2), "", "", std::string("\x01", 1)},
+      {"stale tails", Le({1, kT, kT - 60, kT - 120}), Le({60, 120, 180}), Le({1, 2, 1}),
+       Le({0, kT, kT})},
+      {"missing files", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {"a feed of a reset slot", Le({1, kT}), Le({0}), Le({-1}), Le({0})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedFakeClock clock(static_cast<Timestamp>(kT + 600));
+    SharedMemoryFileSystem files;
+    const std::pair<const char*, const std::optional<std::string>*> contents[] = {
+        {kFeedTimesFile, &c.feedTimes},
+        {kFeedDurationsFile, &c.feedDurations},
+        {kFeedBreastsFile, &c.feedBreasts},
+        {kPeeTimesFile, &c.peeTimes}};
+    for (const auto& [name, bytes] : contents) {
+      if (*bytes) {
+        files.SetContents(std::string(kFallbackDataFolder) + name,
+                          MemoryFileSystem::Bytes((*bytes)->begin(), (*bytes)->end()));
+      }
+    }
+    EventStore store(files);
+    store.dataFolder = kFallbackDataFolder;
+    LoadStore(store);
+    const KindList feeds = ListOfKind(store, EventKind::kFeed);
+    const KindList pees = ListOfKind(store, EventKind::kPee);
+
+    RecordThroughChangePath(store, EventKind::kPoop);
+
+    EventStore reader(files);
+    reader.dataFolder = kFallbackDataFolder;
+    LoadStore(reader);
+    for (const EventStore* s : {&store, &reader}) {
+      const char* who = s == &store ? "memory" : "files";
+      const KindList feedsAfter = ListOfKind(*s, EventKind::kFeed);
+      ASSERT_EQ(feedsAfter.size(), feeds.size()) << who;
+      for (std::size_t i = 0; i < feeds.size(); ++i) {
+        ASSERT_TRUE(feedsAfter[i].SameValue(feeds[i])) << who << " feed " << i;
+      }
+      const KindList peesAfter = ListOfKind(*s, EventKind::kPee);
+      ASSERT_EQ(peesAfter.size(), pees.size()) << who;
+      for (std::size_t i = 0; i < pees.size(); ++i) {
+        ASSERT_EQ(peesAfter[i].time, pees[i].time) << who << " pee " << i;
+      }
+      EXPECT_EQ(s->poopCount, 1) << who;
+    }
+  }
 }
 
 }  // namespace
