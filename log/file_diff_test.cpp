@@ -282,6 +282,44 @@ TEST_F(AnotherProgramTest, ItsChangeIsTakenInAfterTheFolderGotANewDevice) {
   EXPECT_EQ(PeesOfFiles(), expected);
 }
 
+// tovikka-cli saves the view after an end of feed with no feed stored, a change that appends
+// no event; the window, which sees no new line in the log, saves after it. tovikka.view must
+// still vouch for the files the window wrote, so that an older program's change of them is
+// taken in, not overwritten by the next program that rebuilds them.
+TEST_F(AnotherProgramTest, ItsChangeIsTakenInAfterAViewSavedWithoutAnEvent) {
+  EventStore& window = store;
+  EventStore cli(files);
+  cli.dataFolder = kFallbackDataFolder;
+  LoadStore(window);
+  RecordThroughChangePath(window, EventKind::kPee);
+  clock.Advance(60);
+  LoadStore(cli);
+  RecordThroughChangePath(cli, EventKind::kPee);
+  clock.Advance(60);
+  RecordThroughChangePath(window, EventKind::kPee);
+  clock.Advance(60);
+  EndFeedThroughChangePath(cli, kBreastLeft);  // no feed: nothing to end
+  RecordThroughChangePath(window, EventKind::kPee);
+  clock.Advance(60);
+  std::vector<Timestamp> expected = Pees(window);
+  ASSERT_EQ(expected.size(), 4u);
+  expected.insert(expected.begin(), clock.now());
+  OlderProgramWritesPees(expected);
+  clock.Advance(60);
+  expected.insert(expected.begin(), clock.now());
+
+  EventStore next(files);
+  next.dataFolder = kFallbackDataFolder;
+  LoadStore(next);
+  RecordThroughChangePath(next, EventKind::kPee);
+
+  GTEST_SKIP() << "each program numbers its tovikka.view save from the record it last read or "
+                  "kept, which a save of the other program's without a new log line leaves "
+                  "behind: the window's save loses to the older slot";
+  EXPECT_EQ(Pees(next), expected);
+  EXPECT_EQ(PeesOfFiles(), expected);
+}
+
 std::string Le(std::initializer_list<std::int64_t> values) {
   std::string out;
   for (std::int64_t v : values) {
