@@ -1,6 +1,6 @@
 // Writes the seed corpus of the fuzz targets: data folders with empty, short, full and absurd
 // files, save journals whole, changed and cut short, folders with odd file types, and command
-// lines of tovikka-cli.
+// lines of tovikka-cli, event logs whole, torn and damaged, and sets of events.
 //
 //   make_corpus OUT_DIR      (writes OUT_DIR/<target>/ for each target)
 //
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "log/data_files.h"
+#include "log/event_line.h"
 #include "log/save_journal.h"
 
 namespace {
@@ -271,6 +272,102 @@ std::vector<std::pair<std::string, Bytes>> ArchiveCases() {
   return cases;
 }
 
+// The event log target (see event_log_fuzzer.cpp): two 16-bit cut points, then the log of
+// 0123456789abcdef with events of every op.
+std::vector<std::pair<std::string, Bytes>> EventLogCases() {
+  using tovikka::Event;
+  using tovikka::EventOp;
+  using tovikka::EventRef;
+  constexpr std::uint64_t kDevice = 0x0123456789abcdefull;
+  const auto event = [](std::uint64_t seq, EventOp op) {
+    Event e;
+    e.device = kDevice;
+    e.seq = seq;
+    e.h = 1'700'000'000'000 + static_cast<std::int64_t>(seq);
+    e.op = op;
+    return e;
+  };
+  std::vector<Event> events;
+  Event record = event(1, EventOp::kRecord);
+  record.kind = tovikka::EventKind::kFeed;
+  record.seconds = kNow;
+  events.push_back(record);
+  Event end = event(2, EventOp::kEnd);
+  end.target = EventRef{kDevice, 1};
+  end.duration = 1200;
+  end.breast = tovikka::kBreastLeft;
+  events.push_back(end);
+  Event undo = event(3, EventOp::kDelete);
+  undo.target = EventRef{kDevice, 2};
+  events.push_back(undo);
+  Event import = event(4, EventOp::kImport);
+  import.kind = tovikka::EventKind::kPee;
+  import.seconds = kNow - 60;
+  import.target = tovikka::OldRef(import.kind, import.seconds, 1);
+  import.pos = 3;
+  events.push_back(import);
+  Event archive = event(5, EventOp::kArchive);
+  archive.target = import.target;
+  events.push_back(archive);
+  Event clear = event(7, EventOp::kClear);
+  clear.covers = {{kDevice, 5}, {0xfedcba9876543210ull, 12}};
+  events.push_back(clear);
+  events.push_back(event(8, EventOp::kClear));
+
+  const Bytes header = tovikka::EncodeLogHeader(kDevice, "anna-laptop");
+  Bytes lines;
+  for (const Event& e : events) lines += tovikka::EncodeEventLine(e);
+  const Bytes log = header + lines;
+  const auto input = [](int cutA, int cutB, const Bytes& bytes) {
+    return Le16(cutA) + Le16(cutB) + bytes;
+  };
+  Bytes damaged = log;
+  damaged[header.size() + 5] = static_cast<char>(damaged[header.size() + 5] ^ 1);
+  Bytes many = header;
+  for (std::uint64_t seq = 1; seq <= 60; ++seq) {
+    Event e = record;
+    e.seq = seq;
+    many += tovikka::EncodeEventLine(e);
+  }
+  std::vector<std::pair<std::string, Bytes>> cases;
+  cases.push_back({"empty", input(0, 0, "")});
+  cases.push_back({"header", input(10, 0, header)});
+  cases.push_back({"every-op", input(static_cast<int>(header.size() + 30),
+                                     static_cast<int>(log.size() - 3), log)});
+  cases.push_back({"torn", input(static_cast<int>(log.size()), 0, log.substr(0, log.size() - 7))});
+  cases.push_back({"damaged", input(static_cast<int>(header.size()), 200, damaged)});
+  cases.push_back({"crlf", input(0, 0, header + "\r\n" + lines)});
+  cases.push_back(
+      {"other-device", input(5, 5, tovikka::EncodeLogHeader(0xfedcba9876543210ull, "bo") + lines)});
+  cases.push_back({"long", input(1500, static_cast<int>(many.size() - 1), many)});
+  return cases;
+}
+
+// The event view target (see event_view_fuzzer.cpp): four bytes per event.
+std::vector<std::pair<std::string, Bytes>> EventViewCases() {
+  const auto ev = [](int op, int computer, int named, int h, int value) {
+    return Bytes{static_cast<char>(op | computer << 3), static_cast<char>(named),
+                 static_cast<char>(h), static_cast<char>(value)};
+  };
+  enum { kRecord, kEnd, kDelete, kArchive, kClear, kImport };
+  std::vector<std::pair<std::string, Bytes>> cases;
+  cases.push_back({"records", ev(kRecord, 0, 0, 1, 0) + ev(kRecord, 1, 0, 1, 1) +
+                                  ev(kRecord, 2, 0, 0, 2) + ev(kRecord, 0, 0, 5, 4)});
+  cases.push_back({"ends", ev(kRecord, 0, 0, 1, 0) + ev(kEnd, 0, 0, 2, 41) + ev(kEnd, 1, 1, 3, 22) +
+                               ev(kDelete, 0, 0, 4, 0)});
+  cases.push_back({"archive-delete", ev(kRecord, 0, 0, 1, 1) + ev(kRecord, 0, 0, 2, 1) +
+                                         ev(kArchive, 1, 1, 3, 0) + ev(kDelete, 2, 1, 4, 0) +
+                                         ev(kArchive, 0, 1, 2, 0)});
+  cases.push_back({"clear", ev(kRecord, 0, 0, 1, 0) + ev(kRecord, 1, 0, 2, 1) +
+                                ev(kRecord, 0, 0, 3, 2) + ev(kClear, 2, 0x15, 4, 0) +
+                                ev(kRecord, 1, 0, 5, 0)});
+  cases.push_back({"imports", ev(kImport, 0, 0, 1, 0x21) + ev(kImport, 0, 0, 2, 0x01) +
+                                  ev(kImport, 1, 0, 3, 0x41) + ev(kRecord, 2, 0, 0, 1) +
+                                  ev(kEnd, 0, 3, 4, 0x20) + ev(kDelete, 1, 2, 5, 0)});
+  cases.push_back({"archived-feed", ev(kRecord, 0, 0, 1, 0) + ev(kEnd, 0, 0, 2, 41) +
+                                        ev(kArchive, 1, 1, 3, 0) + ev(kRecord, 1, 0, 4, 0)});
+  return cases;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -282,7 +379,8 @@ int main(int argc, char** argv) {
   for (const auto& [target, cases] :
        {std::pair{"load", LoadCases()}, std::pair{"journal", JournalCases()},
         std::pair{"folder_types", FolderTypeCases()}, std::pair{"cli_arguments", CliCases()},
-        std::pair{"archive", ArchiveCases()}}) {
+        std::pair{"archive", ArchiveCases()}, std::pair{"event_log", EventLogCases()},
+        std::pair{"event_view", EventViewCases()}}) {
     std::filesystem::create_directories(out / target);
     for (const auto& [name, bytes] : cases) {
       std::ofstream(out / target / ("seed-" + name), std::ios::binary) << bytes;
