@@ -245,7 +245,11 @@ bool MadeByPending(const EventLogState& st, EntryId handle) {
 // the files, after which the pending events are appended and memory brought up again).
 void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind, bool force = false) {
   // A kind of a folder from before that no change imported whole yet: memory shows its files.
-  if ((!st.view.EverMade(kind) || st.view.ImportCut(kind)) && CountOf(store, kind) > 0) return;
+  const bool imported = (st.importedKinds & (1u << static_cast<int>(kind))) != 0;
+  if (((!st.view.EverMade(kind) && !imported) || st.view.ImportCut(kind)) &&
+      CountOf(store, kind) > 0) {
+    return;
+  }
   // Memory holds changes of this kind that wait for its next change: it shows them until then.
   for (const PendingEvent& pending : st.pending) {
     if (!force && pending.kind == kind && pending.event.op != EventOp::kClear) return;
@@ -511,7 +515,11 @@ void CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
   // A save of an earlier version that was cut: its journal is the truth for its kind.
   if (st.view.Empty()) RecoverSaveJournal(store);
   for (EventKind kind : kinds) {
-    if (!st.view.EverMade(kind) || st.view.ImportCut(kind)) ImportKind(store, st, kind);
+    if (!st.view.EverMade(kind) || st.view.ImportCut(kind)) {
+      ImportKind(store, st, kind);
+      st.importedKinds |= 1u << static_cast<int>(kind);
+      st.memoryBehind = true;
+    }
   }
   const std::optional<ViewRecord> base = OwnRecord(st);
   std::vector<EventKind> rebuilt;

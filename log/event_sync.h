@@ -52,6 +52,9 @@ struct EventLogState {
   bool publishedBehind = false;
   // Set from the append of a clear until the view is saved as a clear saves it.
   bool clearUnsaved = false;
+  // Kinds (bit 1 << kind) that a change of this program imported, even when their files held
+  // no entry: memory follows the view for them from then on.
+  std::uint32_t importedKinds = 0;
   // This computer's log, open from the catch-up of a change to its end (one lock hold).
   std::unique_ptr<AppendFile> ownLog;
 };

@@ -275,9 +275,6 @@ TEST_F(AnotherProgramTest, ItsChangeIsTakenInAfterTheFolderGotANewDevice) {
   LoadStore(cli);
   RecordThroughChangePath(cli, EventKind::kPee);
 
-  GTEST_SKIP() << "WriteViewRecord numbers the slot it writes from the record it is given, but "
-                  "the caller keeps its record without that number: after a rebuild every save "
-                  "writes generation 1 into one slot, and the other slot's older record wins";
   EXPECT_EQ(Pees(cli), expected);
   EXPECT_EQ(PeesOfFiles(), expected);
 }
@@ -313,9 +310,6 @@ TEST_F(AnotherProgramTest, ItsChangeIsTakenInAfterAViewSavedWithoutAnEvent) {
   LoadStore(next);
   RecordThroughChangePath(next, EventKind::kPee);
 
-  GTEST_SKIP() << "each program numbers its tovikka.view save from the record it last read or "
-                  "kept, which a save of the other program's without a new log line leaves "
-                  "behind: the window's save loses to the older slot";
   EXPECT_EQ(Pees(next), expected);
   EXPECT_EQ(PeesOfFiles(), expected);
 }
