@@ -41,7 +41,7 @@ TEST_F(CliLongRecordTest, VersionPrintsTheProjectVersionAndTouchesNoFile) {
        {std::vector<std::string>{"--version"}, {"--data-dir", "/nonexistent/x", "--version"}}) {
     const CliRun run = RunCli(args);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "tovikka 0.2.0\n");
+    EXPECT_EQ(run.out, "tovikka-cli (Tovikka) 0.2.0\n");
     EXPECT_EQ(run.err, "");
   }
   EXPECT_TRUE(IsEmptyFolder(home()));

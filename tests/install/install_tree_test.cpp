@@ -278,7 +278,7 @@ TEST_F(InstallTreeTest, TheCompletionOffersCommandsKindsBreastsAndOptions) {
 TEST_F(InstallTreeTest, TheInstalledProgramsRun) {
   const CliRun version = RunTool({Bin("tovikka"), "--version"});
   EXPECT_EQ(version.exitStatus, 0);
-  EXPECT_EQ(version.out, std::string("tovikka ") + kVersion + "\n");
+  EXPECT_EQ(version.out, std::string("tovikka (Tovikka) ") + kVersion + "\n");
   EXPECT_EQ(version.err, "");
 
   ScopedTempDir data;
