@@ -9,7 +9,7 @@ namespace tovikka {
 std::optional<int> AnswerProgramOption(int argc, const char* const* argv, std::ostream& out) {
   if (argc < 2) return std::nullopt;
   if (std::strcmp(argv[1], "--version") == 0) {
-    out << "tovikka " << kVersion << "\n";
+    out << "tovikka (Tovikka) " << kVersion << "\n";
     return 0;
   }
   if (std::strcmp(argv[1], "--help") == 0) {

@@ -18,7 +18,7 @@ TEST(ProgramOptionsTest, VersionAndHelpAreAnsweredOtherArgumentsStartTheProgram)
     std::string outStart;  // what the output starts with
   };
   const Case cases[] = {
-      {{"tovikka", "--version"}, 0, "tovikka " + std::string(kVersion) + "\n"},
+      {{"tovikka", "--version"}, 0, "tovikka (Tovikka) " + std::string(kVersion) + "\n"},
       {{"tovikka", "--help"}, 0, "Usage: tovikka "},
       {{"tovikka"}, std::nullopt, ""},
       // Qt's own options and anything after the first argument go to Qt.

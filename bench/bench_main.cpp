@@ -30,7 +30,13 @@ class TableReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      if (run.run_type != Run::RT_Iteration) continue;
+      if (run.error_occurred) {
+        // A row that failed says so, rather than showing the time of the runs before it.
+        errors_[run.benchmark_name()] = run.error_message;
+        continue;
+      }
+      if (run.iterations == 0) continue;
       const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
       std::string name = run.benchmark_name();
       for (const char* suffix : {"/real_time", "/manual_time"}) {
@@ -58,6 +64,9 @@ class TableReporter : public benchmark::ConsoleReporter {
         std::printf("%-34s %14s %14s %8.2f\n", row.c_str(), Format(ours).c_str(),
                     Format(floor->second).c_str(), ours / floor->second);
       }
+    }
+    for (const auto& [name, message] : errors_) {
+      std::printf("%-34s failed: %s\n", name.c_str(), message.c_str());
     }
     // A counter that both halves of a pair report (peak memory, say) gets the ratio of its own.
     for (const auto& [name, value] : counters_) {
@@ -87,6 +96,7 @@ class TableReporter : public benchmark::ConsoleReporter {
 
   std::map<std::string, double> times_;
   std::map<std::string, double> counters_;
+  std::map<std::string, std::string> errors_;
 };
 
 }  // namespace

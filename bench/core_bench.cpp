@@ -283,7 +283,11 @@ void RunProcess(benchmark::State& state, const std::vector<std::string>& argv) {
   posix_spawn_file_actions_destroy(&actions);
 }
 
-void CliStatusOurs(benchmark::State& state) {
+// tovikka-cli status on a full data folder, against status_floor (bench/status_floor.cpp), which
+// reads the pee file of the same folder and prints one line. Before each timed start the other
+// program of the pair starts once untimed, so that the two rows' starts alternate and meet the
+// machine alike.
+void CliStatus(benchmark::State& state, bool ours) {
   TempFolder folder;
   {
     PosixFileSystem files(DataFolderAt(folder.path()));
@@ -292,20 +296,17 @@ void CliStatusOurs(benchmark::State& state) {
     Fill(store, kStoreCapacity);
     SaveAll(store);
   }
-  const std::vector<std::string> argv = {TOVIKKA_CLI_PATH, "--data-dir", folder.path(), "status"};
+  const std::vector<std::string> cli = {TOVIKKA_CLI_PATH, "--data-dir", folder.path(), "status"};
+  const std::vector<std::string> floor = {TOVIKKA_STATUS_FLOOR_PATH, FileIn(folder, kPeeTimesFile)};
+  const std::vector<std::string>& timed = ours ? cli : floor;
+  const std::vector<std::string>& partner = ours ? floor : cli;
   for (auto _ : state) {
-    state.SetIterationTime(FastestOfThree([&] { RunProcess(state, argv); }));
+    state.SetIterationTime(
+        FastestOfThree([&] { RunProcess(state, partner); }, [&] { RunProcess(state, timed); }));
   }
 }
-BENCHMARK(CliStatusOurs)->Name("cli_status_process/ours")->UseManualTime();
-
-void CliStatusFloor(benchmark::State& state) {
-  const std::vector<std::string> argv = {"/bin/true"};
-  for (auto _ : state) {
-    state.SetIterationTime(FastestOfThree([&] { RunProcess(state, argv); }));
-  }
-}
-BENCHMARK(CliStatusFloor)->Name("cli_status_process/floor")->UseManualTime();
+BENCHMARK_CAPTURE(CliStatus, ours, true)->Name("cli_status_process/ours")->UseManualTime();
+BENCHMARK_CAPTURE(CliStatus, floor, false)->Name("cli_status_process/floor")->UseManualTime();
 
 // A record on a full list: the dropped pee goes to the archive first. Against a record on a list
 // one short of full, which saves the same number of bytes without the archive.

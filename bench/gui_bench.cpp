@@ -423,7 +423,9 @@ BENCHMARK(HistoryOpenFloor)->Name("gui_history_open_2000/floor")->UseRealTime();
 // ---- 6. One deletion in a history of 2000 entries: removal, save and the rows filled again.
 
 // Opens the history of 2000 feeds on real files and runs `step` once per iteration while it is
-// open. Between iterations, untimed, the store gets its 2000 entries back and pending events run.
+// open. Between iterations, untimed, the store gets its 2000 entries back, in memory and in the
+// files (so the next deletion finds the files as this program last wrote them, not changed by
+// "another program"), the rows show them again and pending events run.
 template <typename Step>
 void WithOpenHistory(benchmark::State& state, Step step) {
   EnsureApplication();
@@ -451,6 +453,8 @@ void WithOpenHistory(benchmark::State& state, Step step) {
       store.feedDurations = durations;
       store.feedBreasts = breasts;
       store.feedIds = ids;
+      SaveFeeds(store);
+      history.FillList();
       QCoreApplication::processEvents();
       state.ResumeTiming();
     }
@@ -460,10 +464,13 @@ void WithOpenHistory(benchmark::State& state, Step step) {
 }
 
 void DeleteOurs(benchmark::State& state) {
-  WithOpenHistory(state, [](CHistoryDlg&, QListWidget& list, QAbstractButton& remove) {
-    list.item(0)->setSelected(true);
-    remove.click();
-  });
+  WithOpenHistory(state,
+                  [&state](CHistoryDlg& history, QListWidget& list, QAbstractButton& remove) {
+                    list.item(0)->setSelected(true);
+                    remove.click();
+                    if (history.store.feedCount != kStoreCapacity - 1)
+                      state.SkipWithError("nothing was deleted");
+                  });
 }
 BENCHMARK(DeleteOurs)->Name("gui_history_delete_2000/ours")->UseRealTime();
 

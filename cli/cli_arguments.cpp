@@ -17,7 +17,8 @@ constexpr const char* kUsage =
     "  history KIND [--all]      the entry sentences of KIND, newest first, as the export writes\n"
     "                            them; --all goes on into the archive of dropped entries\n"
     "  series KIND DAYS          the intervals in minutes over the last DAYS days (1 to 90)\n"
-    "  summary KIND              the daily summary of the last 31 days: D<TAB>MEAN<TAB>COUNT\n"
+    "  summary KIND              the daily summary of today and the 30 days before it:\n"
+    "                            31 lines D<TAB>MEAN<TAB>COUNT, D from 0 (today) to 30\n"
     "  report [--days N]         a table of the last N local days (1 to 90, default 7): feeds,\n"
     "                            feeding minutes, breasts, longest gap, pees, poops\n"
     "  record KIND               records a feed start, a pee or a poop now\n"
@@ -39,7 +40,7 @@ constexpr const char* kUsage =
     "                            ~/.local/share/tovikka\n"
     "  --json                    status, history, series, summary and report print JSON\n"
     "  --help                    prints this text\n"
-    "  --version                 prints the version\n"
+    "  --version                 prints the program's name and version\n"
     "  --                        what follows is no option (a FILE that starts with --)\n"
     "\n"
     "The export file lies in $TOVIKKA_DOCUMENTS_DIR, else the XDG documents folder.\n"
@@ -93,7 +94,7 @@ std::string Quoted(std::string_view text) {
 
 const char* CliUsage() { return kUsage; }
 
-std::string CliVersion() { return std::string("tovikka ") + kVersion; }
+std::string CliVersion() { return std::string("tovikka-cli (Tovikka) ") + kVersion; }
 
 CliParseResult ParseCliArguments(int argc, const char* const* argv) {
   std::vector<std::string_view> args;

@@ -66,7 +66,8 @@ CliParseResult ParseCliArguments(int argc, const char* const* argv);
 // The text that --help prints.
 const char* CliUsage();
 
-// What --version prints: "tovikka 0.2.0", without a line end.
+// What --version prints: the program's name, the package's in brackets and the version, as
+// GNU programs print theirs ("tovikka-cli (Tovikka) 0.2.0"), without a line end.
 std::string CliVersion();
 
 }  // namespace tovikka

@@ -41,11 +41,33 @@ TEST_F(CliLongRecordTest, VersionPrintsTheProjectVersionAndTouchesNoFile) {
        {std::vector<std::string>{"--version"}, {"--data-dir", "/nonexistent/x", "--version"}}) {
     const CliRun run = RunCli(args);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "tovikka 0.2.0\n");
+    EXPECT_EQ(run.out, "tovikka-cli (Tovikka) 0.2.0\n");
     EXPECT_EQ(run.err, "");
   }
   EXPECT_TRUE(IsEmptyFolder(home()));
   EXPECT_TRUE(IsEmptyFolder(data()));
+}
+
+// tovikka-cli is linked as Debian links its programs, so a library preloaded by the user sets its
+// clock: libfaketime, which users and tests use to pin the time, stands it still here.
+TEST_F(CliLongRecordTest, ARecordTakesTheClockOfAPreloadedLibrary) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a program built with AddressSanitizer must load its runtime before any other";
+#endif
+  std::string library;
+  std::error_code error;
+  for (const fs::directory_entry& folder : fs::directory_iterator("/usr/lib", error)) {
+    const fs::path candidate = folder.path() / "faketime" / "libfaketime.so.1";
+    if (fs::exists(candidate, error)) library = candidate.string();
+  }
+  if (library.empty()) GTEST_SKIP() << "libfaketime is not installed";
+  extraEnvironment_ = {"LD_PRELOAD=" + library, "FAKETIME=2021-06-01 10:20:30"};
+
+  const CliRun run = RunOnData({"record", "pee"});
+
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out + run.err, "");
+  EXPECT_EQ(ReadData().peeTimes, Le32({1, 1622542830}));
 }
 
 TEST_F(CliLongRecordTest, The2001stPeeGoesToTheArchiveAndTheFilesStayAsTheyWere) {

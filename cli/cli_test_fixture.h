@@ -118,6 +118,7 @@ class CliOutputTest : public ::testing::Test {
         "TOVIKKA_DOCUMENTS_DIR=" + docs().string(),
         std::string("TZ=") + tz,
     };
+    env.insert(env.end(), extraEnvironment_.begin(), extraEnvironment_.end());
     // The sanitizers of a sanitized build read their options from the environment.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
       if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
@@ -199,6 +200,8 @@ class CliOutputTest : public ::testing::Test {
 
   std::unique_ptr<ScopedTempDir> temp_;
   fs::path root_;
+  // NAME=VALUE settings that every run of the test adds to its environment.
+  std::vector<std::string> extraEnvironment_;
 };
 
 inline bool IsEmptyFolder(const fs::path& folder) {

@@ -1,5 +1,6 @@
 #include "sys/device_paths.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -8,7 +9,6 @@
 #include <fstream>
 #include <vector>
 
-#include "sys/password_home.h"
 #include "tovikka_install_layout.h"
 
 namespace tovikka {
@@ -22,6 +22,25 @@ std::string Env(const char* name) {
 std::string StripTrailingSlashes(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
+}
+
+// The home folder of this process's user in the password database; empty when it has none. The C
+// library asks every name service the system is set up for (local files, a network directory,
+// systemd-homed).
+std::string PasswordHome() {
+  std::vector<char> buffer(1024);
+  passwd entry;
+  passwd* found = nullptr;
+  int error;
+  while ((error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) ==
+             ERANGE &&
+         buffer.size() < (1u << 20)) {
+    buffer.resize(2 * buffer.size());
+  }
+  if (error != 0 || found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/') {
+    return std::string();
+  }
+  return found->pw_dir;
 }
 
 // $HOME, else the password database's entry: a program started without HOME (a service, a

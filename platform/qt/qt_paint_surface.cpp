@@ -36,6 +36,8 @@ QtPaintSurface::QtPaintSurface(QPainter& painter, Rect client)
   painter_.setBackgroundMode(Qt::TransparentMode);
 }
 
+QtPaintSurface::~QtPaintSurface() { painter_.setBrush(Qt::NoBrush); }
+
 void QtPaintSurface::FillRect(const Rect& rect, Colour colour) {
   if (IsEmpty(rect)) return;
   painter_.fillRect(ToQRect(rect), Map(colour));
@@ -79,12 +81,11 @@ void QtPaintSurface::Polyline(const Point* points, int count) {
 
 void QtPaintSurface::Ellipse(const Rect& bounds) {
   if (IsEmpty(bounds)) return;
-  painter_.setPen(QPen(pen_, 1));
+  painter_.setPen(pen_);
   painter_.setBrush(brush_);
   // A QPainter outline one pixel wide covers one pixel more than the rectangle it is given.
   painter_.drawEllipse(QRect(bounds.left, bounds.top, bounds.right - bounds.left - 1,
                              bounds.bottom - bounds.top - 1));
-  painter_.setBrush(Qt::NoBrush);
 }
 
 void QtPaintSurface::DrawLine(Point from, Point to) {
@@ -108,18 +109,18 @@ void QtPaintSurface::DrawLine(Point from, Point to) {
   first = std::max<std::int64_t>(first, 0);
   last = std::min<std::int64_t>(last, steps - 1);
 
-  QPolygon pixels;
+  pixels_.clear();
   const std::int64_t direction = majorDelta > 0 ? 1 : -1;
   for (std::int64_t i = first; i <= last; ++i) {
     const std::int64_t minor = minorStart + RoundDiv(static_cast<__int128>(i) * minorDelta, steps);
     if (minor < minorLow || minor > minorHigh) continue;
     const std::int64_t major = majorStart + direction * i;
-    pixels << (xMajor ? QPoint(static_cast<int>(major), static_cast<int>(minor))
-                      : QPoint(static_cast<int>(minor), static_cast<int>(major)));
+    pixels_ << (xMajor ? QPoint(static_cast<int>(major), static_cast<int>(minor))
+                       : QPoint(static_cast<int>(minor), static_cast<int>(major)));
   }
-  if (pixels.isEmpty()) return;
-  painter_.setPen(QPen(pen_, 1));
-  painter_.drawPoints(pixels);
+  if (pixels_.isEmpty()) return;
+  painter_.setPen(pen_);
+  painter_.drawPoints(pixels_);
 }
 
 }  // namespace tovikka

@@ -4,6 +4,8 @@
 
 #include <QColor>
 #include <QPainter>
+#include <QPen>
+#include <QPolygon>
 
 #include "platform/paint_surface.h"
 
@@ -14,6 +16,10 @@ class QtPaintSurface : public PaintSurface {
   // `client` is the area the window paints; lines are clipped to it before they are drawn, so a
   // point far outside costs nothing.
   QtPaintSurface(QPainter& painter, Rect client);
+  // Gives the painter back without a brush, as it came.
+  ~QtPaintSurface() override;
+  QtPaintSurface(const QtPaintSurface&) = delete;
+  QtPaintSurface& operator=(const QtPaintSurface&) = delete;
 
   Rect ClientRect() const override { return client_; }
   void SetTransparentBackground() override { transparent_ = true; }
@@ -24,8 +30,8 @@ class QtPaintSurface : public PaintSurface {
   void LineTo(std::int32_t x, std::int32_t y) override;
   void Polyline(const Point* points, int count) override;
   void Ellipse(const Rect& bounds) override;
-  void SelectPen(Colour colour) override { pen_ = Map(colour); }
-  void SelectBrush(Colour colour) override { brush_ = Map(colour); }
+  void SelectPen(Colour colour) override { pen_ = QPen(Map(colour), 1); }
+  void SelectBrush(Colour colour) override { brush_ = QBrush(Map(colour)); }
 
   static QColor ToQColor(Colour colour) { return QColor(colour.red, colour.green, colour.blue); }
   // The one place where a colour of the drawing code becomes a pixel colour: as it is by day,
@@ -39,8 +45,13 @@ class QtPaintSurface : public PaintSurface {
   QPainter& painter_;
   Rect client_;
   Point position_;
-  QColor pen_ = Map(Colour{0, 0, 0});
-  QColor brush_ = Map(Colour{255, 255, 255});
+  // The pen and brush are made once per selection and handed to the painter as they are: the
+  // painter skips a pen or brush that it already holds, so the thousands of points and circles
+  // of a graph change its state only where the colour changes.
+  QPen pen_ = QPen(Map(Colour{0, 0, 0}), 1);
+  QBrush brush_ = QBrush(Map(Colour{255, 255, 255}));
+  // The pixels of the line being drawn; kept, so a line allocates nothing once it has grown.
+  QPolygon pixels_;
   // The device starts with an opaque white text background.
   bool transparent_ = false;
 };

@@ -93,8 +93,10 @@ TEST_F(InstallTreeTest, EveryFileLiesWhereItsReaderLooks) {
       Bin("tovikka-cli"),
       Prefix() + "/" TOVIKKA_LIBDIR "/tovikka/libtovikka_sound.so",
       Data("tovikka/hwandsw.wav"),
-      ManPage("tovikka.1"),
-      ManPage("tovikka-cli.1"),
+      ManPage("tovikka.1.gz"),
+      ManPage("tovikka-cli.1.gz"),
+      Data("doc/tovikka/copyright"),
+      Data("doc/tovikka/changelog.gz"),
       Completion(),
       Data("applications/" + kId + ".desktop"),
       Data("metainfo/" + kId + ".metainfo.xml"),
@@ -154,9 +156,13 @@ TEST_F(InstallTreeTest, ManPagesRenderWithoutWarningsAndCoverTheirProgram) {
         "export KIND|all [FILE|-] [--format text|csv|json] [--all]", "clear --yes",
         "--data-dir DIR", "--json", "feed, pee or poop", "ZuRorezovOzav.txt", "tovikka(1)"}},
   };
+  ScopedTempDir pages;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
-    const std::string page = ManPage(c.page);
+    const CliRun unpacked = RunTool({"gzip", "-dc", ManPage(c.page) + ".gz"});
+    ASSERT_EQ(unpacked.exitStatus, 0) << unpacked.err;
+    const std::string page = pages.path() + "/" + c.page;
+    std::ofstream(page, std::ios::binary) << unpacked.out;
     const CliRun check = RunTool({"groff", "-man", "-ww", "-z", page});
     EXPECT_EQ(check.exitStatus, 0);
     EXPECT_EQ(check.err, "");
@@ -170,6 +176,40 @@ TEST_F(InstallTreeTest, ManPagesRenderWithoutWarningsAndCoverTheirProgram) {
     }
     EXPECT_NE(text.out.find(std::string("Tovikka ") + kVersion), std::string::npos);
   }
+}
+
+// The compressed files are made as Debian wants them (gzip -9n): at the best compression, with
+// neither a file name nor a time in the header, so one text always gives the same bytes.
+TEST_F(InstallTreeTest, CompressedFilesCarryNoNameOrTimeAndTheBestCompression) {
+  for (const std::string& file :
+       {ManPage("tovikka.1.gz"), ManPage("tovikka-cli.1.gz"), Data("doc/tovikka/changelog.gz")}) {
+    SCOPED_TRACE(file);
+    const std::string gz = ReadFile(file);
+    ASSERT_GE(gz.size(), 18u);
+    EXPECT_EQ(gz.substr(0, 3), "\x1f\x8b\x08");         // gzip, deflate
+    EXPECT_EQ(gz[3] & 0x08, 0) << "a file name";        // FLG.FNAME
+    EXPECT_EQ(gz.substr(4, 4), std::string(4, '\0'));   // MTIME
+    EXPECT_EQ(gz[8], 2) << "not the best compression";  // XFL
+  }
+}
+
+// The licence terms in Debian's machine-readable form, naming the licence that the metainfo
+// names, and the project's changes.
+TEST_F(InstallTreeTest, TheDocumentsNameTheLicenceAndTheChanges) {
+  const std::string copyright = ReadFile(Data("doc/tovikka/copyright"));
+  EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/"
+                            "copyright-format/1.0/\n",
+                            0),
+            0u);
+  EXPECT_NE(copyright.find("\nLicense: GPL-3+\n"), std::string::npos);
+  EXPECT_NE(copyright.find("/usr/share/common-licenses/GPL-3"), std::string::npos);
+  EXPECT_NE(ReadFile(Data("metainfo/" + kId + ".metainfo.xml"))
+                .find("<project_license>GPL-3.0-or-later</project_license>"),
+            std::string::npos);
+  const CliRun changes = RunTool({"gzip", "-dc", Data("doc/tovikka/changelog.gz")});
+  EXPECT_EQ(changes.exitStatus, 0) << changes.err;
+  EXPECT_EQ(changes.out.rfind(std::string("Tovikka ") + kVersion + " (", 0), 0u)
+      << "the newest change must come first and be the project version";
 }
 
 TEST_F(InstallTreeTest, DesktopEntryAndMetainfoPassTheirValidators) {
@@ -238,7 +278,7 @@ TEST_F(InstallTreeTest, TheCompletionOffersCommandsKindsBreastsAndOptions) {
 TEST_F(InstallTreeTest, TheInstalledProgramsRun) {
   const CliRun version = RunTool({Bin("tovikka"), "--version"});
   EXPECT_EQ(version.exitStatus, 0);
-  EXPECT_EQ(version.out, std::string("tovikka ") + kVersion + "\n");
+  EXPECT_EQ(version.out, std::string("tovikka (Tovikka) ") + kVersion + "\n");
   EXPECT_EQ(version.err, "");
 
   ScopedTempDir data;
