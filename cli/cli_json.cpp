@@ -65,19 +65,14 @@ std::string StatusJson(const StatusTexts& texts, const EventStore& store) {
            {"poop", KindStatus(texts.poopInterval, texts.poopCount, store, EventKind::kPoop)}});
 }
 
-std::string EntriesJson(const std::vector<KindEntry>& entries,
-                        const std::vector<std::string>& sentences) {
-  json rows = json::array();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const KindEntry& entry = entries[i];
-    rows.push_back(json{{"kind", KindName(entry.kind)},
-                        {"time", IsoLocalTime(entry.time)},
-                        {"seconds", entry.time},
-                        {"duration_minutes", OrNull(DurationMinutes(entry))},
-                        {"breast", OrNull(BreastName(entry))},
-                        {"text", sentences[i]}});
-  }
-  return Document(rows);
+void AppendEntryJson(const KindEntry& entry, const std::string& sentence, std::string& out) {
+  const json element{{"kind", KindName(entry.kind)},
+                     {"time", IsoLocalTime(entry.time)},
+                     {"seconds", entry.time},
+                     {"duration_minutes", OrNull(DurationMinutes(entry))},
+                     {"breast", OrNull(BreastName(entry))},
+                     {"text", sentence}};
+  out += element.dump();
 }
 
 std::string SeriesJson(const StatisticsArrays& arrays, std::int32_t count) {

@@ -20,9 +20,15 @@
 namespace tovikka {
 
 std::string StatusJson(const StatusTexts& texts, const EventStore& store);
-// `sentences[i]` is the sentence of `entries[i]`.
-std::string EntriesJson(const std::vector<KindEntry>& entries,
-                        const std::vector<std::string>& sentences);
+// The array of entries is written element by element, each by the JSON library's serialiser:
+// kEntriesJsonOpen, then the elements separated by kEntriesJsonSeparator, then
+// kEntriesJsonClose, the bytes of the whole document dumped at once.
+inline constexpr const char* kEntriesJsonOpen = "[";
+inline constexpr const char* kEntriesJsonSeparator = ",";
+inline constexpr const char* kEntriesJsonClose = "]\n";
+// One element: {"kind", "time", "seconds", "duration_minutes", "breast", "text"}, `sentence`
+// being the entry's sentence. Appended to `out`.
+void AppendEntryJson(const KindEntry& entry, const std::string& sentence, std::string& out);
 std::string SeriesJson(const StatisticsArrays& arrays, std::int32_t count);
 std::string SummaryJson(const StatisticsArrays& arrays, std::int32_t days);
 std::string ReportJson(const Report& report);

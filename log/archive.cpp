@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "log/data_files.h"
 #include "sys/file_system.h"
@@ -12,7 +13,7 @@ namespace tovikka {
 namespace {
 
 // Readers take the archive in blocks of this size, so a huge archive costs no more memory than
-// the entries it holds.
+// a block.
 constexpr std::size_t kBlock = 1 << 16;
 constexpr std::size_t kFirstBlock = 1 << 8;
 
@@ -47,9 +48,15 @@ std::optional<BreastSide> ParseBreastField(std::string_view text) {
 // backward. The bytes after the last LF (a torn line) are never returned.
 class BackwardLines {
  public:
-  BackwardLines(AppendFile& file, std::uint64_t size) : file_(file), start_(size), end_(size) {
+  // Only the last kArchiveTailBytes of the file are ever read: a damaged run of any length
+  // without an LF costs no more than that.
+  BackwardLines(AppendFile& file, std::uint64_t size)
+      : file_(file),
+        floor_(size > kArchiveTailBytes ? size - kArchiveTailBytes : 0),
+        start_(size),
+        end_(size) {
     const std::optional<std::uint64_t> lf = LastLfBefore(size);
-    end_ = lf ? *lf + 1 : 0;
+    end_ = lf ? *lf + 1 : floor_;
     endsInLf_ = end_ == size;
   }
 
@@ -58,9 +65,11 @@ class BackwardLines {
 
   // The next line toward the start, without its LF; false when there is none.
   bool Next(std::string* line) {
-    if (end_ == 0) return false;
+    if (end_ == floor_) return false;
     const std::uint64_t lineEnd = end_ - 1;  // the LF
     const std::optional<std::uint64_t> lf = LastLfBefore(lineEnd);
+    // A line that may have begun before the tail is no line found.
+    if (!lf && floor_ > 0) return false;
     const std::uint64_t lineStart = lf ? *lf + 1 : 0;
     line->assign(buffer_, lineStart - start_, lineEnd - lineStart);
     end_ = lineStart;
@@ -75,7 +84,7 @@ class BackwardLines {
       const std::uint64_t searched = limit - start_;
       const std::size_t at = searched == 0 ? std::string::npos : buffer_.rfind('\n', searched - 1);
       if (at != std::string::npos) return start_ + at;
-      if (start_ == 0) return std::nullopt;
+      if (start_ == floor_) return std::nullopt;
       ReadBlockBefore();
     }
   }
@@ -83,7 +92,7 @@ class BackwardLines {
   // The first block is small: the line looked for is nearly always among the last few, and a
   // record on a full list reads them at every tap. Later blocks grow up to kBlock.
   void ReadBlockBefore() {
-    const std::uint64_t n = start_ < blockSize_ ? start_ : blockSize_;
+    const std::uint64_t n = std::min<std::uint64_t>(start_ - floor_, blockSize_);
     blockSize_ = std::min<std::uint64_t>(4 * blockSize_, kBlock);
     // The archive only grows under the lock, so the block is there; should it not be, its bytes
     // stay NUL and read as one damaged line.
@@ -94,9 +103,10 @@ class BackwardLines {
   }
 
   AppendFile& file_;
+  std::uint64_t floor_;  // the start of the tail looked at
   std::string buffer_;   // the bytes from start_ on that are still of use
   std::uint64_t start_;  // file offset of buffer_[0]
-  std::uint64_t end_;    // just after the LF of the next line to return; 0 when done
+  std::uint64_t end_;    // just after the LF of the next line to return; floor_ when done
   std::uint64_t blockSize_ = kFirstBlock;
   bool endsInLf_ = true;
 };
@@ -188,43 +198,120 @@ void AppendDroppedEntry(EventStore& store, const KindEntry& dropped) {
   file->Close();
 }
 
-ArchiveContents ReadArchive(const EventStore& store) {
-  ArchiveContents contents;
+ArchiveSnapshot::ArchiveSnapshot(std::unique_ptr<AppendFile> file, std::uint64_t size)
+    : file_(std::move(file)), size_(file_ != nullptr ? size : 0) {}
+ArchiveSnapshot::ArchiveSnapshot(ArchiveSnapshot&&) noexcept = default;
+ArchiveSnapshot& ArchiveSnapshot::operator=(ArchiveSnapshot&&) noexcept = default;
+ArchiveSnapshot::~ArchiveSnapshot() = default;
+
+namespace {
+
+// The run of bytes before an LF (or before the end of the file), gathered backward: the bytes
+// of one line at most are kept, a longer run is only noted as too long.
+class BackwardRun {
+ public:
+  void Clear() {
+    length_ = 0;
+    tooLong_ = false;
+  }
+  // Puts `bytes` in front of what the run holds.
+  void Prepend(const char* bytes, std::size_t n) {
+    if (tooLong_ || n == 0) return;
+    if (n > kArchiveLineLimit - length_) {
+      tooLong_ = true;
+      return;
+    }
+    length_ += n;
+    std::memcpy(bytes_ + kArchiveLineLimit - length_, bytes, n);
+  }
+  void MarkTooLong() { tooLong_ = true; }
+  bool empty() const { return length_ == 0 && !tooLong_; }
+  bool tooLong() const { return tooLong_; }
+  std::string_view text() const {
+    return std::string_view(bytes_ + kArchiveLineLimit - length_, length_);
+  }
+
+ private:
+  char bytes_[kArchiveLineLimit];
+  std::size_t length_ = 0;
+  bool tooLong_ = false;
+};
+
+}  // namespace
+
+void ArchiveSnapshot::ForEachNewestFirst(const std::function<void(const KindEntry&)>& visit,
+                                         std::optional<EventKind> kind) {
+  skippedLines_ = 0;
+  if (file_ == nullptr || size_ == 0) return;
+  BackwardRun run;
+  // The bytes after the file's last LF are a torn line, never an entry.
+  bool runEndsInLf = false;
+  auto endRun = [&] {
+    if (!runEndsInLf) {
+      if (!run.empty()) ++skippedLines_;
+    } else if (run.tooLong()) {
+      ++skippedLines_;
+    } else if (const std::optional<KindEntry> entry = ParseArchiveLine(run.text())) {
+      if (!kind || entry->kind == *kind) visit(*entry);
+    } else {
+      ++skippedLines_;
+    }
+    run.Clear();
+    runEndsInLf = true;
+  };
+  std::vector<char> block(kBlock);
+  std::uint64_t end = size_;  // bytes from `end` on are done
+  while (end > 0) {
+    // A hole of a sparse file holds no LF: it belongs to the run, which it makes damaged.
+    const std::uint64_t dataEnd = std::min(file_->DataEndBefore(end), end);
+    if (dataEnd < end) {
+      run.MarkTooLong();
+      end = dataEnd;
+      continue;
+    }
+    const std::uint64_t start = end > kBlock ? end - kBlock : 0;
+    const std::size_t n = static_cast<std::size_t>(end - start);
+    const std::size_t got = file_->ReadAt(start, block.data(), n);
+    // The archive only grows under the lock, so the bytes are there; should they not be, the
+    // missing ones read as NUL, which no line holds.
+    if (got < n) std::memset(block.data() + got, 0, n - got);
+    std::size_t rest = n;  // block[0, rest) is not yet taken
+    while (rest > 0) {
+      const void* lf = ::memrchr(block.data(), '\n', rest);
+      if (lf == nullptr) {
+        run.Prepend(block.data(), rest);
+        break;
+      }
+      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - block.data());
+      run.Prepend(block.data() + at + 1, rest - at - 1);
+      endRun();
+      rest = at;
+    }
+    end = start;
+  }
+  // The first line of the file, before which no LF stands.
+  if (runEndsInLf || !run.empty()) endRun();
+}
+
+ArchiveSnapshot OpenArchiveSnapshot(const EventStore& store) {
   std::unique_ptr<AppendFile> file =
       store.files().OpenAppend(ArchivePath(store), FileAccess::kRead);
-  if (file == nullptr) return contents;
-  std::string pending;  // the start of a line whose LF is in a later block
-  std::string block(kBlock, '\0');
-  for (std::uint64_t offset = 0;;) {
-    const std::size_t got = file->ReadAt(offset, block.data(), block.size());
-    if (got == 0) break;
-    offset += got;
-    std::size_t from = 0;
-    for (;;) {
-      const void* lf = std::memchr(block.data() + from, '\n', got - from);
-      if (lf == nullptr) break;
-      const std::size_t at = static_cast<const char*>(lf) - block.data();
-      std::string_view line(block.data() + from, at - from);
-      if (!pending.empty()) {
-        pending.append(line);
-        line = pending;
-      }
-      if (std::optional<KindEntry> entry = ParseArchiveLine(line)) {
-        contents.entries.push_back(*entry);
-      } else {
-        ++contents.skippedLines;
-      }
-      pending.clear();
-      from = at + 1;
-    }
-    // Garbage without any LF must not grow without bound: a line longer than any real one is
-    // damaged anyway, so only its first bytes are kept to count it.
-    const std::size_t rest = got - from;
-    if (pending.size() < kBlock) pending.append(block.data() + from, rest);
-  }
-  if (!pending.empty()) ++contents.skippedLines;  // the torn last line
-  file->Close();
+  if (file == nullptr) return ArchiveSnapshot();
+  const std::uint64_t size = file->Size();
+  return ArchiveSnapshot(std::move(file), size);
+}
+
+ArchiveContents ReadArchive(ArchiveSnapshot& snapshot) {
+  ArchiveContents contents;
+  snapshot.ForEachNewestFirst([&](const KindEntry& entry) { contents.entries.push_back(entry); });
+  std::reverse(contents.entries.begin(), contents.entries.end());
+  contents.skippedLines = snapshot.skippedLines();
   return contents;
+}
+
+ArchiveContents ReadArchive(const EventStore& store) {
+  ArchiveSnapshot snapshot = OpenArchiveSnapshot(store);
+  return ReadArchive(snapshot);
 }
 
 bool DeleteArchive(EventStore& store) { return store.files().Delete(ArchivePath(store)); }

@@ -209,17 +209,17 @@ void ClearAllThroughChangePath(EventStore& store) {
   ClearAllData(store);
 }
 
-void LoadStore(EventStore& store, ArchiveContents* archive) {
+void LoadStore(EventStore& store, ArchiveSnapshot* archive) {
   store.ResetStore();
   for (KindSync& sync : store.sync) sync = KindSync();
   const std::unique_ptr<FileLock> lock = TakeReadingLock(store);
   LoadAll(store);
-  if (archive != nullptr) *archive = ReadArchive(store);
+  if (archive != nullptr) *archive = OpenArchiveSnapshot(store);
 }
 
-ArchiveContents ReadArchiveUnderLock(EventStore& store) {
+ArchiveSnapshot OpenArchiveUnderLock(EventStore& store) {
   const std::unique_ptr<FileLock> lock = TakeReadingLock(store);
-  return ReadArchive(store);
+  return OpenArchiveSnapshot(store);
 }
 
 bool ChangedByAnotherProgram(const EventStore& store) {
