@@ -61,10 +61,23 @@ int OpenLockFile(const std::string& devicePath, const std::string& host, PathRul
   OpenedFile file = OpenRegularFile(host, O_RDWR, WhenMissing::kCreate, rule);
   // In a folder that cannot be written, a lock file someone else made can still be locked.
   if (file.fd < 0 && (file.error == EACCES || file.error == EROFS)) {
+    const OpenedFile refused = file;
     file = OpenRegularFile(host, O_RDONLY, WhenMissing::kFail, rule);
+    // No lock file there: the cause is what refused to make one, not that there is none.
+    if (file.fd < 0 && file.error == ENOENT) file = refused;
   }
   if (file.fd < 0) ThrowOpenFailure(file, FileOperation::kLock, devicePath, host);
   return file.fd;
+}
+
+// Whether the locked descriptor `fd` is still the lock file at `host`. A lock file that another
+// program renamed another file over (a restore, a sync tool) or removed is no lock of the
+// programs that open the path now: the lock is taken again on the file that is there.
+bool StillTheLockFile(int fd, const std::string& host) {
+  struct stat open, named;
+  if (::fstat(fd, &open) != 0) return true;  // nothing to compare: the lock stands as taken
+  if (::lstat(host.c_str(), &named) != 0) return errno != ENOENT;
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 // FNV-1a, 64 bits: a change of any byte changes the stamp.
@@ -116,18 +129,25 @@ void WaitForLock(int fd, LockMode mode, const std::string& devicePath, const std
 
 std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, LockMode mode) {
   const std::string host = HostPath(devicePath);
+  const auto start = std::chrono::steady_clock::now();
   for (;;) {
     std::unique_ptr<LockFile> file = OpenLock(devicePath);
     const int fd = file->fd();
     const bool kept = file->kept();
     WaitForLock(fd, mode, devicePath, host);
     auto lock = std::make_unique<FlockLock>(std::move(file), openFiles_);
-    // A kept descriptor is looked at once it is locked, when no program of ours can replace
-    // the lock file any more: one that another program removed or replaced is no lock of
-    // theirs, and the lock is taken again on the file that is there now.
-    if (!kept || openFiles_->StillGood(host, fd)) return lock;
+    // The descriptor is looked at once it is locked, when no program of ours can replace the
+    // lock file any more: one that another program removed or replaced since it was opened is
+    // no lock of theirs, and the lock is taken again on the file that is there now (made again
+    // when it was removed).
+    if ((!kept || openFiles_->StillGood(host, fd)) && StillTheLockFile(fd, host)) return lock;
     lock.reset();
-    openFiles_->Forget(host);
+    if (kept) openFiles_->Forget(host);
+    // A lock file replaced over and over is a folder in use as much as a lock held.
+    if (std::chrono::steady_clock::now() - start >= kLockWaitLimit) {
+      throw FileError(FileOperation::kLock, devicePath, host, EWOULDBLOCK,
+                      "the data folder is in use by another program");
+    }
   }
 }
 
