@@ -16,11 +16,12 @@
 namespace tovikka {
 namespace {
 
-// mkdir -p, for the default folders only.
-void MakeFolders(const std::string& folder) {
+// mkdir -p, for the default folders only; each folder made gets `mode`, whatever the umask.
+void MakeFolders(const std::string& folder, mode_t mode) {
   for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string part = folder.substr(0, slash);
-    if (!part.empty()) ::mkdir(part.c_str(), 0755);  // failures show at the open that follows
+    // Failures show at the open that follows.
+    if (!part.empty() && ::mkdir(part.c_str(), mode) == 0) ::chmod(part.c_str(), mode);
     if (slash == std::string::npos) break;
   }
 }
@@ -289,8 +290,11 @@ void PosixFileSystem::MakeDefaultFolder(const std::string& devicePath,
                                         const std::string& hostPath) const {
   const Mount* mount = paths_.MountOf(devicePath);
   if (mount != nullptr && mount->createWhenMissing) {
+    // The data folder, and the folders made to hold it, are the user's alone.
+    const mode_t mode =
+        mount->rule == PathRule::kRegularFileNoLink ? kPrivateFolderMode : mode_t{0755};
     const std::size_t slash = hostPath.rfind('/');
-    if (slash != std::string::npos && slash > 0) MakeFolders(hostPath.substr(0, slash));
+    if (slash != std::string::npos && slash > 0) MakeFolders(hostPath.substr(0, slash), mode);
   }
 }
 
