@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,24 @@ std::string StatusJson(const StatusTexts& texts, const EventStore& store);
 inline constexpr const char* kEntriesJsonOpen = "[";
 inline constexpr const char* kEntriesJsonSeparator = ",";
 inline constexpr const char* kEntriesJsonClose = "]\n";
-// One element: {"kind", "time", "seconds", "duration_minutes", "breast", "text"}, `sentence`
-// being the entry's sentence. Appended to `out`.
-void AppendEntryJson(const KindEntry& entry, const std::string& sentence, std::string& out);
+// Writes the elements {"kind", "time", "seconds", "duration_minutes", "breast", "text"} of the
+// array, each appended to `out` by the library's serialiser, the bytes that dump() would give.
+// One element is kept and filled afresh for each entry, so an entry costs no allocation of its
+// own.
+class EntryJsonWriter {
+ public:
+  explicit EntryJsonWriter(std::string& out);
+  ~EntryJsonWriter();
+  EntryJsonWriter(const EntryJsonWriter&) = delete;
+  EntryJsonWriter& operator=(const EntryJsonWriter&) = delete;
+
+  // `sentence` is the entry's sentence.
+  void Append(const KindEntry& entry, const std::string& sentence);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 std::string SeriesJson(const StatisticsArrays& arrays, std::int32_t count);
 std::string SummaryJson(const StatisticsArrays& arrays, std::int32_t days);
 std::string ReportJson(const Report& report);

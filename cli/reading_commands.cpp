@@ -21,27 +21,28 @@ constexpr std::int32_t kSummaryDays = kCalendarSummaryDays;
 void WriteEntries(OutputSink& sink, const EventStore& store, std::initializer_list<EventKind> kinds,
                   ArchiveSnapshot* archive, ExportFormat format) {
   bool first = true;
+  EntryJsonWriter json(sink.buffer());
   if (format == ExportFormat::kCsv) sink.Add(kCsvHeader);
   if (format == ExportFormat::kJson) sink.Add(kEntriesJsonOpen);
   for (EventKind kind : kinds) {
     // Each kind's sentences are measured within that kind.
-    ForEachEntryNewestFirst(
-        store, kind, archive, [&](const KindEntry& entry, std::optional<Timestamp> older) {
-          switch (format) {
-            case ExportFormat::kText:
-              sink.Add(ExportLine(EntrySentence(entry, older)));
-              break;
-            case ExportFormat::kCsv:
-              sink.Add(CsvRow(entry));
-              break;
-            case ExportFormat::kJson:
-              if (!first) sink.buffer() += kEntriesJsonSeparator;
-              AppendEntryJson(entry, EntrySentence(entry, older), sink.buffer());
-              sink.Added();
-              break;
-          }
-          first = false;
-        });
+    ForEachEntryNewestFirst(store, kind, archive,
+                            [&](const KindEntry& entry, std::optional<Timestamp> older) {
+                              switch (format) {
+                                case ExportFormat::kText:
+                                  sink.Add(ExportLine(EntrySentence(entry, older)));
+                                  break;
+                                case ExportFormat::kCsv:
+                                  sink.Add(CsvRow(entry));
+                                  break;
+                                case ExportFormat::kJson:
+                                  if (!first) sink.buffer() += kEntriesJsonSeparator;
+                                  json.Append(entry, EntrySentence(entry, older));
+                                  sink.Added();
+                                  break;
+                              }
+                              first = false;
+                            });
   }
   if (format == ExportFormat::kJson) sink.Add(kEntriesJsonClose);
 }
