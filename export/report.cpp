@@ -108,35 +108,38 @@ struct ReportBuilder::Days {
         break;
     }
   }
-  // The latest feed start before `t` (within the days, then before them).
-  std::optional<Timestamp> FeedBefore(Timestamp t) const {
-    for (std::size_t i = SecondOf(t); i > 0;) {
-      --i;
-      const std::uint64_t word = feedAt[i / 64] & (~std::uint64_t{0} >> (63 - i % 64));
-      if (word != 0) {
-        const std::size_t bit = i / 64 * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(word));
-        return static_cast<Timestamp>(first + static_cast<std::int64_t>(bit));
-      }
-      i -= i % 64;
+  // Calls `f` with the index of each row that `t` falls in.
+  template <typename F>
+  void ForEachRowOf(Timestamp t, F f) const {
+    if (t < first || t >= last) return;
+    if (contiguous) {
+      const auto after = std::upper_bound(startsOldestFirst.begin(), startsOldestFirst.end(), t);
+      if (after == startsOldestFirst.begin()) return;
+      const std::size_t index = static_cast<std::size_t>(startsOldestFirst.end() - after);
+      if (t < rows[index].end) f(index);
+      return;
     }
-    return lastFeedBefore;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+      if (t >= rows[index].start && t < rows[index].end) f(index);
+    }
   }
-  // The longest gap between two feed starts that ends in `row`: each start measured from the one
-  // before it in time; a start shared by two feeds makes a gap of 0.
-  void LongestGap(ReportRow& row) const {
-    std::optional<Timestamp> before = FeedBefore(row.start);
-    for (std::size_t i = SecondOf(row.start), end = SecondOf(row.end); i < end; ++i) {
-      if (feedAt[i / 64] == 0 && i % 64 == 0 && i + 64 <= end) {
-        i += 63;
-        continue;
+  // The longest gap between two feed starts that ends in each row: each start measured from the
+  // one before it in time; a start shared by two feeds makes a gap of 0.
+  void LongestGaps(std::vector<ReportRow>& out) const {
+    std::optional<Timestamp> before = lastFeedBefore;
+    for (std::size_t k = 0; k < feedAt.size(); ++k) {
+      for (std::uint64_t word = feedAt[k]; word != 0; word &= word - 1) {
+        const std::size_t i = k * 64 + static_cast<std::size_t>(__builtin_ctzll(word));
+        const Timestamp t = static_cast<Timestamp>(first + static_cast<std::int64_t>(i));
+        std::optional<std::int64_t> gap;
+        if (before) gap = std::int64_t{t} - *before;
+        if (Bit(feedsAt, i)) gap = std::max<std::int64_t>(gap.value_or(0), 0);
+        before = t;
+        if (!gap) continue;
+        ForEachRowOf(t, [&](std::size_t index) {
+          out[index].longestGapSeconds = std::max(out[index].longestGapSeconds.value_or(0), *gap);
+        });
       }
-      if (!Bit(feedAt, i)) continue;
-      const Timestamp t = static_cast<Timestamp>(first + static_cast<std::int64_t>(i));
-      std::optional<std::int64_t> gap;
-      if (before) gap = std::int64_t{t} - *before;
-      if (Bit(feedsAt, i)) gap = std::max<std::int64_t>(gap.value_or(0), 0);
-      if (gap) row.longestGapSeconds = std::max(row.longestGapSeconds.value_or(0), *gap);
-      before = t;
     }
   }
 };
@@ -165,9 +168,6 @@ ReportBuilder::ReportBuilder(std::int32_t days, Timestamp now) : days_(std::make
   }
   for (auto it = d.rows.rbegin(); it != d.rows.rend(); ++it)
     d.startsOldestFirst.push_back(it->start);
-  const std::size_t seconds = static_cast<std::size_t>(std::int64_t{d.last} - d.first);
-  d.feedAt.assign(seconds / 64 + 1, 0);
-  d.feedsAt.assign(seconds / 64 + 1, 0);
 }
 
 ReportBuilder::~ReportBuilder() = default;
@@ -179,6 +179,12 @@ void ReportBuilder::Add(const KindEntry& entry) {
     if (entry.time < d.first) {
       d.lastFeedBefore = std::max(d.lastFeedBefore.value_or(entry.time), entry.time);
     } else if (entry.time < d.last) {
+      // Made at the first feed of the days: a report without one costs no bits.
+      if (d.feedAt.empty()) {
+        const std::size_t words = static_cast<std::size_t>(std::int64_t{d.last} - d.first) / 64 + 1;
+        d.feedAt.assign(words, 0);
+        d.feedsAt.assign(words, 0);
+      }
       const std::size_t i = d.SecondOf(entry.time);
       std::uint64_t& word = d.feedAt[i / 64];
       const std::uint64_t bit = std::uint64_t{1} << (i % 64);
@@ -186,19 +192,7 @@ void ReportBuilder::Add(const KindEntry& entry) {
       word |= bit;
     }
   }
-  if (entry.time < d.first || entry.time >= d.last) return;
-  if (d.contiguous) {
-    const auto after =
-        std::upper_bound(d.startsOldestFirst.begin(), d.startsOldestFirst.end(), entry.time);
-    if (after == d.startsOldestFirst.begin()) return;
-    const std::size_t index = static_cast<std::size_t>(d.startsOldestFirst.end() - after);
-    if (entry.time < d.rows[index].end) d.CountIn(d.rows[index], index, entry);
-    return;
-  }
-  for (std::size_t index = 0; index < d.rows.size(); ++index) {
-    ReportRow& row = d.rows[index];
-    if (entry.time >= row.start && entry.time < row.end) d.CountIn(row, index, entry);
-  }
+  d.ForEachRowOf(entry.time, [&](std::size_t index) { d.CountIn(d.rows[index], index, entry); });
 }
 
 void ReportBuilder::AddLists(const EventStore& store) {
@@ -211,10 +205,10 @@ Report ReportBuilder::Finish() const {
   const Days& d = *days_;
   Report report;
   report.days = d.rows;
+  d.LongestGaps(report.days);
   for (std::size_t i = 0; i < report.days.size(); ++i) {
     ReportRow& row = report.days[i];
     row.feedingMinutes = d.feedingSeconds[i] / 60;
-    if (row.start < row.end) d.LongestGap(row);
     AddTo(report.totals, row);
   }
   report.to = report.days.front().date;
