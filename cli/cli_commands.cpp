@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/export_redirect.h"
 #include "cli/reading_commands.h"
@@ -62,28 +64,53 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Why `target` must not receive an export: it lies in the data folder, or it is one of the
-// data folder's files under another path (a hard link, a symbolic link); empty when it may.
+// The name (relative to `folder`) of the file in `folder` or in a folder below it, down to
+// `depth` levels, that has the device and inode of `status`; empty when none has.
+std::string FileWithIdentity(const std::string& folder, const struct stat& status, int depth) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return std::string();
+  std::string found;
+  std::vector<std::string> below;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    struct stat entryStatus;
+    if (name == "." || name == ".." ||
+        ::fstatat(::dirfd(dir), entry->d_name, &entryStatus, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;
+    if (SameFile(entryStatus, status)) {
+      found = name;
+      break;
+    }
+    if (S_ISDIR(entryStatus.st_mode) && depth > 0) below.push_back(name);
+  }
+  ::closedir(dir);
+  for (std::size_t i = 0; found.empty() && i < below.size(); ++i) {
+    const std::string inside = FileWithIdentity(folder + "/" + below[i], status, depth - 1);
+    if (!inside.empty()) found = below[i] + "/" + inside;
+  }
+  return found;
+}
+
+// Why `target` must not receive an export: it lies in the data folder (or a folder of it), or
+// it is one of the data folder's files under another path (a hard link, a symbolic link); empty
+// when it may.
 std::string ExportOverData(const EventStore& store, const std::string& target) {
   const std::string folder = FolderOf(store.files().HostPath(DataFilePath(store, kLockFile)));
   struct stat folderStatus, status;
   if (::stat(folder.c_str(), &folderStatus) != 0) return std::string();  // the load says why
   const std::string file = QuotedArgument(target);
-  if (::stat(FolderOf(target).c_str(), &status) == 0 && SameFile(status, folderStatus))
-    return "export: FILE " + file + " is in the data folder; an export never goes there";
-  if (::stat(target.c_str(), &status) != 0) return std::string();
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return std::string();
-  std::string name;
-  while (const dirent* entry = ::readdir(dir)) {
-    struct stat entryStatus;
-    if (::fstatat(::dirfd(dir), entry->d_name, &entryStatus, AT_SYMLINK_NOFOLLOW) == 0 &&
-        SameFile(entryStatus, status)) {
-      name = entry->d_name;
-      break;
+  if (char* resolved = ::realpath(FolderOf(target).c_str(), nullptr)) {
+    std::string above = resolved;
+    std::free(resolved);
+    for (;;) {
+      if (::stat(above.c_str(), &status) == 0 && SameFile(status, folderStatus))
+        return "export: FILE " + file + " is in the data folder; an export never goes there";
+      if (above == "/") break;
+      above = FolderOf(above);
     }
   }
-  ::closedir(dir);
+  if (::stat(target.c_str(), &status) != 0) return std::string();
+  const std::string name = FileWithIdentity(folder, status, 2);
   if (name.empty()) return std::string();
   return "export: FILE " + file + " is the data folder's " + QuotedArgument(name) +
          "; an export never overwrites it";

@@ -197,6 +197,14 @@ void ExportOntoTheData(const Folder& folder) {
   }
   targets.push_back(
       {folder.data() + "/new.csv", "is in the data folder; an export never goes there"});
+  // A folder inside the data folder is part of it, however it is named.
+  fs::create_directory(folder.data() + "/logs");
+  WriteAll(folder.data() + "/logs/events", "an event\n");
+  fs::create_hard_link(folder.data() + "/logs/events", folder.outside() + "/events");
+  targets.push_back({folder.outside() + "/../data/logs/new.csv",
+                     "is in the data folder; an export never goes there"});
+  targets.push_back({folder.outside() + "/events",
+                     "is the data folder's 'logs/events'; an export never overwrites it"});
   targets.push_back({folder.outside() + "/pees",
                      "is the data folder's 'DPees.rvk'; an export never overwrites it"});
   targets.push_back({folder.outside() + "/feeds",
@@ -215,6 +223,8 @@ void ExportOntoTheData(const Folder& folder) {
   }
   EXPECT_EQ(FilesOf(folder.data()), before);
   EXPECT_EQ(ReadAll(folder.outside() + "/pees"), before.at(kPeeTimesFile));
+  EXPECT_EQ(ReadAll(folder.outside() + "/events"), "an event\n");
+  EXPECT_FALSE(fs::exists(folder.data() + "/logs/new.csv"));
 }
 
 // Eight programs record at once while another one renames a fresh file over the lock file, or
