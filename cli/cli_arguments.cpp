@@ -42,6 +42,7 @@ constexpr const char* kUsage =
     "  --help                    prints this text\n"
     "  --version                 prints the version\n"
     "  --                        what follows is no option (a FILE that starts with --)\n"
+    "An option's value may also follow a = (--days=3). An option given twice is an error.\n"
     "\n"
     "The export file lies in $TOVIKKA_DOCUMENTS_DIR, else the XDG documents folder.\n"
     "Exit status: 0 on success, 1 when a file operation failed, 2 on a usage error.\n";
