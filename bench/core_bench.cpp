@@ -1,15 +1,19 @@
 // The core's costs: a recorded pee with its save, the archive's append on a full list, loading a
-// full store, the statistics, and tovikka-cli status and report as whole processes.
+// full store, the statistics, and tovikka-cli status, report and the JSON export of a 100 MB
+// archive as whole processes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -360,6 +364,118 @@ void CliReport(benchmark::State& state, bool report) {
 }
 BENCHMARK_CAPTURE(CliReport, report, true)->Name("cli_report_90_days/ours")->UseRealTime();
 BENCHMARK_CAPTURE(CliReport, history, false)->Name("cli_report_90_days/floor")->UseRealTime();
+
+// Full lists and an archive of 100 MB: 5,242,880 lines of every kind in turn, one every five
+// minutes, older than the lists (half a century of dropped entries).
+void FillWith100MbArchive(const TempFolder& folder) {
+  PosixFileSystem files(DataFolderAt(folder.path()));
+  EventStore store(files);
+  ChooseDataFolder(store);
+  Fill(store, kStoreCapacity);
+  SaveAll(store);
+  std::ofstream archive(FileIn(folder, kArchiveFile), std::ios::binary);
+  constexpr int kLines = 5 * 1024 * 1024;
+  const std::int64_t start = std::int64_t{store.feedTimes[kStoreCapacity - 1]} - 300LL * kLines;
+  std::string block;
+  for (int i = 0; i < kLines; ++i) {
+    const EventKind kind = static_cast<EventKind>(i % 3);
+    const auto time = static_cast<Timestamp>(start + 300LL * i);
+    block += ArchiveLine(KindEntry{kind, time, kind == EventKind::kFeed ? 900 : 0,
+                                   kind == EventKind::kFeed ? i % 3 : kBreastNone});
+    if (block.size() >= (1 << 20)) {
+      archive << block;
+      block.clear();
+    }
+  }
+  archive << block;
+}
+
+// How long a child process ran and the most memory it held (its peak resident set).
+struct ChildCost {
+  double seconds = 0;
+  double peakKb = 0;
+};
+
+// Waits for `pid`, started at `start`, and says what it cost; a failed child fails the row.
+ChildCost WaitMeasured(benchmark::State& state, pid_t pid,
+                       std::chrono::steady_clock::time_point start) {
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  ChildCost cost;
+  cost.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  cost.peakKb = static_cast<double>(usage.ru_maxrss);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("exit status");
+  return cost;
+}
+
+// The bytes that the JSON export of the 100 MB archive writes, for the floor to write as many.
+std::uint64_t exportJsonBytes = 0;
+
+// tovikka-cli export all FILE --format json --all on a 100 MB archive, as a whole process: its
+// time and its peak memory, which must not grow with the archive.
+void CliExportJsonAll(benchmark::State& state) {
+  TempFolder folder, outside;  // an export never goes into the data folder
+  FillWith100MbArchive(folder);
+  const std::string out = FileIn(outside, "export.json");
+  std::vector<std::string> argv = {TOVIKKA_CLI_PATH, "--data-dir", folder.path(),
+                                   "export",         "all",        out,
+                                   "--format",       "json",       "--all"};
+  std::vector<char*> args;
+  for (std::string& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    // fork, not posix_spawn: a child that shares this process's memory until its exec would
+    // count all of it in its peak.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::execv(args[0], args.data());
+      ::_exit(127);
+    }
+    const ChildCost cost = WaitMeasured(state, pid, start);
+    state.SetIterationTime(cost.seconds);
+    state.counters["peak_rss_kb"] = cost.peakKb;
+    std::error_code ignored;
+    exportJsonBytes = std::filesystem::file_size(out, ignored);
+    std::filesystem::remove(out, ignored);
+  }
+}
+BENCHMARK(CliExportJsonAll)->Name("cli_export_json_all_100mb/ours")->UseManualTime();
+
+// The least a program could do for it: read the archive raw, in 64 KB blocks, and write as many
+// bytes as the export wrote into a file beside it, in a child process as well.
+void CliExportJsonAllFloor(benchmark::State& state) {
+  TempFolder folder, outside;
+  FillWith100MbArchive(folder);
+  if (exportJsonBytes == 0) state.SkipWithError("run with the /ours row, which measures the size");
+  const std::string archive = FileIn(folder, kArchiveFile);
+  const std::string out = FileIn(outside, "export.json");
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      static char block[1 << 16];
+      const int in = ::open(archive.c_str(), O_RDONLY);
+      while (::read(in, block, sizeof block) > 0) {
+      }
+      ::close(in);
+      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      for (std::uint64_t left = exportJsonBytes; left > 0;) {
+        const ssize_t n = ::write(fd, block, std::min<std::uint64_t>(left, sizeof block));
+        if (n <= 0) ::_exit(1);
+        left -= static_cast<std::uint64_t>(n);
+      }
+      ::_exit(::close(fd) == 0 ? 0 : 1);
+    }
+    const ChildCost cost = WaitMeasured(state, pid, start);
+    state.SetIterationTime(cost.seconds);
+    state.counters["peak_rss_kb"] = cost.peakKb;
+    std::error_code ignored;
+    std::filesystem::remove(out, ignored);
+  }
+}
+BENCHMARK(CliExportJsonAllFloor)->Name("cli_export_json_all_100mb/floor")->UseManualTime();
 
 }  // namespace
 }  // namespace tovikka::bench

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "export/report.h"
+#include "sys/file_error.h"
 #include "tovikka_version.h"
 
 namespace tovikka {
@@ -42,6 +43,7 @@ constexpr const char* kUsage =
     "  --help                    prints this text\n"
     "  --version                 prints the program's name and version\n"
     "  --                        what follows is no option (a FILE that starts with --)\n"
+    "An option's value may also follow a = (--days=3). An option given twice is an error.\n"
     "\n"
     "The export file lies in $TOVIKKA_DOCUMENTS_DIR, else the XDG documents folder.\n"
     "Exit status: 0 on success, 1 when a file operation failed, 2 on a usage error.\n";
@@ -79,18 +81,31 @@ std::optional<std::int32_t> ParseDecimal(std::string_view text, std::int32_t lim
   return static_cast<std::int32_t>(value);
 }
 
-// Quotes an argument for a message, keeping the message on one line.
-std::string Quoted(std::string_view text) {
+std::string Quoted(std::string_view text) { return QuotedArgument(text); }
+
+}  // namespace
+
+std::string QuotedArgument(std::string_view text) {
   std::string out = "'";
-  for (char c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    out += (u < 0x20 || u == 0x7f) ? '?' : c;
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < text.size(); ++characters) {
+    if (characters == kQuotedArgumentLimit) {
+      out += "\xe2\x80\xa6";  // an ellipsis (U+2026): the rest is left out
+      break;
+    }
+    const unsigned char u = static_cast<unsigned char>(text[at]);
+    const std::size_t length = Utf8SequenceAt(text, at);
+    if (u < 0x20 || u == 0x7f || length == 0) {
+      out += '?';
+      ++at;
+    } else {
+      out.append(text.substr(at, length));
+      at += length;
+    }
   }
   out += "'";
   return out;
 }
-
-}  // namespace
 
 const char* CliUsage() { return kUsage; }
 
@@ -269,7 +284,9 @@ CliParseResult ParseCommand(CliCommand command, const std::vector<std::string_vi
 }  // namespace
 
 // Options may stand anywhere; an argument is an option when it starts with "--" (or is -h), so a
-// negative number or "-" (the standard output) stays an argument. After "--" nothing is one.
+// negative number or "-" (the standard output) stays an argument. After "--" nothing is one. An
+// option's value is the next argument or, in the GNU way, follows a "=" (--days=3). An option
+// given twice is an error, whichever it is.
 CliParseResult ParseCliArguments(const std::vector<std::string_view>& args) {
   CliCommand command;
   Options options;
@@ -280,31 +297,52 @@ CliParseResult ParseCliArguments(const std::vector<std::string_view>& args) {
     const bool isOption = !optionsEnded && (arg.substr(0, 2) == "--" || arg == "-h");
     if (!isOption) {
       words.push_back(arg);
-    } else if (arg == "--") {
+      continue;
+    }
+    if (arg == "--") {
       optionsEnded = true;
-    } else if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.version = true;
-    } else if (arg == "--json") {
-      options.json = true;
-    } else if (arg == "--all") {
-      options.all = true;
-    } else if (arg == "--yes") {
-      ++options.yes;
-    } else if (arg == "--data-dir") {
-      if (at + 1 >= args.size()) return Fail("--data-dir needs a folder");
-      if (args[at + 1].empty()) return Fail("--data-dir needs a folder, not an empty text");
+      continue;
+    }
+    std::string_view name = arg == "-h" ? std::string_view("--help") : arg;
+    std::optional<std::string_view> attached;
+    if (const std::size_t equals = arg.find('='); equals != std::string_view::npos) {
+      name = arg.substr(0, equals);
+      attached = arg.substr(equals + 1);
+    }
+    // The value of an option that takes one; nullopt when there is none.
+    auto value = [&]() -> std::optional<std::string_view> {
+      if (attached) return attached;
+      if (at + 1 >= args.size()) return std::nullopt;
+      return args[++at];
+    };
+    bool* flag = nullptr;
+    if (name == "--help") flag = &options.help;
+    if (name == "--version") flag = &options.version;
+    if (name == "--json") flag = &options.json;
+    if (name == "--all") flag = &options.all;
+    if (flag != nullptr || name == "--yes") {
+      if (attached) return Fail(std::string(name) + " takes no value");
+      if (flag == nullptr) {
+        ++options.yes;
+      } else if (*flag) {
+        return Fail(std::string(name) + " given twice");
+      } else {
+        *flag = true;
+      }
+    } else if (name == "--data-dir") {
       if (command.dataDir) return Fail("--data-dir given twice");
-      command.dataDir = std::string(args[++at]);
-    } else if (arg == "--format") {
-      if (at + 1 >= args.size()) return Fail("--format needs text, csv or json");
+      const std::optional<std::string_view> folder = value();
+      if (!folder) return Fail("--data-dir needs a folder");
+      if (folder->empty()) return Fail("--data-dir needs a folder, not an empty text");
+      command.dataDir = std::string(*folder);
+    } else if (name == "--format") {
       if (options.format) return Fail("--format given twice");
-      options.format = args[++at];
-    } else if (arg == "--days") {
-      if (at + 1 >= args.size()) return Fail("--days needs a number of days (1 to 90)");
+      options.format = value();
+      if (!options.format) return Fail("--format needs text, csv or json");
+    } else if (name == "--days") {
       if (options.days) return Fail("--days given twice");
-      options.days = args[++at];
+      options.days = value();
+      if (!options.days) return Fail("--days needs a number of days (1 to 90)");
     } else {
       return Fail("unknown option " + Quoted(arg));
     }

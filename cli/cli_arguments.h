@@ -4,6 +4,7 @@
 // store is loaded (loading creates missing data files) and the parser can be fed any input.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -62,6 +63,12 @@ struct CliParseResult {
 // `args` are the arguments after the program name.
 CliParseResult ParseCliArguments(const std::vector<std::string_view>& args);
 CliParseResult ParseCliArguments(int argc, const char* const* argv);
+
+// An argument quoted for a message, on one line and of bounded length: in single quotes, a
+// control character or a byte that is not valid UTF-8 shown as '?', cut after
+// kQuotedArgumentLimit characters with an ellipsis.
+inline constexpr std::size_t kQuotedArgumentLimit = 80;
+std::string QuotedArgument(std::string_view text);
 
 // The text that --help prints.
 const char* CliUsage();

@@ -250,6 +250,25 @@ TEST(ParseCliArgumentsTest, OptionsStandBeforeOrAfterTheCommand) {
        "/d",
        nullptr},
       {{"--yes", "clear"}, N::kClear, false, false, false, F::kText, 0, nullptr, nullptr},
+      // The GNU form: the value after a "=", which may itself hold one.
+      {{"--data-dir=/d=1", "report", "--days=3"},
+       N::kReport,
+       false,
+       false,
+       false,
+       F::kText,
+       3,
+       "/d=1",
+       nullptr},
+      {{"export", "all", "-", "--format=json", "--all"},
+       N::kExport,
+       false,
+       true,
+       true,
+       F::kJson,
+       0,
+       nullptr,
+       "-"},
   };
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(Join(c.args));
@@ -294,12 +313,52 @@ TEST(ParseCliArgumentsTest, RefusesOptionsWhereTheyDoNotApply) {
        "export: all needs --format csv or json (the text export is of one kind)"},
       {{"history", "all"}, "history: unknown KIND 'all' (feed, pee or poop)"},
       {{"status", "--jsonx"}, "unknown option '--jsonx'"},
+      // Whichever option is given twice, in either form.
+      {{"status", "--json", "--json"}, "--json given twice"},
+      {{"history", "pee", "--all", "--all"}, "--all given twice"},
+      {{"--help", "-h"}, "--help given twice"},
+      {{"--version", "--version"}, "--version given twice"},
+      {{"--data-dir=/a", "--data-dir", "/b", "status"}, "--data-dir given twice"},
+      {{"export", "pee", "--format=csv", "--format=json"}, "--format given twice"},
+      {{"report", "--days=3", "--days", "3"}, "--days given twice"},
+      {{"status", "--json=yes"}, "--json takes no value"},
+      {{"clear", "--yes="}, "--yes takes no value"},
+      {{"--data-dir=", "status"}, "--data-dir needs a folder, not an empty text"},
+      {{"report", "--days="}, "report: --days must be from 1 to 90, not ''"},
+      {{"export", "pee", "--format="}, "export: unknown format '' (text, csv or json)"},
+      {{"--data-dir:/d", "status"}, "unknown option '--data-dir:/d'"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(Join(c.args));
     const CliParseResult result = ParseCliArguments(c.args);
     EXPECT_FALSE(result.command.has_value());
     EXPECT_EQ(result.error, c.message);
+  }
+}
+
+// A message quotes at most 80 characters of an argument, however long it is, and stays valid
+// UTF-8 on one line.
+TEST(QuotedArgumentTest, CutsAtEightyCharactersAndShowsOddBytesAsQuestionMarks) {
+  const std::string a80(80, 'a');
+  std::string umlauts80;
+  for (int i = 0; i < 80; ++i) umlauts80 += "\xc3\xa4";
+  const std::string ellipsis = "\xe2\x80\xa6";
+  struct Case {
+    std::string argument;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {a80, "'" + a80 + "'"},
+      {a80 + "b", "'" + a80 + ellipsis + "'"},
+      {std::string(131'000, 'a'), "'" + a80 + ellipsis + "'"},
+      {umlauts80, "'" + umlauts80 + "'"},
+      {umlauts80 + "b", "'" + umlauts80 + ellipsis + "'"},
+      {"a\nb\x7f", "'a?b?'"},
+      {"caf\xe9", "'caf?'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quoted);
+    EXPECT_EQ(QuotedArgument(c.argument), c.quoted);
   }
 }
 

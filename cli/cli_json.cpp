@@ -65,19 +65,33 @@ std::string StatusJson(const StatusTexts& texts, const EventStore& store) {
            {"poop", KindStatus(texts.poopInterval, texts.poopCount, store, EventKind::kPoop)}});
 }
 
-std::string EntriesJson(const std::vector<KindEntry>& entries,
-                        const std::vector<std::string>& sentences) {
-  json rows = json::array();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const KindEntry& entry = entries[i];
-    rows.push_back(json{{"kind", KindName(entry.kind)},
-                        {"time", IsoLocalTime(entry.time)},
-                        {"seconds", entry.time},
-                        {"duration_minutes", OrNull(DurationMinutes(entry))},
-                        {"breast", OrNull(BreastName(entry))},
-                        {"text", sentences[i]}});
+struct EntryJsonWriter::State {
+  explicit State(std::string& out)
+      : serializer(nlohmann::detail::output_adapter<char, std::string>(out), ' ') {}
+  nlohmann::detail::serializer<json> serializer;
+  json element{{"kind", ""},        {"time", ""}, {"seconds", 0}, {"duration_minutes", nullptr},
+               {"breast", nullptr}, {"text", ""}};
+};
+
+EntryJsonWriter::EntryJsonWriter(std::string& out) : state_(std::make_unique<State>(out)) {}
+EntryJsonWriter::~EntryJsonWriter() = default;
+
+void EntryJsonWriter::Append(const KindEntry& entry, const std::string& sentence) {
+  json& element = state_->element;
+  // The keys stay in place; strings are assigned into the strings already there.
+  element["kind"].get_ref<std::string&>() = KindName(entry.kind);
+  element["time"].get_ref<std::string&>() = IsoLocalTime(entry.time);
+  element["seconds"] = entry.time;
+  element["duration_minutes"] = OrNull(DurationMinutes(entry));
+  json& breast = element["breast"];
+  if (const std::optional<std::string> name = BreastName(entry)) {
+    if (!breast.is_string()) breast = "";
+    breast.get_ref<std::string&>() = *name;
+  } else {
+    breast = nullptr;
   }
-  return Document(rows);
+  element["text"].get_ref<std::string&>() = sentence;
+  state_->serializer.dump(element, false, false, 0);
 }
 
 std::string SeriesJson(const StatisticsArrays& arrays, std::int32_t count) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,30 @@
 namespace tovikka {
 
 std::string StatusJson(const StatusTexts& texts, const EventStore& store);
-// `sentences[i]` is the sentence of `entries[i]`.
-std::string EntriesJson(const std::vector<KindEntry>& entries,
-                        const std::vector<std::string>& sentences);
+// The array of entries is written element by element, each by the JSON library's serialiser:
+// kEntriesJsonOpen, then the elements separated by kEntriesJsonSeparator, then
+// kEntriesJsonClose, the bytes of the whole document dumped at once.
+inline constexpr const char* kEntriesJsonOpen = "[";
+inline constexpr const char* kEntriesJsonSeparator = ",";
+inline constexpr const char* kEntriesJsonClose = "]\n";
+// Writes the elements {"kind", "time", "seconds", "duration_minutes", "breast", "text"} of the
+// array, each appended to `out` by the library's serialiser, the bytes that dump() would give.
+// One element is kept and filled afresh for each entry, so an entry costs no allocation of its
+// own.
+class EntryJsonWriter {
+ public:
+  explicit EntryJsonWriter(std::string& out);
+  ~EntryJsonWriter();
+  EntryJsonWriter(const EntryJsonWriter&) = delete;
+  EntryJsonWriter& operator=(const EntryJsonWriter&) = delete;
+
+  // `sentence` is the entry's sentence.
+  void Append(const KindEntry& entry, const std::string& sentence);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 std::string SeriesJson(const StatisticsArrays& arrays, std::int32_t count);
 std::string SummaryJson(const StatisticsArrays& arrays, std::int32_t days);
 std::string ReportJson(const Report& report);

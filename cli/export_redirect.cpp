@@ -6,11 +6,12 @@ namespace tovikka {
 
 std::unique_ptr<TextStream> ExportRedirect::OpenText(const std::string& devicePath) {
   if (devicePath != exportDevicePath_) return base_.OpenText(devicePath);
-  return OpenHostTextStream(devicePath, hostFile_);
+  if (!hostFile_) return base_.OpenReplacingText(devicePath);
+  return OpenReplacingTextStream(devicePath, *hostFile_);
 }
 
 std::string ExportRedirect::HostPath(const std::string& devicePath) const {
-  return devicePath == exportDevicePath_ ? hostFile_ : base_.HostPath(devicePath);
+  return devicePath == exportDevicePath_ && hostFile_ ? *hostFile_ : base_.HostPath(devicePath);
 }
 
 }  // namespace tovikka

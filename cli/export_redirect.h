@@ -1,20 +1,26 @@
-// Lets `tovikka-cli export KIND FILE` write the text export into a file the user named.
+// Lets `tovikka-cli export KIND FILE` write the text export into a file the user named, and any
+// export of tovikka-cli replace its file only once it is complete.
 //
 // The export writer names its own device path; this file system hands that one text stream to
-// the host path FILE, exactly as given, and passes every other request to the data folder's file
-// system. Nothing else can reach FILE, and FILE is never read, created as a folder or deleted.
+// the host path FILE, exactly as given (or, without FILE, to the export file's own path), as a
+// stream that replaces the file when it is closed and leaves it as it was when the export fails
+// (OpenReplacingTextStream), and passes every other request to the data folder's file system.
+// Nothing else can reach FILE, and FILE is never read, created as a folder or deleted.
 #pragma once
 
+#include <optional>
 #include <string>
 
-#include "sys/file_system.h"
+#include "sys/posix_file_system.h"
 
 namespace tovikka {
 
 class ExportRedirect : public FileSystem {
  public:
-  // `exportDevicePath` is the device path the export writer opens; `hostFile` receives it.
-  ExportRedirect(FileSystem& base, std::string exportDevicePath, std::string hostFile)
+  // `exportDevicePath` is the device path the export writer opens; `hostFile` receives it
+  // (without one, the file that `base` gives that path).
+  ExportRedirect(PosixFileSystem& base, std::string exportDevicePath,
+                 std::optional<std::string> hostFile)
       : base_(base),
         exportDevicePath_(std::move(exportDevicePath)),
         hostFile_(std::move(hostFile)) {}
@@ -23,8 +29,8 @@ class ExportRedirect : public FileSystem {
                                          FileAccess access) override {
     return base_.OpenBinary(devicePath, access);
   }
-  // Opens `hostFile` with mode "w+" for the export's device path; throws FileError naming
-  // `hostFile` when it cannot be opened.
+  // Opens the stream that replaces `hostFile` for the export's device path; throws FileError
+  // naming `hostFile` when it cannot be opened.
   std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
   std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath,
                                          FileAccess access) override {
@@ -48,9 +54,9 @@ class ExportRedirect : public FileSystem {
   bool Shared() const override { return base_.Shared(); }
 
  private:
-  FileSystem& base_;
+  PosixFileSystem& base_;
   std::string exportDevicePath_;
-  std::string hostFile_;
+  std::optional<std::string> hostFile_;
 };
 
 }  // namespace tovikka

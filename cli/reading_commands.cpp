@@ -5,6 +5,7 @@
 #include "cli/cli_json.h"
 #include "export/csv_export.h"
 #include "export/entry_list.h"
+#include "export/entry_text.h"
 #include "export/export_writer.h"
 #include "stats/daily_summary.h"
 #include "stats/interval_series.h"
@@ -16,10 +17,34 @@ namespace {
 
 constexpr std::int32_t kSummaryDays = kCalendarSummaryDays;
 
-std::string TextLines(const std::vector<std::string>& sentences) {
-  std::string text;
-  for (const std::string& sentence : sentences) text += ExportLine(sentence);
-  return text;
+// Writes the entries of `kinds` in turn, each kind newest first, in `format`.
+void WriteEntries(OutputSink& sink, const EventStore& store, std::initializer_list<EventKind> kinds,
+                  ArchiveSnapshot* archive, ExportFormat format) {
+  bool first = true;
+  EntryJsonWriter json(sink.buffer());
+  if (format == ExportFormat::kCsv) sink.Add(kCsvHeader);
+  if (format == ExportFormat::kJson) sink.Add(kEntriesJsonOpen);
+  for (EventKind kind : kinds) {
+    // Each kind's sentences are measured within that kind.
+    ForEachEntryNewestFirst(store, kind, archive,
+                            [&](const KindEntry& entry, std::optional<Timestamp> older) {
+                              switch (format) {
+                                case ExportFormat::kText:
+                                  sink.Add(ExportLine(EntrySentence(entry, older)));
+                                  break;
+                                case ExportFormat::kCsv:
+                                  sink.Add(CsvRow(entry));
+                                  break;
+                                case ExportFormat::kJson:
+                                  if (!first) sink.buffer() += kEntriesJsonSeparator;
+                                  json.Append(entry, EntrySentence(entry, older));
+                                  sink.Added();
+                                  break;
+                              }
+                              first = false;
+                            });
+  }
+  if (format == ExportFormat::kJson) sink.Add(kEntriesJsonClose);
 }
 
 }  // namespace
@@ -31,11 +56,9 @@ std::string StatusOutput(const EventStore& store, bool json) {
          texts.peeCount + '\n' + texts.poopInterval + '\n' + texts.poopCount + '\n';
 }
 
-std::string HistoryOutput(const EventStore& store, EventKind kind,
-                          const std::vector<KindEntry>* archive, bool json) {
-  const std::vector<KindEntry> entries = EntriesNewestFirst(store, kind, archive);
-  const std::vector<std::string> sentences = SentencesOf(entries);
-  return json ? EntriesJson(entries, sentences) : TextLines(sentences);
+void WriteHistory(OutputSink& sink, const EventStore& store, EventKind kind,
+                  ArchiveSnapshot* archive, bool json) {
+  WriteEntries(sink, store, {kind}, archive, json ? ExportFormat::kJson : ExportFormat::kText);
 }
 
 std::string SeriesOutput(const EventStore& store, EventKind kind, std::int32_t days, bool json) {
@@ -65,30 +88,14 @@ std::string ReportOutput(const Report& report, bool json) {
   return json ? ReportJson(report) : FormatReportTable(report);
 }
 
-std::string ExportOutput(const EventStore& store, const CliCommand& command,
-                         const std::vector<KindEntry>* archive) {
-  std::vector<EventKind> kinds = {command.kind};
-  if (command.allKinds) kinds = {EventKind::kFeed, EventKind::kPee, EventKind::kPoop};
-  std::vector<KindEntry> entries;
-  std::vector<std::string> sentences;
-  for (EventKind kind : kinds) {
-    // Each kind's sentences are measured within that kind.
-    const std::vector<KindEntry> ofKind = EntriesNewestFirst(store, kind, archive);
-    const std::vector<std::string> said = SentencesOf(ofKind);
-    entries.insert(entries.end(), ofKind.begin(), ofKind.end());
-    sentences.insert(sentences.end(), said.begin(), said.end());
+void WriteExport(OutputSink& sink, const EventStore& store, const CliCommand& command,
+                 ArchiveSnapshot* archive) {
+  if (command.allKinds) {
+    WriteEntries(sink, store, {EventKind::kFeed, EventKind::kPee, EventKind::kPoop}, archive,
+                 command.format);
+  } else {
+    WriteEntries(sink, store, {command.kind}, archive, command.format);
   }
-  switch (command.format) {
-    case ExportFormat::kText:
-      return TextLines(sentences);
-    case ExportFormat::kJson:
-      return EntriesJson(entries, sentences);
-    case ExportFormat::kCsv:
-      break;
-  }
-  std::string csv = kCsvHeader;
-  for (const KindEntry& entry : entries) csv += CsvRow(entry);
-  return csv;
 }
 
 }  // namespace tovikka

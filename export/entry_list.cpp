@@ -29,4 +29,16 @@ std::vector<std::string> SentencesOf(const std::vector<KindEntry>& newestFirst) 
   return sentences;
 }
 
+void ForEachEntryNewestFirst(const EventStore& store, EventKind kind, ArchiveSnapshot* archive,
+                             const EntryVisit& visit) {
+  std::optional<KindEntry> held;
+  auto next = [&](const KindEntry& entry) {
+    if (held) visit(*held, entry.time);
+    held = entry;
+  };
+  for (std::int32_t i = 0; i < CountOf(store, kind); ++i) next(KindEntryAt(store, kind, i));
+  if (archive != nullptr) archive->ForEachNewestFirst(next, kind);
+  if (held) visit(*held, std::nullopt);
+}
+
 }  // namespace tovikka

@@ -1,6 +1,8 @@
 // One kind's whole record as the readers see it: the list, then, older still, the archive.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,5 +22,15 @@ std::vector<KindEntry> EntriesNewestFirst(const EventStore& store, EventKind kin
 
 // The sentence of each entry, measured back to the next one in that order, without line ends.
 std::vector<std::string> SentencesOf(const std::vector<KindEntry>& newestFirst);
+
+// Gets each entry with the time of the next one in the order of EntriesNewestFirst (none for
+// the last), to which its sentence is measured.
+using EntryVisit = std::function<void(const KindEntry& entry, std::optional<Timestamp> older)>;
+
+// The entries of EntriesNewestFirst one at a time, the archive's read from its snapshot as they
+// are given: one entry is held back, no more, whatever the archive's size. Throws FileError when
+// the archive cannot be read.
+void ForEachEntryNewestFirst(const EventStore& store, EventKind kind, ArchiveSnapshot* archive,
+                             const EntryVisit& visit);
 
 }  // namespace tovikka

@@ -12,50 +12,6 @@
 namespace tovikka {
 namespace {
 
-struct Feed {
-  Timestamp time;
-  std::int32_t duration;
-  BreastSide breast;
-};
-
-std::vector<Timestamp> SortedTimes(const std::vector<KindEntry>& entries) {
-  std::vector<Timestamp> times;
-  times.reserve(entries.size());
-  for (const KindEntry& entry : entries) times.push_back(entry.time);
-  std::sort(times.begin(), times.end());
-  return times;
-}
-
-// How many of the sorted `times` lie in [start, end).
-std::int64_t CountIn(const std::vector<Timestamp>& times, Timestamp start, Timestamp end) {
-  return std::lower_bound(times.begin(), times.end(), end) -
-         std::lower_bound(times.begin(), times.end(), start);
-}
-
-// The feed columns of one day, from the feeds sorted by their start.
-void CountFeeds(const std::vector<Feed>& feeds, ReportRow& row) {
-  const auto byTime = [](const Feed& feed, Timestamp t) { return feed.time < t; };
-  const std::size_t first = static_cast<std::size_t>(
-      std::lower_bound(feeds.begin(), feeds.end(), row.start, byTime) - feeds.begin());
-  const std::size_t last = static_cast<std::size_t>(
-      std::lower_bound(feeds.begin(), feeds.end(), row.end, byTime) - feeds.begin());
-  std::int64_t feedingSeconds = 0;
-  for (std::size_t i = first; i < last; ++i) {
-    const Feed& feed = feeds[i];
-    ++row.feeds;
-    if (i > 0) {
-      const std::int64_t gap = std::int64_t{feed.time} - feeds[i - 1].time;
-      row.longestGapSeconds = std::max(row.longestGapSeconds.value_or(0), gap);
-    }
-    if (feed.duration <= 0) continue;  // no end recorded: no length, no breast
-    feedingSeconds += feed.duration;
-    if (feed.breast == kBreastLeft) ++row.left;
-    if (feed.breast == kBreastRight) ++row.right;
-    if (feed.breast == kBreastBoth) ++row.both;
-  }
-  row.feedingMinutes = feedingSeconds / 60;
-}
-
 void AddTo(ReportRow& totals, const ReportRow& day) {
   totals.feeds += day.feeds;
   totals.feedingMinutes += day.feedingMinutes;
@@ -114,38 +70,167 @@ TableRow CountsRow(const std::string& label, const ReportRow& row) {
 
 }  // namespace
 
-Report BuildReport(const EventStore& store, const std::vector<KindEntry>& archive,
-                   std::int32_t days, Timestamp now) {
-  days = std::clamp(days, 1, kMaxReportDays);
-  std::vector<Feed> feeds;
-  for (const KindEntry& entry : EntriesNewestFirst(store, EventKind::kFeed, &archive))
-    feeds.push_back(Feed{entry.time, entry.duration, entry.breast});
-  std::stable_sort(feeds.begin(), feeds.end(),
-                   [](const Feed& a, const Feed& b) { return a.time < b.time; });
-  const std::vector<Timestamp> pees =
-      SortedTimes(EntriesNewestFirst(store, EventKind::kPee, &archive));
-  const std::vector<Timestamp> poops =
-      SortedTimes(EntriesNewestFirst(store, EventKind::kPoop, &archive));
+// What the builder keeps: the rows with their counts, and which seconds of the days hold a feed
+// start (and which more than one), from which the longest gaps are found at the end.
+struct ReportBuilder::Days {
+  std::vector<ReportRow> rows;  // today first
+  std::vector<std::int64_t> feedingSeconds;
+  // Whether the rows follow each other without a gap or an overlap, oldest first, so that an
+  // entry falls in one row at most, found by a binary search; otherwise each row is asked.
+  bool contiguous = true;
+  std::vector<Timestamp> startsOldestFirst;
+  Timestamp first = 0;                         // the earliest start of a row
+  Timestamp last = 0;                          // the latest end
+  std::vector<std::uint64_t> feedAt, feedsAt;  // one bit per second from `first` on
+  std::optional<Timestamp> lastFeedBefore;     // the latest feed start before `first`
 
-  Report report;
+  std::size_t SecondOf(Timestamp t) const {
+    return static_cast<std::size_t>(std::int64_t{t} - first);
+  }
+  bool Bit(const std::vector<std::uint64_t>& bits, std::size_t i) const {
+    return (bits[i / 64] >> (i % 64)) & 1u;
+  }
+  void CountIn(ReportRow& row, std::size_t index, const KindEntry& entry) {
+    switch (entry.kind) {
+      case EventKind::kFeed:
+        ++row.feeds;
+        if (entry.duration <= 0) break;  // no end recorded: no length, no breast
+        feedingSeconds[index] += entry.duration;
+        if (entry.breast == kBreastLeft) ++row.left;
+        if (entry.breast == kBreastRight) ++row.right;
+        if (entry.breast == kBreastBoth) ++row.both;
+        break;
+      case EventKind::kPee:
+        ++row.pees;
+        break;
+      case EventKind::kPoop:
+        ++row.poops;
+        break;
+    }
+  }
+  // Calls `f` with the index of each row that `t` falls in.
+  template <typename F>
+  void ForEachRowOf(Timestamp t, F f) const {
+    if (t < first || t >= last) return;
+    if (contiguous) {
+      const auto after = std::upper_bound(startsOldestFirst.begin(), startsOldestFirst.end(), t);
+      if (after == startsOldestFirst.begin()) return;
+      const std::size_t index = static_cast<std::size_t>(startsOldestFirst.end() - after);
+      if (t < rows[index].end) f(index);
+      return;
+    }
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+      if (t >= rows[index].start && t < rows[index].end) f(index);
+    }
+  }
+  // The longest gap between two feed starts that ends in each row: each start measured from the
+  // one before it in time; a start shared by two feeds makes a gap of 0.
+  void LongestGaps(std::vector<ReportRow>& out) const {
+    std::optional<Timestamp> before = lastFeedBefore;
+    for (std::size_t k = 0; k < feedAt.size(); ++k) {
+      for (std::uint64_t word = feedAt[k]; word != 0; word &= word - 1) {
+        const std::size_t i = k * 64 + static_cast<std::size_t>(__builtin_ctzll(word));
+        const Timestamp t = static_cast<Timestamp>(first + static_cast<std::int64_t>(i));
+        std::optional<std::int64_t> gap;
+        if (before) gap = std::int64_t{t} - *before;
+        if (Bit(feedsAt, i)) gap = std::max<std::int64_t>(gap.value_or(0), 0);
+        before = t;
+        if (!gap) continue;
+        ForEachRowOf(t, [&](std::size_t index) {
+          out[index].longestGapSeconds = std::max(out[index].longestGapSeconds.value_or(0), *gap);
+        });
+      }
+    }
+  }
+};
+
+ReportBuilder::ReportBuilder(std::int32_t days, Timestamp now) : days_(std::make_unique<Days>()) {
+  Days& d = *days_;
+  days = std::clamp(days, 1, kMaxReportDays);
   const LocalTime today = ToLocalTime(now);
-  for (std::int32_t d = 0; d < days; ++d) {
+  for (std::int32_t i = 0; i < days; ++i) {
     ReportRow row;
     // mktime carries a day of the month outside its range into the month before, and finds
     // midnight on either side of a change of daylight saving time.
-    row.start = FromLocalTime(today.year, today.month, today.day - d, 0, 0, 0);
-    row.end = FromLocalTime(today.year, today.month, today.day - d + 1, 0, 0, 0);
+    row.start = FromLocalTime(today.year, today.month, today.day - i, 0, 0, 0);
+    row.end = FromLocalTime(today.year, today.month, today.day - i + 1, 0, 0, 0);
     row.date = IsoLocalDate(row.start);
-    CountFeeds(feeds, row);
-    row.pees = CountIn(pees, row.start, row.end);
-    row.poops = CountIn(poops, row.start, row.end);
+    d.rows.push_back(std::move(row));
+  }
+  d.feedingSeconds.assign(d.rows.size(), 0);
+  d.first = d.rows.front().start;
+  d.last = d.rows.front().end;
+  for (std::size_t i = 0; i < d.rows.size(); ++i) {
+    const ReportRow& row = d.rows[i];
+    d.first = std::min({d.first, row.start, row.end});
+    d.last = std::max({d.last, row.start, row.end});
+    if (row.start > row.end || (i > 0 && row.end != d.rows[i - 1].start)) d.contiguous = false;
+  }
+  for (auto it = d.rows.rbegin(); it != d.rows.rend(); ++it)
+    d.startsOldestFirst.push_back(it->start);
+}
+
+ReportBuilder::~ReportBuilder() = default;
+
+void ReportBuilder::Add(const KindEntry& entry) {
+  Days& d = *days_;
+  // Entries count by their time alone: one in the future or before the first day in no row.
+  if (entry.kind == EventKind::kFeed) {
+    if (entry.time < d.first) {
+      d.lastFeedBefore = std::max(d.lastFeedBefore.value_or(entry.time), entry.time);
+    } else if (entry.time < d.last) {
+      // Made at the first feed of the days: a report without one costs no bits.
+      if (d.feedAt.empty()) {
+        const std::size_t words = static_cast<std::size_t>(std::int64_t{d.last} - d.first) / 64 + 1;
+        d.feedAt.assign(words, 0);
+        d.feedsAt.assign(words, 0);
+      }
+      const std::size_t i = d.SecondOf(entry.time);
+      std::uint64_t& word = d.feedAt[i / 64];
+      const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+      if ((word & bit) != 0) d.feedsAt[i / 64] |= bit;
+      word |= bit;
+    }
+  }
+  d.ForEachRowOf(entry.time, [&](std::size_t index) { d.CountIn(d.rows[index], index, entry); });
+}
+
+void ReportBuilder::AddLists(const EventStore& store) {
+  for (EventKind kind : kAllKinds) {
+    for (std::int32_t i = 0; i < CountOf(store, kind); ++i) Add(KindEntryAt(store, kind, i));
+  }
+}
+
+Report ReportBuilder::Finish() const {
+  const Days& d = *days_;
+  Report report;
+  report.days = d.rows;
+  d.LongestGaps(report.days);
+  for (std::size_t i = 0; i < report.days.size(); ++i) {
+    ReportRow& row = report.days[i];
+    row.feedingMinutes = d.feedingSeconds[i] / 60;
     AddTo(report.totals, row);
-    report.days.push_back(std::move(row));
   }
   report.to = report.days.front().date;
   report.from = report.days.back().date;
   report.means = MeansOf(report);
   return report;
+}
+
+Report BuildReport(const EventStore& store, const std::vector<KindEntry>& archive,
+                   std::int32_t days, Timestamp now) {
+  ReportBuilder builder(days, now);
+  builder.AddLists(store);
+  for (const KindEntry& entry : archive) builder.Add(entry);
+  return builder.Finish();
+}
+
+Report BuildReport(const EventStore& store, ArchiveSnapshot& archive, std::int32_t days,
+                   Timestamp now) {
+  ReportBuilder builder(days, now);
+  builder.AddLists(store);
+  archive.ForEachNewestFirst([&builder](const KindEntry& entry) { builder.Add(entry); });
+  return builder.Finish();
 }
 
 std::string FormatReportTable(const Report& report) {

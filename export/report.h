@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,10 +52,33 @@ struct Report {
   ReportMeans means;
 };
 
+// Builds the report from entries given one at a time, in any order, in memory bounded by the
+// days' length alone (about 2 bits per second of the days), however many entries there are.
+class ReportBuilder {
+ public:
+  // The report over the `days` local days (1 to kMaxReportDays) that end with the day of `now`.
+  ReportBuilder(std::int32_t days, Timestamp now);
+  ReportBuilder(const ReportBuilder&) = delete;
+  ReportBuilder& operator=(const ReportBuilder&) = delete;
+  ~ReportBuilder();
+
+  void Add(const KindEntry& entry);
+  // Every entry of the store's lists.
+  void AddLists(const EventStore& store);
+  Report Finish() const;
+
+ private:
+  struct Days;
+  std::unique_ptr<Days> days_;
+};
+
 // The report over the `days` local days (1 to kMaxReportDays) that end with the day of `now`.
 // `archive` is what ReadArchive gives (oldest first); it may be empty.
 Report BuildReport(const EventStore& store, const std::vector<KindEntry>& archive,
                    std::int32_t days, Timestamp now);
+// The same from the archive's snapshot, read as it goes. Throws FileError when it cannot be read.
+Report BuildReport(const EventStore& store, ArchiveSnapshot& archive, std::int32_t days,
+                   Timestamp now);
 
 // The report as a plain table with one header row, then one row per day, the totals and the
 // means, its columns aligned with blanks; every line ends in LF.

@@ -3,8 +3,11 @@
 //
 // Input: byte 0 picks the kind of the appended entry (its low two bits, 3 meaning no append),
 // bytes 1 to 12 its time, duration and breast code (32-bit little-endian each), the rest is the
-// archive. Checked: no crash, and after an append the archive's last line is that entry's (or,
-// when its line was already the last complete line of its kind, the archive is unchanged).
+// archive. Checked: no crash; the entries and the count of skipped lines that the backward
+// reader gives are those of a plain forward split; the report's rows are those of the sorted
+// entries; and after an append the archive's last line is that entry's (or, when its line was
+// already the last complete line of its kind in the archive's tail, the archive is unchanged).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,20 +29,63 @@ std::int32_t Le32At(const std::uint8_t* p) {
                                    static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-// The last line ending in an LF that starts with the kind's name and a tab, without its LF;
-// empty when there is none. Written apart from the archive's own code, as the check of it.
-std::string LastCompleteLineOfKind(const MemoryFileSystem::Bytes& bytes, EventKind kind) {
-  const std::string prefix = std::string(KindName(kind)) + '\t';
-  std::string last;
+// The archive read forward: every line before an LF parsed, the rest a torn line.
+ArchiveContents ReadForward(const MemoryFileSystem::Bytes& bytes) {
+  ArchiveContents contents;
   std::size_t start = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] != '\n') continue;
     const std::string line(bytes.begin() + static_cast<std::ptrdiff_t>(start),
                            bytes.begin() + static_cast<std::ptrdiff_t>(i));
-    if (line.compare(0, prefix.size(), prefix) == 0) last = line;
+    if (const std::optional<KindEntry> entry = ParseArchiveLine(line)) {
+      contents.entries.push_back(*entry);
+    } else {
+      ++contents.skippedLines;
+    }
     start = i + 1;
   }
-  return last;
+  if (start < bytes.size()) ++contents.skippedLines;
+  return contents;
+}
+
+// The report's rows from every entry sorted by time: feeds counted in the day of their start,
+// each gap measured from the feed before it in that order.
+void CheckReport(const Report& report, const std::vector<KindEntry>& entries) {
+  std::vector<KindEntry> feeds;
+  std::vector<Timestamp> pees, poops;
+  for (const KindEntry& entry : entries) {
+    if (entry.kind == EventKind::kFeed) feeds.push_back(entry);
+    if (entry.kind == EventKind::kPee) pees.push_back(entry.time);
+    if (entry.kind == EventKind::kPoop) poops.push_back(entry.time);
+  }
+  std::stable_sort(feeds.begin(), feeds.end(),
+                   [](const KindEntry& a, const KindEntry& b) { return a.time < b.time; });
+  for (const ReportRow& row : report.days) {
+    ReportRow expected;
+    std::int64_t feedingSeconds = 0;
+    for (std::size_t i = 0; i < feeds.size(); ++i) {
+      const KindEntry& feed = feeds[i];
+      if (feed.time < row.start || feed.time >= row.end) continue;
+      ++expected.feeds;
+      if (i > 0) {
+        const std::int64_t gap = std::int64_t{feed.time} - feeds[i - 1].time;
+        expected.longestGapSeconds = std::max(expected.longestGapSeconds.value_or(0), gap);
+      }
+      if (feed.duration <= 0) continue;
+      feedingSeconds += feed.duration;
+      expected.left += feed.breast == kBreastLeft;
+      expected.right += feed.breast == kBreastRight;
+      expected.both += feed.breast == kBreastBoth;
+    }
+    for (Timestamp t : pees) expected.pees += t >= row.start && t < row.end;
+    for (Timestamp t : poops) expected.poops += t >= row.start && t < row.end;
+    if (row.start > row.end) continue;  // no day of any zone; nothing to compare
+    if (row.feeds != expected.feeds || row.feedingMinutes != feedingSeconds / 60 ||
+        row.left != expected.left || row.right != expected.right || row.both != expected.both ||
+        row.longestGapSeconds != expected.longestGapSeconds || row.pees != expected.pees ||
+        row.poops != expected.poops)
+      std::abort();
+  }
 }
 
 void Run(const std::uint8_t* data, std::size_t size) {
@@ -51,12 +97,16 @@ void Run(const std::uint8_t* data, std::size_t size) {
   files.SetContents(path, MemoryFileSystem::Bytes(data + 13, data + size));
 
   const ArchiveContents contents = ReadArchive(*store);
+  const ArchiveContents forward = ReadForward(files.Contents(path));
+  if (contents.entries != forward.entries || contents.skippedLines != forward.skippedLines)
+    std::abort();
   for (EventKind kind : kAllKinds) {
     const std::vector<KindEntry> entries = EntriesNewestFirst(*store, kind, &contents.entries);
     SentencesOf(entries);
     for (const KindEntry& entry : entries) CsvRow(entry);
   }
-  BuildReport(*store, contents.entries, kMaxReportDays, Le32At(data + 1));
+  CheckReport(BuildReport(*store, contents.entries, kMaxReportDays, Le32At(data + 1)),
+              contents.entries);
 
   if ((data[0] & 3) == 3) return;
   KindEntry entry{static_cast<EventKind>(data[0] & 3), Le32At(data + 1), 0, kBreastNone};
@@ -64,17 +114,17 @@ void Run(const std::uint8_t* data, std::size_t size) {
     entry.duration = Le32At(data + 5);
     entry.breast = Le32At(data + 9);
   }
+  // An entry's line is appended whatever the archive holds (twins are kept), after an LF of its
+  // own when the archive ends in a torn line.
   const MemoryFileSystem::Bytes before = files.Contents(path);
   const std::string line = ArchiveLine(entry);
-  AppendDroppedEntry(*store, entry);
+  const std::uint64_t size = AppendArchiveLines(*store, {entry});
   const MemoryFileSystem::Bytes after = files.Contents(path);
-  // The append skips an entry whose line is already the last complete line of its kind (left
-  // there by a save that a crash stopped): the archive then stays as it was.
-  if (LastCompleteLineOfKind(before, entry.kind) + '\n' == line) {
-    if (after != before) std::abort();
-    return;
+  const bool torn = !before.empty() && before.back() != '\n';
+  if (after.size() != before.size() + line.size() + (torn ? 1 : 0) || size != after.size()) {
+    std::abort();
   }
-  if (after.size() < line.size()) std::abort();
+  if (!std::equal(before.begin(), before.end(), after.begin())) std::abort();
   const std::string tail(after.end() - static_cast<std::ptrdiff_t>(line.size()), after.end());
   if (tail != line) std::abort();
   const ArchiveContents reread = ReadArchive(*store);

@@ -201,7 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ofKind && !journaled && it != before.end() && files.Contents(PathOf(name)) != it->second)
       __builtin_trap();
   }
-  if (JournalPending(store)) __builtin_trap();
+  // The first change of a folder from before rolls an earlier version's journal forward.
+  if (ReadCompleteJournal(store).has_value()) __builtin_trap();
   const FreshStore freshReread(h.reread, files);
   EventStore& reread = *freshReread;
   LoadStore(reread);

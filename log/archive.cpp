@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "log/data_files.h"
 #include "sys/file_system.h"
@@ -12,7 +13,7 @@ namespace tovikka {
 namespace {
 
 // Readers take the archive in blocks of this size, so a huge archive costs no more memory than
-// the entries it holds.
+// a block.
 constexpr std::size_t kBlock = 1 << 16;
 
 std::optional<std::int32_t> ParseInt32(std::string_view text) {
@@ -131,43 +132,120 @@ void TruncateArchive(EventStore& store, std::uint64_t size) {
   file->Close();
 }
 
-ArchiveContents ReadArchive(const EventStore& store) {
-  ArchiveContents contents;
+ArchiveSnapshot::ArchiveSnapshot(std::unique_ptr<AppendFile> file, std::uint64_t size)
+    : file_(std::move(file)), size_(file_ != nullptr ? size : 0) {}
+ArchiveSnapshot::ArchiveSnapshot(ArchiveSnapshot&&) noexcept = default;
+ArchiveSnapshot& ArchiveSnapshot::operator=(ArchiveSnapshot&&) noexcept = default;
+ArchiveSnapshot::~ArchiveSnapshot() = default;
+
+namespace {
+
+// The run of bytes before an LF (or before the end of the file), gathered backward: the bytes
+// of one line at most are kept, a longer run is only noted as too long.
+class BackwardRun {
+ public:
+  void Clear() {
+    length_ = 0;
+    tooLong_ = false;
+  }
+  // Puts `bytes` in front of what the run holds.
+  void Prepend(const char* bytes, std::size_t n) {
+    if (tooLong_ || n == 0) return;
+    if (n > kArchiveLineLimit - length_) {
+      tooLong_ = true;
+      return;
+    }
+    length_ += n;
+    std::memcpy(bytes_ + kArchiveLineLimit - length_, bytes, n);
+  }
+  void MarkTooLong() { tooLong_ = true; }
+  bool empty() const { return length_ == 0 && !tooLong_; }
+  bool tooLong() const { return tooLong_; }
+  std::string_view text() const {
+    return std::string_view(bytes_ + kArchiveLineLimit - length_, length_);
+  }
+
+ private:
+  char bytes_[kArchiveLineLimit];
+  std::size_t length_ = 0;
+  bool tooLong_ = false;
+};
+
+}  // namespace
+
+void ArchiveSnapshot::ForEachNewestFirst(const std::function<void(const KindEntry&)>& visit,
+                                         std::optional<EventKind> kind) {
+  skippedLines_ = 0;
+  if (file_ == nullptr || size_ == 0) return;
+  BackwardRun run;
+  // The bytes after the file's last LF are a torn line, never an entry.
+  bool runEndsInLf = false;
+  auto endRun = [&] {
+    if (!runEndsInLf) {
+      if (!run.empty()) ++skippedLines_;
+    } else if (run.tooLong()) {
+      ++skippedLines_;
+    } else if (const std::optional<KindEntry> entry = ParseArchiveLine(run.text())) {
+      if (!kind || entry->kind == *kind) visit(*entry);
+    } else {
+      ++skippedLines_;
+    }
+    run.Clear();
+    runEndsInLf = true;
+  };
+  std::vector<char> block(kBlock);
+  std::uint64_t end = size_;  // bytes from `end` on are done
+  while (end > 0) {
+    // A hole of a sparse file holds no LF: it belongs to the run, which it makes damaged.
+    const std::uint64_t dataEnd = std::min(file_->DataEndBefore(end), end);
+    if (dataEnd < end) {
+      run.MarkTooLong();
+      end = dataEnd;
+      continue;
+    }
+    const std::uint64_t start = end > kBlock ? end - kBlock : 0;
+    const std::size_t n = static_cast<std::size_t>(end - start);
+    const std::size_t got = file_->ReadAt(start, block.data(), n);
+    // The archive only grows under the lock, so the bytes are there; should they not be, the
+    // missing ones read as NUL, which no line holds.
+    if (got < n) std::memset(block.data() + got, 0, n - got);
+    std::size_t rest = n;  // block[0, rest) is not yet taken
+    while (rest > 0) {
+      const void* lf = ::memrchr(block.data(), '\n', rest);
+      if (lf == nullptr) {
+        run.Prepend(block.data(), rest);
+        break;
+      }
+      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - block.data());
+      run.Prepend(block.data() + at + 1, rest - at - 1);
+      endRun();
+      rest = at;
+    }
+    end = start;
+  }
+  // The first line of the file, before which no LF stands.
+  if (runEndsInLf || !run.empty()) endRun();
+}
+
+ArchiveSnapshot OpenArchiveSnapshot(const EventStore& store) {
   std::unique_ptr<AppendFile> file =
       store.files().OpenAppend(ArchivePath(store), FileAccess::kRead);
-  if (file == nullptr) return contents;
-  std::string pending;  // the start of a line whose LF is in a later block
-  std::string block(kBlock, '\0');
-  for (std::uint64_t offset = 0;;) {
-    const std::size_t got = file->ReadAt(offset, block.data(), block.size());
-    if (got == 0) break;
-    offset += got;
-    std::size_t from = 0;
-    for (;;) {
-      const void* lf = std::memchr(block.data() + from, '\n', got - from);
-      if (lf == nullptr) break;
-      const std::size_t at = static_cast<const char*>(lf) - block.data();
-      std::string_view line(block.data() + from, at - from);
-      if (!pending.empty()) {
-        pending.append(line);
-        line = pending;
-      }
-      if (std::optional<KindEntry> entry = ParseArchiveLine(line)) {
-        contents.entries.push_back(*entry);
-      } else {
-        ++contents.skippedLines;
-      }
-      pending.clear();
-      from = at + 1;
-    }
-    // Garbage without any LF must not grow without bound: a line longer than any real one is
-    // damaged anyway, so only its first bytes are kept to count it.
-    const std::size_t rest = got - from;
-    if (pending.size() < kBlock) pending.append(block.data() + from, rest);
-  }
-  if (!pending.empty()) ++contents.skippedLines;  // the torn last line
-  file->Close();
+  if (file == nullptr) return ArchiveSnapshot();
+  const std::uint64_t size = file->Size();
+  return ArchiveSnapshot(std::move(file), size);
+}
+
+ArchiveContents ReadArchive(ArchiveSnapshot& snapshot) {
+  ArchiveContents contents;
+  snapshot.ForEachNewestFirst([&](const KindEntry& entry) { contents.entries.push_back(entry); });
+  std::reverse(contents.entries.begin(), contents.entries.end());
+  contents.skippedLines = snapshot.skippedLines();
   return contents;
+}
+
+ArchiveContents ReadArchive(const EventStore& store) {
+  ArchiveSnapshot snapshot = OpenArchiveSnapshot(store);
+  return ReadArchive(snapshot);
 }
 
 bool DeleteArchive(EventStore& store) { return store.files().Delete(ArchivePath(store)); }

@@ -1,8 +1,10 @@
 #include "log/archive.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -284,6 +286,56 @@ TEST(ArchiveSharedTest, APendingRecordMergedOntoAFullListArchivesWhatItPushesOut
   EXPECT_EQ(archived, (std::vector<Timestamp>{seeded(1999), seeded(1998), seeded(1997)}));
   ASSERT_EQ(first->peeCount, kStoreCapacity);
   EXPECT_EQ(first->peeTimes[kStoreCapacity - 1], seeded(1996));
+}
+
+// A reader takes the archive as it was when its snapshot was taken under the lock: what another
+// program appends afterwards, or a clear that removes the file, changes nothing that it reads. A
+// hole of a sparse file reads as one damaged line and is passed over, not read.
+TEST(ArchiveSnapshotTest, ReadsWhatWasThereWhenTakenAndPassesOverHoles) {
+  ScopedTempDir tmp;
+  PosixFileSystem files(DevicePaths({{kFallbackDataFolder, tmp.path(), false}}));
+  EventStore store(files);
+  store.dataFolder = kFallbackDataFolder;
+  const std::string host = tmp.path() + "/" + kArchiveFile;
+  {
+    std::FILE* file = std::fopen(host.c_str(), "w");
+    std::fputs("pee\t1\t\t\npoop\t2\t\t\n", file);
+    std::fclose(file);
+  }
+  ArchiveSnapshot snapshot = OpenArchiveSnapshot(store);
+  {
+    std::FILE* file = std::fopen(host.c_str(), "a");
+    std::fputs("pee\t3\t\t\n", file);
+    std::fclose(file);
+  }
+  ASSERT_TRUE(DeleteArchive(store));
+  ArchiveContents contents = ReadArchive(snapshot);
+  ASSERT_EQ(contents.entries.size(), 2u);
+  EXPECT_EQ(contents.entries[1], (KindEntry{EventKind::kPoop, 2, 0, kBreastNone}));
+  EXPECT_EQ(contents.skippedLines, 0);
+  // Read again, by kind: the same snapshot, newest first.
+  std::vector<KindEntry> pees;
+  snapshot.ForEachNewestFirst([&](const KindEntry& entry) { pees.push_back(entry); },
+                              EventKind::kPee);
+  EXPECT_EQ(pees, (std::vector<KindEntry>{{EventKind::kPee, 1, 0, kBreastNone}}));
+
+  // A line, a hole of 4 GB, a line after it.
+  {
+    std::FILE* file = std::fopen(host.c_str(), "w");
+    std::fputs("pee\t4\t\t\n", file);
+    std::fclose(file);
+  }
+  ASSERT_EQ(::truncate(host.c_str(), std::int64_t{4} << 30), 0);
+  {
+    std::FILE* file = std::fopen(host.c_str(), "a");
+    std::fputs("\npee\t5\t\t\n", file);
+    std::fclose(file);
+  }
+  contents = ReadArchive(store);
+  ASSERT_EQ(contents.entries.size(), 2u);
+  EXPECT_EQ(contents.entries[0].time, 4);
+  EXPECT_EQ(contents.entries[1].time, 5);
+  EXPECT_EQ(contents.skippedLines, 1);
 }
 
 }  // namespace

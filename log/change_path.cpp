@@ -204,7 +204,7 @@ void ClearAllThroughChangePath(EventStore& store) {
   Commit(store, all);
 }
 
-void LoadStore(EventStore& store, ArchiveContents* archive) {
+void LoadStore(EventStore& store, ArchiveSnapshot* archive) {
   store.ResetStore();
   const std::unique_ptr<FileLock> lock = TakeReadingLock(store);
   if (store.files().Shared()) {
@@ -212,12 +212,12 @@ void LoadStore(EventStore& store, ArchiveContents* archive) {
   } else {
     LoadAll(store);
   }
-  if (archive != nullptr) *archive = ReadArchive(store);
+  if (archive != nullptr) *archive = OpenArchiveSnapshot(store);
 }
 
-ArchiveContents ReadArchiveUnderLock(EventStore& store) {
+ArchiveSnapshot OpenArchiveUnderLock(EventStore& store) {
   const std::unique_ptr<FileLock> lock = TakeReadingLock(store);
-  return ReadArchive(store);
+  return OpenArchiveSnapshot(store);
 }
 
 bool ChangedByAnotherProgram(const EventStore& store) {

@@ -25,7 +25,7 @@
 
 namespace tovikka {
 
-struct ArchiveContents;
+class ArchiveSnapshot;
 
 // The lock file, beside the data files. It holds no data.
 inline constexpr const char* kLockFile = "tovikka.lock";
@@ -86,12 +86,13 @@ void ClearAllThroughChangePath(EventStore& store);
 // The window program's start, its Ctrl+N and every tovikka-cli command: reset the store, then
 // read the five files under the shared lock. Pending changes are dropped. Where no lock file
 // can be created at all (a read-only folder), it reads without the lock. With `archive`, the
-// archive is read under the same lock (log/archive.h).
-void LoadStore(EventStore& store, ArchiveContents* archive = nullptr);
+// archive's snapshot is taken under the same lock (log/archive.h), to be read after it.
+void LoadStore(EventStore& store, ArchiveSnapshot* archive = nullptr);
 
-// The archive as the window program's report reads it: under the shared lock, so no line that
-// another program is appending is read half written. Memory is not touched.
-ArchiveContents ReadArchiveUnderLock(EventStore& store);
+// The archive's snapshot as the window program's report takes it: opened and measured under the
+// shared lock, so no line that another program is appending is read half written; it is read
+// once the lock is let go. Memory is not touched.
+ArchiveSnapshot OpenArchiveUnderLock(EventStore& store);
 
 // Whether another program changed the data since this program last read or wrote it: a log
 // gained events, or a kind's files differ from memory. Only shared files can change so. What

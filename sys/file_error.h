@@ -43,7 +43,13 @@ class FileError : public std::runtime_error {
 const char* FileOperationVerb(FileOperation operation);
 
 // `text` with every control character written as an escape ("\n", "\t", "\r", else "\x1b"), so
-// a folder name holding a line feed cannot make one report read as two.
+// a folder name holding a line feed cannot make one report read as two; so is every byte that is
+// not part of a valid UTF-8 sequence ("\xff"), so a message is always valid UTF-8.
 std::string EscapeControlCharacters(std::string_view text);
+
+// The length of the valid UTF-8 sequence that starts at `text[at]` (1 for ASCII), or 0 when the
+// byte there starts none (a stray continuation byte, an over-long form, a surrogate, a code
+// point beyond U+10FFFF, or a cut sequence).
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t at);
 
 }  // namespace tovikka

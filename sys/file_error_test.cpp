@@ -26,6 +26,16 @@ TEST(FileErrorTest, ControlCharactersInThePathAreEscaped) {
       {"/tmp/del\x7f/x", "/tmp/del\\x7f/x"},
       // Bytes of a UTF-8 name and the device's backslashes are no control characters.
       {"/home/\xc3\xa4nne/x", "/home/\xc3\xa4nne/x"},
+      {"/home/\xe2\x82\xac\xf0\x9f\x8d\xbc/x", "/home/\xe2\x82\xac\xf0\x9f\x8d\xbc/x"},
+      // Bytes that are no valid UTF-8 are escaped one by one: a Latin-1 name, a stray
+      // continuation byte, an over-long form, a surrogate, a code point past U+10FFFF, a
+      // sequence cut by the end.
+      {"/tmp/caf\xe9/x", "/tmp/caf\\xe9/x"},
+      {"/tmp/\x80/x", "/tmp/\\x80/x"},
+      {"/tmp/\xc0\xaf/x", "/tmp/\\xc0\\xaf/x"},
+      {"/tmp/\xed\xa0\x80/x", "/tmp/\\xed\\xa0\\x80/x"},
+      {"/tmp/\xf4\x90\x80\x80/x", "/tmp/\\xf4\\x90\\x80\\x80/x"},
+      {"/tmp/x\xe2\x82", "/tmp/x\\xe2\\x82"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);

@@ -65,6 +65,10 @@ class AppendFile {
   virtual std::uint64_t Size() = 0;
   // Reads up to `size` bytes from `offset`; fewer only at the end of the file.
   virtual std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) = 0;
+  // Where the data before `offset` ends: `offset` itself, or less when the bytes just before it
+  // are a hole of a sparse file (they read as NUL), so a reader can pass over the hole instead
+  // of reading it. A file system that knows of no holes says `offset`.
+  virtual std::uint64_t DataEndBefore(std::uint64_t offset) { return offset; }
   // Writes all `size` bytes at the end of the file, in one write call (a line that a kill cuts
   // is cut at its end, never mixed with another program's line).
   virtual void Append(const void* data, std::size_t size) = 0;

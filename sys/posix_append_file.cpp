@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -44,6 +45,35 @@ class PosixAppendFile : public AppendFile {
       done += static_cast<std::size_t>(n);
     }
     return done;
+  }
+
+  // SEEK_DATA and SEEK_HOLE find the holes; a file system without them reports no hole, and
+  // any failure counts as data (it is read as it is).
+  std::uint64_t DataEndBefore(std::uint64_t offset) override {
+    if (offset == 0) return 0;
+    const int fd = fd_.fd();
+    const off_t last = static_cast<off_t>(offset - 1);
+    const off_t data = ::lseek(fd, last, SEEK_DATA);
+    if (data == last || (data < 0 && errno != ENXIO)) return offset;
+    // The byte before `offset` lies in a hole: look back ever further for data, then walk
+    // forward over the stretches found to the end of the last one before the hole.
+    for (std::uint64_t reach = std::uint64_t{1} << 20;;
+         reach = reach > offset / 16 ? offset : reach * 16) {
+      const std::uint64_t from = offset > reach ? offset - reach : 0;
+      off_t at = ::lseek(fd, static_cast<off_t>(from), SEEK_DATA);
+      if (at < 0 && errno != ENXIO) return offset;
+      if (at >= 0 && at < last) {
+        std::uint64_t dataEnd = static_cast<std::uint64_t>(at);
+        while (at >= 0 && at < last) {
+          const off_t hole = ::lseek(fd, at, SEEK_HOLE);
+          if (hole < 0) return offset;
+          dataEnd = std::min(static_cast<std::uint64_t>(hole), offset);
+          at = ::lseek(fd, hole, SEEK_DATA);
+        }
+        return dataEnd;
+      }
+      if (from == 0) return 0;
+    }
   }
 
   // A regular file takes the whole line in the first call; the loop only finishes a line that

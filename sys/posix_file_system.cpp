@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "sys/file_error.h"
@@ -16,11 +17,12 @@
 namespace tovikka {
 namespace {
 
-// mkdir -p, for the default folders only.
-void MakeFolders(const std::string& folder) {
+// mkdir -p, for the default folders only; each folder made gets `mode`, whatever the umask.
+void MakeFolders(const std::string& folder, mode_t mode) {
   for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string part = folder.substr(0, slash);
-    if (!part.empty()) ::mkdir(part.c_str(), 0755);  // failures show at the open that follows
+    // Failures show at the open that follows.
+    if (!part.empty() && ::mkdir(part.c_str(), mode) == 0) ::chmod(part.c_str(), mode);
     if (slash == std::string::npos) break;
   }
 }
@@ -165,7 +167,114 @@ class StdioTextStream : public TextStream {
   std::string hostPath_;
 };
 
+// The new file of OpenReplacingTextStream: written through stdio, renamed over its target when
+// closed, removed when it is not.
+class ReplacingTextStream : public TextStream {
+ public:
+  ReplacingTextStream(std::FILE* file, std::string newPath, std::string target,
+                      std::string devicePath, std::string hostPath)
+      : file_(file),
+        newPath_(std::move(newPath)),
+        target_(std::move(target)),
+        devicePath_(std::move(devicePath)),
+        hostPath_(std::move(hostPath)) {}
+  ~ReplacingTextStream() override {
+    if (file_ != nullptr) std::fclose(file_);
+    if (!newPath_.empty()) ::unlink(newPath_.c_str());
+  }
+
+  void Write(const char* data, std::size_t size) override {
+    errno = 0;
+    if (std::fwrite(data, 1, size, file_) != size) Fail(FileOperation::kWrite);
+  }
+
+  void Close() override {
+    std::FILE* file = file_;
+    file_ = nullptr;
+    errno = 0;
+    if (std::fclose(file) != 0) Fail(FileOperation::kClose);
+    if (::rename(newPath_.c_str(), target_.c_str()) != 0) Fail(FileOperation::kWrite);
+    newPath_.clear();
+  }
+
+ private:
+  [[noreturn]] void Fail(FileOperation operation) {
+    const int error = errno != 0 ? errno : EIO;
+    throw FileError(operation, devicePath_, hostPath_, error);
+  }
+
+  std::FILE* file_;
+  std::string newPath_;  // empty once renamed
+  std::string target_;
+  std::string devicePath_;
+  std::string hostPath_;
+};
+
 }  // namespace
+
+std::unique_ptr<TextStream> OpenReplacingTextStream(const std::string& devicePath,
+                                                    const std::string& hostPath, PathRule rule) {
+  auto fail = [&](int error) {
+    throw FileError(FileOperation::kOpen, devicePath, hostPath, error);
+  };
+  if (hostPath.empty()) fail(ENOENT);
+  // The file that a link names is the one replaced (or made, when the link dangles), as an open
+  // would follow it; the link stays.
+  std::string target = hostPath;
+  struct stat status;
+  bool exists = false;
+  for (int links = 0;; ++links) {
+    exists = ::lstat(target.c_str(), &status) == 0;
+    if (!exists && errno != ENOENT) fail(errno);
+    if (!exists || !S_ISLNK(status.st_mode) || rule == PathRule::kRegularFileNoLink) break;
+    if (links == 40) fail(ELOOP);
+    std::string named(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 4096), '\0');
+    const ssize_t n = ::readlink(target.c_str(), named.data(), named.size());
+    if (n < 0) fail(errno);
+    named.resize(static_cast<std::size_t>(n));
+    const std::size_t slash = target.rfind('/');
+    if (named.empty() || named[0] == '/' || slash == std::string::npos) {
+      target = named;
+    } else {
+      target = target.substr(0, slash + 1) + named;
+    }
+  }
+  if (exists && S_ISDIR(status.st_mode)) fail(EISDIR);
+  // A device reached on purpose (a test's /dev/full) is written in place.
+  if (exists && rule == PathRule::kAnyFile && !S_ISREG(status.st_mode)) {
+    return OpenHostTextStream(devicePath, hostPath, rule);
+  }
+  if (exists && !S_ISREG(status.st_mode)) {
+    throw FileError(FileOperation::kOpen, devicePath, hostPath, 0, kNotRegularFile);
+  }
+  const std::size_t slash = target.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string newPath = (slash == std::string::npos ? std::string() : folder + "/") + "." + name;
+  // The name is cut so that the new file's name stays within a file name's length.
+  if (newPath.size() - folder.size() > 200) newPath.resize(folder.size() + 200);
+  newPath += ".XXXXXX";
+  const int fd = ::mkostemp(newPath.data(), O_CLOEXEC);
+  if (fd < 0) fail(errno);
+  mode_t mode;
+  if (exists && S_ISREG(status.st_mode)) {
+    mode = status.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  std::FILE* file = ::fchmod(fd, mode) == 0 ? ::fdopen(fd, "w") : nullptr;
+  if (file == nullptr) {
+    const int error = errno ? errno : EIO;
+    ::close(fd);
+    ::unlink(newPath.c_str());
+    fail(error);
+  }
+  return std::make_unique<ReplacingTextStream>(file, std::move(newPath), std::move(target),
+                                               devicePath, hostPath);
+}
 
 std::string PosixFileSystem::HostPath(const std::string& devicePath) const {
   return paths_.ToHost(devicePath).value_or(std::string());
@@ -182,8 +291,11 @@ void PosixFileSystem::MakeDefaultFolder(const std::string& devicePath,
                                         const std::string& hostPath) const {
   const Mount* mount = paths_.MountOf(devicePath);
   if (mount != nullptr && mount->createWhenMissing) {
+    // The data folder, and the folders made to hold it, are the user's alone.
+    const mode_t mode =
+        mount->rule == PathRule::kRegularFileNoLink ? kPrivateFolderMode : mode_t{0755};
     const std::size_t slash = hostPath.rfind('/');
-    if (slash != std::string::npos && slash > 0) MakeFolders(hostPath.substr(0, slash));
+    if (slash != std::string::npos && slash > 0) MakeFolders(hostPath.substr(0, slash), mode);
   }
 }
 
@@ -310,6 +422,11 @@ std::unique_ptr<TextStream> OpenHostTextStream(const std::string& devicePath,
 std::unique_ptr<TextStream> PosixFileSystem::OpenText(const std::string& devicePath) {
   return OpenHostTextStream(devicePath, PrepareHostPath(devicePath, FileOperation::kOpen),
                             RuleOf(devicePath));
+}
+
+std::unique_ptr<TextStream> PosixFileSystem::OpenReplacingText(const std::string& devicePath) {
+  return OpenReplacingTextStream(devicePath, PrepareHostPath(devicePath, FileOperation::kOpen),
+                                 RuleOf(devicePath));
 }
 
 bool PosixFileSystem::Delete(const std::string& devicePath) {

@@ -22,6 +22,17 @@ std::unique_ptr<TextStream> OpenHostTextStream(const std::string& devicePath,
                                                const std::string& hostPath,
                                                PathRule rule = PathRule::kRegularFile);
 
+// A text stream that replaces the file at `hostPath` whole, or makes it: the bytes go into a new
+// file beside it, which Close renames over it. A stream that is destroyed before it was closed,
+// or whose Close fails, removes its new file: an export that fails leaves no partial file, and a
+// file it was to replace keeps what it had. Under kRegularFile a symbolic link to a regular file
+// is followed (the file it names is replaced, the link stays); another type of file at the path
+// is refused (kNotRegularFile). The new file gets the mode of the file it replaces, else the
+// umask's. Failures throw FileError naming `devicePath` and `hostPath`.
+std::unique_ptr<TextStream> OpenReplacingTextStream(const std::string& devicePath,
+                                                    const std::string& hostPath,
+                                                    PathRule rule = PathRule::kRegularFile);
+
 // OpenRegularFile (sys/regular_file.h) with its failure thrown as FileError (operation open,
 // naming both paths; kNotRegularFile for a file of another type).
 int OpenRegularFileOrThrow(const std::string& devicePath, const std::string& hostPath, int flags,
@@ -39,6 +50,8 @@ class PosixFileSystem : public FileSystem {
 
   std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath, FileAccess access) override;
   std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
+  // OpenReplacingTextStream on the host path of `devicePath` (a default folder is made first).
+  std::unique_ptr<TextStream> OpenReplacingText(const std::string& devicePath);
   std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath, FileAccess access) override;
   bool Delete(const std::string& devicePath) override;
   void MakeFolder(const std::string& devicePath) override;

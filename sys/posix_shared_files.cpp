@@ -46,11 +46,19 @@ class FlockLock : public FileLock {
       : file_(std::move(file)), openFiles_(std::move(openFiles)) {
     openFiles_->LockTaken();
   }
-  ~FlockLock() override { openFiles_->LockReleased(); }
+  ~FlockLock() override {
+    // Its own descriptor: closing it lets go of the folder's lock (in a child that fork made,
+    // the parent's copy keeps it).
+    if (folder_ >= 0) ::close(folder_);
+    openFiles_->LockReleased();
+  }
+  // Holds the locked descriptor of the data folder too (LockFolderOf).
+  void HoldFolder(int fd) { folder_ = fd; }
 
  private:
   std::unique_ptr<LockFile> file_;
   std::shared_ptr<OpenFileCache> openFiles_;
+  int folder_ = -1;
 };
 
 // Opens the lock file, creating it when missing, or throws FileError (kLock). Never through a
@@ -61,10 +69,23 @@ int OpenLockFile(const std::string& devicePath, const std::string& host, PathRul
   OpenedFile file = OpenRegularFile(host, O_RDWR, WhenMissing::kCreate, rule);
   // In a folder that cannot be written, a lock file someone else made can still be locked.
   if (file.fd < 0 && (file.error == EACCES || file.error == EROFS)) {
+    const OpenedFile refused = file;
     file = OpenRegularFile(host, O_RDONLY, WhenMissing::kFail, rule);
+    // No lock file there: the cause is what refused to make one, not that there is none.
+    if (file.fd < 0 && file.error == ENOENT) file = refused;
   }
   if (file.fd < 0) ThrowOpenFailure(file, FileOperation::kLock, devicePath, host);
   return file.fd;
+}
+
+// Whether the locked descriptor `fd` is still the lock file at `host`. A lock file that another
+// program renamed another file over (a restore, a sync tool) or removed is no lock of the
+// programs that open the path now: the lock is taken again on the file that is there.
+bool StillTheLockFile(int fd, const std::string& host) {
+  struct stat open, named;
+  if (::fstat(fd, &open) != 0) return true;  // nothing to compare: the lock stands as taken
+  if (::lstat(host.c_str(), &named) != 0) return errno != ENOENT;
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 // FNV-1a, 64 bits: a change of any byte changes the stamp.
@@ -83,7 +104,11 @@ namespace {
 // Waits for the lock on `fd`, a bounded time: a program stopped while it holds the lock
 // (Ctrl+Z) must not freeze every other one for ever. flock has no timeout, so it is tried again
 // every few milliseconds.
-void WaitForLock(int fd, LockMode mode, const std::string& devicePath, const std::string& host) {
+//
+// With `mayFail`, a lock that cannot be taken for a reason other than another holder gives false
+// instead of a FileError.
+bool WaitForLock(int fd, LockMode mode, const std::string& devicePath, const std::string& host,
+                 bool mayFail = false) {
   const int operation = (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   const auto start = std::chrono::steady_clock::now();
   bool told = false;
@@ -95,6 +120,7 @@ void WaitForLock(int fd, LockMode mode, const std::string& devicePath, const std
     const int error = errno;
     if (error != EWOULDBLOCK && error != EINTR) {
       stopTelling();
+      if (mayFail) return false;
       throw FileError(FileOperation::kLock, devicePath, host, error);
     }
     const auto waited = std::chrono::steady_clock::now() - start;
@@ -110,6 +136,26 @@ void WaitForLock(int fd, LockMode mode, const std::string& devicePath, const std
     ::usleep(5'000);
   }
   stopTelling();
+  return true;
+}
+
+// The data folder's own descriptor, locked like the lock file, or -1 where a folder cannot be
+// locked (a network file system that locks only files open for writing): the lock file alone
+// stands there. A file renamed over the lock file while a program holds it lets the next
+// program lock the new file, but never the folder, which no rename of a file in it replaces.
+int LockFolderOf(const std::string& host, LockMode mode, const std::string& devicePath) {
+  const std::size_t slash = host.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : host.substr(0, slash + 1);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  try {
+    if (WaitForLock(fd, mode, devicePath, host, true)) return fd;
+  } catch (const FileError&) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+  return -1;
 }
 
 }  // namespace
@@ -117,18 +163,28 @@ void WaitForLock(int fd, LockMode mode, const std::string& devicePath, const std
 std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, LockMode mode) {
   const std::string host = HostPath(devicePath);
   openFiles_->WatchOnly(host.substr(0, host.rfind('/')));
+  const auto start = std::chrono::steady_clock::now();
   for (;;) {
     std::unique_ptr<LockFile> file = OpenLock(devicePath);
     const int fd = file->fd();
     const bool kept = file->kept();
     WaitForLock(fd, mode, devicePath, host);
     auto lock = std::make_unique<FlockLock>(std::move(file), openFiles_);
-    // A kept descriptor is looked at once it is locked, when no program of ours can replace
-    // the lock file any more: one that another program removed or replaced is no lock of
-    // theirs, and the lock is taken again on the file that is there now.
-    if (!kept || openFiles_->StillGood(host, fd)) return lock;
+    // The descriptor is looked at once it is locked, when no program of ours can replace the
+    // lock file any more: one that another program removed or replaced since it was opened is
+    // no lock of theirs, and the lock is taken again on the file that is there now (made again
+    // when it was removed).
+    if ((!kept || openFiles_->StillGood(host, fd)) && StillTheLockFile(fd, host)) {
+      lock->HoldFolder(LockFolderOf(host, mode, devicePath));
+      return lock;
+    }
     lock.reset();
-    openFiles_->Forget(host);
+    if (kept) openFiles_->Forget(host);
+    // A lock file replaced over and over is a folder in use as much as a lock held.
+    if (std::chrono::steady_clock::now() - start >= kLockWaitLimit) {
+      throw FileError(FileOperation::kLock, devicePath, host, EWOULDBLOCK,
+                      "the data folder is in use by another program");
+    }
   }
 }
 

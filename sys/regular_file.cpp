@@ -8,22 +8,35 @@
 namespace tovikka {
 namespace {
 
-int OpenRetrying(const std::string& path, int flags) {
+int OpenRetrying(const std::string& path, int flags, mode_t mode = 0644) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags, 0644);
+    fd = ::open(path.c_str(), flags, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
 
 // Creates a missing file. Under kRegularFileNoLink, O_EXCL refuses whatever stands at the path,
 // a dangling link included; when another program made the file since the first open, that file
-// is opened instead (and checked like any other).
+// is opened instead (and checked like any other). A file made there is the user's alone
+// (kPrivateFileMode), whatever the umask.
 int CreateFile(const std::string& path, int flags, PathRule rule) {
   if (rule != PathRule::kRegularFileNoLink) return OpenRetrying(path, flags | O_CREAT);
   for (int attempt = 0; attempt < 3; ++attempt) {
-    int fd = OpenRetrying(path, flags | O_CREAT | O_EXCL);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    int fd = OpenRetrying(path, flags | O_CREAT | O_EXCL, kPrivateFileMode);
+    if (fd >= 0) {
+      // The umask may have taken the owner's bits too; a file that its owner cannot read or
+      // write would fail at its next open.
+      if (::fchmod(fd, kPrivateFileMode) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        errno = error;
+        return -1;
+      }
+      return fd;
+    }
+    if (errno != EEXIST) return fd;
     fd = OpenRetrying(path, flags);
     if (fd >= 0 || errno != ENOENT) return fd;
   }

@@ -29,9 +29,15 @@ struct OpenedFile {
   bool NotRegular() const { return fd < 0 && error == 0; }
 };
 
+// The mode of every file made in the program's own folders (kRegularFileNoLink), and of the
+// default data folder: the log of a baby is its parents' alone, whatever the umask.
+inline constexpr mode_t kPrivateFileMode = 0600;
+inline constexpr mode_t kPrivateFolderMode = 0700;
+
 // Opens `path` with `flags` (the access mode, and O_TRUNC where wanted) under `rule`. With
-// WhenMissing::kCreate a missing file is created (mode 0644); under kRegularFileNoLink only
-// where no link stands either (O_CREAT | O_EXCL), so a dangling link never creates its target.
+// WhenMissing::kCreate a missing file is created: under kRegularFileNoLink with
+// kPrivateFileMode, and only where no link stands either (O_CREAT | O_EXCL), so a dangling link
+// never creates its target; elsewhere with 0644 less the umask.
 OpenedFile OpenRegularFile(const std::string& path, int flags, WhenMissing missing, PathRule rule);
 
 }  // namespace tovikka

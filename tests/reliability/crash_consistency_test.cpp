@@ -277,8 +277,9 @@ TEST(CrashConsistencyTest, RecordsOnFullListsKeepEveryDroppedEntryInTheArchive) 
 
     auto files = folder.NewFiles();
     auto store = NewStore(*files);
-    ArchiveContents archive;
-    LoadStore(*store, &archive);
+    ArchiveSnapshot snapshot;
+    LoadStore(*store, &snapshot);
+    const ArchiveContents archive = ReadArchive(snapshot);
     ASSERT_EQ(archive.skippedLines, 0);
     for (EventKind kind : kAllKinds) {
       SCOPED_TRACE(std::string(KindName(kind)) + " after burst " + std::to_string(burst));

@@ -1,6 +1,7 @@
 #include "ui/main/report_pdf.h"
 
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "export/iso_time.h"
@@ -43,14 +44,17 @@ void SaveReportAsPdf(EventStore& store, WindowSystem& windows) {
       "Save Report as PDF", InDocuments(store, SuggestedReportFileName(now)), "PDF files (*.pdf)");
   if (!path) return;
 
-  ArchiveContents archive;
+  // The archive is read after its snapshot's lock is let go, as it goes: no other program waits
+  // for the report, and memory stays bounded whatever the archive's size.
+  std::optional<Report> read;
   try {
-    archive = ReadArchiveUnderLock(store);
+    ArchiveSnapshot archive = OpenArchiveUnderLock(store);
+    read = BuildReport(store, archive, kPdfReportDays, now);
   } catch (const FileError& error) {
     // The lists alone still make a report; the page says nothing false about what it left out.
     windows.MessageBox(error.Message(), MB_OK);
   }
-  const Report report = BuildReport(store, archive.entries, kPdfReportDays, now);
+  const Report report = read ? std::move(*read) : BuildReport(store, {}, kPdfReportDays, now);
 
   // The graph window paints the page's picture, from the feeds of the same days.
   auto statistics = std::make_unique<StatisticsArrays>();
