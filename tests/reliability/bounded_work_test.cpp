@@ -25,6 +25,7 @@
 #include "log/archive.h"
 #include "log/kinds.h"
 #include "log/save_journal.h"
+#include "log/view_record.h"
 #include "testing/process_runner.h"
 #include "testing/test_environment.h"
 
@@ -180,9 +181,9 @@ void ReaderBesideWriters(const Folder& folder) {
 // error that names the file, and nothing is written anywhere.
 void ExportOntoTheData(const Folder& folder) {
   folder.FullPeeList();
-  ASSERT_EQ(folder.Run({"record", "pee"}, 5s).exitStatus, 0);  // the archive, lock and journal
+  ASSERT_EQ(folder.Run({"record", "pee"}, 5s).exitStatus, 0);  // the archive, lock and logs
   ASSERT_TRUE(fs::exists(folder.File(kArchiveFile)));
-  ASSERT_TRUE(fs::exists(folder.File(kSaveJournalFile)));
+  ASSERT_TRUE(fs::exists(folder.File(kViewFile)));
   fs::create_hard_link(folder.File(kPeeTimesFile), folder.outside() + "/pees");
   fs::create_symlink(folder.File(kFeedTimesFile), folder.outside() + "/feeds");
   const auto before = FilesOf(folder.data());
@@ -342,6 +343,17 @@ void OptionForms(const Folder& folder) {
             (std::map<std::string, std::string>{{"kept.csv", "what it had\n"}}));
 }
 
+// Every file Tovikka made under `folder` is 0600, every folder it made there (the event logs')
+// 0700.
+void ExpectPrivate(const std::string& folder) {
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    SCOPED_TRACE(entry.path().string());
+    EXPECT_EQ(entry.status().permissions(), entry.is_directory()
+                                                ? fs::perms::owner_all
+                                                : fs::perms::owner_read | fs::perms::owner_write);
+  }
+}
+
 // Under umask 022 and 077 alike, the default data folder is made 0700 and its files 0600; a
 // folder that was named keeps its mode, and the files made in it are 0600.
 void FileModes(const Folder& folder) {
@@ -359,10 +371,7 @@ void FileModes(const Folder& folder) {
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     const std::string data = home + "/.local/share/tovikka";
     EXPECT_EQ(fs::status(data).permissions(), fs::perms::owner_all);
-    for (const auto& entry : fs::directory_iterator(data)) {
-      SCOPED_TRACE(entry.path().string());
-      EXPECT_EQ(entry.status().permissions(), fs::perms::owner_read | fs::perms::owner_write);
-    }
+    ExpectPrivate(data);
   }
   fs::permissions(folder.data(), fs::perms::owner_all | fs::perms::group_read |
                                      fs::perms::group_exec | fs::perms::others_read |
@@ -374,10 +383,7 @@ void FileModes(const Folder& folder) {
   EXPECT_EQ(fs::status(folder.data()).permissions() & fs::perms::all,
             fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                 fs::perms::others_read | fs::perms::others_exec);
-  for (const auto& entry : fs::directory_iterator(folder.data())) {
-    SCOPED_TRACE(entry.path().string());
-    EXPECT_EQ(entry.status().permissions(), fs::perms::owner_read | fs::perms::owner_write);
-  }
+  ExpectPrivate(folder.data());
 }
 
 struct Row {
