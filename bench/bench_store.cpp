@@ -7,8 +7,8 @@
 #include "log/data_files.h"
 #include "log/event_log.h"
 #include "log/view_record.h"
-#include "sys/file_system.h"
 #include "sys/clock.h"
+#include "sys/file_system.h"
 
 namespace tovikka::bench {
 

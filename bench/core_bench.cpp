@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -173,8 +172,8 @@ BENCHMARK(LoadAllFull)->Name("load_all_full/ours")->UseRealTime();
 void LoadAllFullFloor(benchmark::State& state) {
   YearFolder year;
   std::vector<std::string> paths;
-  for (const char* name : {kFeedTimesFile, kFeedDurationsFile, kFeedBreastsFile, kPeeTimesFile,
-                           kPoopTimesFile}) {
+  for (const char* name :
+       {kFeedTimesFile, kFeedDurationsFile, kFeedBreastsFile, kPeeTimesFile, kPoopTimesFile}) {
     paths.push_back(FileIn(year.path(), name));
   }
   for (const auto& entry : std::filesystem::directory_iterator(year.path() + "/seen")) {

@@ -122,7 +122,8 @@ std::uint64_t AppendArchiveLines(EventStore& store, const std::vector<KindEntry>
 }
 
 void TruncateArchive(EventStore& store, std::uint64_t size) {
-  std::unique_ptr<AppendFile> file = store.files().OpenAppend(ArchivePath(store), FileAccess::kRead);
+  std::unique_ptr<AppendFile> file =
+      store.files().OpenAppend(ArchivePath(store), FileAccess::kRead);
   if (file == nullptr) return;
   const std::uint64_t now = file->Size();
   file->Close();

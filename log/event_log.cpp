@@ -35,8 +35,7 @@ LogChunk ParseLog(std::string_view bytes, std::uint64_t offset, std::uint64_t de
     if (first) {
       first = false;
       const std::optional<LogHeader> header = ParseLogHeader(line);
-      chunk.headerOk =
-          header && header->version == kEventFormatVersion && header->device == device;
+      chunk.headerOk = header && header->version == kEventFormatVersion && header->device == device;
       if (header) chunk.hostName = header->hostName;
       continue;
     }

@@ -22,7 +22,6 @@ std::string SeenPath(const EventStore& store, std::uint64_t device) {
   return store.dataFolder + kSeenFolder + LogFileName(device);
 }
 
-
 std::string HostName() {
   char name[HOST_NAME_MAX + 1] = {};
   if (::gethostname(name, sizeof name - 1) != 0) return "localhost";
@@ -201,8 +200,8 @@ bool AppendPending(EventStore& store, EventLogState& st, const PendingEvent& pen
   }
   // Where the view decides what memory shows, memory is brought to it: the end before an undone
   // one, the entries a clear did not cover.
-  const bool viewDecides = event.op == EventOp::kClear ||
-                           (event.op == EventOp::kDelete && !st.view.Made(event.target));
+  const bool viewDecides =
+      event.op == EventOp::kClear || (event.op == EventOp::kDelete && !st.view.Made(event.target));
   const Event appended = AppendEvent(store, st, std::move(event));
   if (pending.made != 0) Bind(st, pending.made, appended.Ref());
   if (appended.op == EventOp::kClear) st.clearUnsaved = true;
@@ -278,8 +277,9 @@ void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind, bool f
       entry.id = unbound && shown.SameValue(entry) ? shown.id : store.NewEntryId();
       Bind(st, entry.id, e.id);
     }
-    if (same) same = i < count && EntryOfKind(store, kind, i).SameValue(entry) &&
-                     EntryOfKind(store, kind, i).id == entry.id;
+    if (same)
+      same = i < count && EntryOfKind(store, kind, i).SameValue(entry) &&
+             EntryOfKind(store, kind, i).id == entry.id;
   }
   if (!same) SetKindList(store, kind, list);
 }
@@ -394,8 +394,8 @@ void CatchUpArchive(EventStore& store, EventLogState& st, ViewRecord& record,
                               e.kind == EventKind::kFeed ? e.breast : kBreastNone});
   }
   // With nothing to add, the archive is where the view last left it.
-  record.archiveBytes = lines.empty() && before && !cutBack ? before->archiveBytes
-                                                           : AppendArchiveLines(store, lines);
+  record.archiveBytes =
+      lines.empty() && before && !cutBack ? before->archiveBytes : AppendArchiveLines(store, lines);
   record.archivedEntries = archived.size();
 }
 

@@ -140,9 +140,9 @@ void EventView::Place(const ViewEntry& made) {
       const Archiving& a = archiving_.at(e.id);
       return std::tie(a.h, a.line);
     };
-    const auto at = std::upper_bound(
-        archived_.begin(), archived_.end(), entry,
-        [&](const ViewEntry& a, const ViewEntry& b) { return key(a) < key(b); });
+    const auto at =
+        std::upper_bound(archived_.begin(), archived_.end(), entry,
+                         [&](const ViewEntry& a, const ViewEntry& b) { return key(a) < key(b); });
     archived_.insert(at, entry);
     return;
   }

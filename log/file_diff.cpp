@@ -32,10 +32,9 @@ std::vector<std::pair<int, int>> MatchByTime(const std::vector<ViewEntry>& a, co
     const auto at = [cols](int i, int j) { return static_cast<std::size_t>(i) * (cols + 1) + j; };
     for (int i = rows - 1; i >= 0; --i) {
       for (int j = cols - 1; j >= 0; --j) {
-        lengths[at(i, j)] =
-            a[lo + i].time == b[lo + j].time
-                ? static_cast<std::uint16_t>(lengths[at(i + 1, j + 1)] + 1)
-                : std::max(lengths[at(i + 1, j)], lengths[at(i, j + 1)]);
+        lengths[at(i, j)] = a[lo + i].time == b[lo + j].time
+                                ? static_cast<std::uint16_t>(lengths[at(i + 1, j + 1)] + 1)
+                                : std::max(lengths[at(i + 1, j)], lengths[at(i, j + 1)]);
       }
     }
     for (int i = 0, j = 0; i < rows && j < cols;) {

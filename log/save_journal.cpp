@@ -1,7 +1,5 @@
 #include "log/save_journal.h"
 
-#include "sys/hash64.h"
-
 #include <bit>
 #include <cstring>
 
@@ -11,6 +9,7 @@
 #include "log/kind_list.h"
 #include "sys/file_error.h"
 #include "sys/file_system.h"
+#include "sys/hash64.h"
 
 namespace tovikka {
 namespace {
@@ -20,7 +19,6 @@ constexpr std::size_t kHeaderSize = 16;
 // Three files of one kind: names and lengths, a count and 2000 values each. Anything longer
 // cannot be a journal of ours.
 constexpr std::size_t kMaxJournalSize = kHeaderSize + 3 * (4 + 16 + 4 + 4 + 4 * kStoreCapacity);
-
 
 void Append32(std::vector<unsigned char>& out, std::int32_t value) {
   unsigned char bytes[4];

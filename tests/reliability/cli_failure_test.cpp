@@ -57,7 +57,8 @@ TEST(CliFailureTest, AWriteThatFailsIsReportedAndTheOtherKindsStay) {
   std::ifstream device(folder.HostFile("tovikka.device"));
   std::string id(16, '\0');
   device.read(id.data(), 16);
-  EXPECT_EQ(run.err, Message("write", folder.HostFile(("seen/" + id + ".tsv").c_str()), "File too large"));
+  EXPECT_EQ(run.err,
+            Message("write", folder.HostFile(("seen/" + id + ".tsv").c_str()), "File too large"));
   EXPECT_FALSE(folder.JournalPending());
   EXPECT_EQ(std::filesystem::file_size(folder.HostFile(kPeeTimesFile)), 0u);
   const CliRun status = RunCli(kCli, {"--data-dir", folder.path(), "status"});

@@ -129,7 +129,9 @@ const Sequence kSequences[] = {
        Screen& window = p.Window();
        window.frame.ClickButton(IDC_START_FEED);
        clock.Advance(1200);
-       window.windows.QueueModal({[&](Dialog&, FakeDialogWindow&) { p.Cli({"record", "feed"}); },
+       window.windows.QueueModal({[&](Dialog&, FakeDialogWindow&) {
+                                    p.Cli({"record", "feed"});
+                                  },
                                   ChooseRadio(IDC_BOTH_BREASTS, 2), PressButton(IDOK)});
        window.frame.ClickButton(IDC_END_FEED);
        const auto loaded = p.Loaded();
@@ -149,7 +151,9 @@ const Sequence kSequences[] = {
        window.frame.ClickButton(IDC_START_FEED);
        clock.Advance(600);
        window.frame.ClickButton(IDC_START_FEED);
-       window.windows.QueueModal({[&](Dialog&, FakeDialogWindow&) { p.Cli({"delete", "feed", "0"}); },
+       window.windows.QueueModal({[&](Dialog&, FakeDialogWindow&) {
+                                    p.Cli({"delete", "feed", "0"});
+                                  },
                                   ChooseRadio(IDC_BOTH_BREASTS, 1), PressButton(IDOK)});
        window.frame.ClickButton(IDC_END_FEED);
        EXPECT_TRUE(window.windows.messages().empty());
@@ -160,7 +164,8 @@ const Sequence kSequences[] = {
     {"A: a tap whose save fails is written once by the next tap",
      [](Programs& p, ScopedFakeClock& clock) {
        Screen& window = p.Window();
-       p.files.FailStep(FileOperation::kWrite, 2, EIO, kPeeTimesFile);  // the times, after the count
+       p.files.FailStep(FileOperation::kWrite, 2, EIO,
+                        kPeeTimesFile);  // the times, after the count
        window.frame.ClickButton(IDC_PEE);
        ASSERT_EQ(window.windows.messages().size(), 1u);
        p.files.ClearFaults();
