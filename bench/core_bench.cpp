@@ -29,6 +29,7 @@
 #include "stats/status_summary.h"
 #include "sys/device_paths.h"
 #include "sys/posix_file_system.h"
+#include "testing/fake_clock.h"
 #include "testing/memory_file_system.h"
 
 extern char** environ;
@@ -80,7 +81,6 @@ class UnsharedFiles : public FileSystem {
   }
   std::string HostPath(const std::string& path) const override { return files_.HostPath(path); }
   std::unique_ptr<FileLock> Lock(const std::string&, LockMode) override { return nullptr; }
-  std::optional<FileStamp> Stamp(const std::string&) const override { return std::nullopt; }
   bool Shared() const override { return false; }
 
  private:

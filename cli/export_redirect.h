@@ -48,9 +48,6 @@ class ExportRedirect : public FileSystem {
   std::unique_ptr<FileLock> Lock(const std::string& devicePath, LockMode mode) override {
     return base_.Lock(devicePath, mode);
   }
-  std::optional<FileStamp> Stamp(const std::string& devicePath) const override {
-    return base_.Stamp(devicePath);
-  }
   bool Shared() const override { return base_.Shared(); }
 
  private:

@@ -25,11 +25,11 @@
 
 #include "fuzz/fresh_store.h"
 #include "log/change_path.h"
-#include "log/coding.h"
 #include "log/data_files.h"
 #include "log/event_store.h"
 #include "log/save_journal.h"
 #include "sys/clock.h"
+#include "sys/coding.h"
 #include "testing/memory_file_system.h"
 
 namespace tovikka {

@@ -13,6 +13,7 @@
 #include "log/save_journal.h"
 #include "log/store_actions.h"
 #include "sys/posix_file_system.h"
+#include "testing/fake_clock.h"
 #include "testing/fault_file_system.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_environment.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "log/coding.h"
 #include "log/kind_bytes.h"
 #include "log/kind_list.h"
 #include "log/save_journal.h"
+#include "sys/coding.h"
 #include "sys/device_paths.h"
 #include "sys/file_system.h"
 #include "sys/hash64.h"

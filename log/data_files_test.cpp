@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "log/coding.h"
+#include "sys/coding.h"
 #include "testing/fault_file_system.h"
 #include "testing/little_endian.h"
 #include "testing/memory_file_system.h"

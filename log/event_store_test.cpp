@@ -7,8 +7,9 @@
 #include <string>
 
 #include "log/change_path.h"
-#include "log/coding.h"
 #include "log/data_files.h"
+#include "sys/coding.h"
+#include "testing/fake_clock.h"
 #include "testing/fault_file_system.h"
 #include "testing/memory_file_system.h"
 

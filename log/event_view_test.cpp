@@ -18,6 +18,7 @@
 #include "log/event_sync.h"
 #include "log/kind_list.h"
 #include "log/store_actions.h"
+#include "testing/fake_clock.h"
 #include "testing/fault_file_system.h"
 #include "testing/memory_file_system.h"
 

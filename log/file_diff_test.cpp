@@ -13,6 +13,7 @@
 #include "log/event_sync.h"
 #include "log/kind_list.h"
 #include "log/view_record.h"
+#include "testing/fake_clock.h"
 #include "testing/memory_file_system.h"
 
 namespace tovikka {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "log/coding.h"
 #include "log/kind_list.h"
+#include "sys/coding.h"
 
 namespace tovikka {
 namespace {

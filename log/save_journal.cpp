@@ -3,10 +3,10 @@
 #include <bit>
 #include <cstring>
 
-#include "log/coding.h"
 #include "log/data_files.h"
 #include "log/kind_bytes.h"
 #include "log/kind_list.h"
+#include "sys/coding.h"
 #include "sys/file_error.h"
 #include "sys/file_system.h"
 #include "sys/hash64.h"

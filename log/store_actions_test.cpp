@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "log/change_path.h"
-#include "log/coding.h"
 #include "log/data_files.h"
+#include "sys/coding.h"
+#include "testing/fake_clock.h"
 #include "testing/fault_file_system.h"
 #include "testing/little_endian.h"
 #include "testing/memory_file_system.h"

@@ -2,9 +2,9 @@
 
 #include <random>
 
-#include "log/coding.h"
 #include "log/event_line.h"
 #include "log/kind_bytes.h"
+#include "sys/coding.h"
 #include "sys/crc32.h"
 #include "sys/file_system.h"
 #include "sys/hash64.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <numbers>
 
-#include "log/coding.h"
+#include "sys/coding.h"
 
 namespace tovikka {
 namespace {

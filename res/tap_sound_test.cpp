@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "log/coding.h"
+#include "sys/coding.h"
 
 namespace tovikka {
 namespace {

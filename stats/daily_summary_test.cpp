@@ -10,6 +10,7 @@
 
 #include "sys/clock.h"
 #include "sys/local_time.h"
+#include "testing/fake_clock.h"
 #include "testing/test_time_zone.h"
 
 namespace tovikka {

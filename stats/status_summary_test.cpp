@@ -10,6 +10,7 @@
 
 #include "log/event_store.h"
 #include "sys/clock.h"
+#include "testing/fake_clock.h"
 #include "testing/memory_file_system.h"
 
 namespace tovikka {

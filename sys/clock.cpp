@@ -21,10 +21,4 @@ Timestamp CurrentTime() {
 
 void SetTimeSourceForTesting(std::function<Timestamp()> source) { Source() = std::move(source); }
 
-ScopedFakeClock::ScopedFakeClock(Timestamp now) : now_(now) {
-  SetTimeSourceForTesting([this] { return now_; });
-}
-
-ScopedFakeClock::~ScopedFakeClock() { SetTimeSourceForTesting(nullptr); }
-
 }  // namespace tovikka

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+
 namespace tovikka {
 
 // A signed 32-bit count of seconds since 1970-01-01 00:00:00 UTC, as stored in the data files.
@@ -13,23 +14,7 @@ using Timestamp = std::int32_t;
 Timestamp CurrentTime();
 
 // Test seam: while installed, CurrentTime() returns what `source` returns. An empty function
-// restores the system clock.
+// restores the system clock. Tests install one with ScopedFakeClock (testing/fake_clock.h).
 void SetTimeSourceForTesting(std::function<Timestamp()> source);
-
-// Installs a fixed, settable time for the life of the object.
-class ScopedFakeClock {
- public:
-  explicit ScopedFakeClock(Timestamp now);
-  ~ScopedFakeClock();
-  ScopedFakeClock(const ScopedFakeClock&) = delete;
-  ScopedFakeClock& operator=(const ScopedFakeClock&) = delete;
-
-  void Set(Timestamp now) { now_ = now; }
-  void Advance(std::int32_t seconds) { now_ += seconds; }
-  Timestamp now() const { return now_; }
-
- private:
-  Timestamp now_;
-};
 
 }  // namespace tovikka

@@ -83,20 +83,6 @@ class FileLock {
   virtual ~FileLock() = default;
 };
 
-// No reader of a data folder's file takes more than this many bytes of it: a list file holds
-// at most 8004, a save journal of one kind 24,100.
-inline constexpr std::size_t kStampedBytes = 32768;
-
-// What a file holds, in few bytes: two stamps differ when the contents that a reader takes
-// differ (a 64-bit hash of the first kStampedBytes bytes, so a chance match is out of reach in
-// practice, and the file's size). A huge or sparse file costs no more to stamp than a full one.
-struct FileStamp {
-  bool exists = false;
-  std::uint64_t size = 0;
-  std::uint64_t hash = 0;
-  friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -140,10 +126,6 @@ class FileSystem {
   // Whether other programs see these files, so that they may change them: the store then
   // journals its saves and merges its changes with theirs.
   virtual bool Shared() const = 0;
-  // The stamp of a file's content; nullopt when no other program sees this file system, so
-  // nothing else can change its files. Never creates the file and never throws: a file that
-  // cannot be read gets a stamp that matches no content.
-  virtual std::optional<FileStamp> Stamp(const std::string& devicePath) const = 0;
 };
 
 }  // namespace tovikka

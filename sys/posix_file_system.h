@@ -61,7 +61,6 @@ class PosixFileSystem : public FileSystem {
   // flock(2) on the lock file: released when the process ends, however it ends.
   std::unique_ptr<FileLock> Lock(const std::string& devicePath, LockMode mode) override;
   bool Shared() const override { return true; }
-  std::optional<FileStamp> Stamp(const std::string& devicePath) const override;
 
   const DevicePaths& paths() const { return paths_; }
 

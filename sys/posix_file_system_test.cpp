@@ -311,9 +311,6 @@ TEST_F(PosixFileSystemTest, OddFilesInTheDataFolderAreRefusedByEveryOperation) {
                   std::string("Could not ") + operation.verb + " " + host + ": " + c.reason + ".");
       }
     }
-    const FileStamp stamp = *files.Stamp(device);
-    EXPECT_TRUE(stamp.exists);
-    EXPECT_NE(stamp, FileStamp({true, 0, 0xcbf29ce484222325ULL}));  // not an empty file's
     EXPECT_EQ(fs::exists(outside), hadOutside);
     if (hadOutside) {
       EXPECT_EQ(ReadHostFile(outside), "keep");
@@ -332,33 +329,6 @@ TEST_F(PosixFileSystemTest, ADataFolderReachedThroughALinkWorks) {
   file->Close();
   EXPECT_EQ(ReadHostFile(data + "/DPees.rvk"), "abcd");
   EXPECT_NE(linked.Lock("\\Program Files\\Tovikka\\tovikka.lock", LockMode::kExclusive), nullptr);
-  EXPECT_EQ(linked.Stamp("\\Program Files\\Tovikka\\DPees.rvk")->size, 4u);
-}
-
-// A stamp takes the bytes that any reader takes (kStampedBytes) and the size: a change there
-// shows, a change past them cannot matter to a reader, and a file of a terabyte (sparse) costs
-// no more than a full data file.
-TEST_F(PosixFileSystemTest, AStampCoversTheBytesAReaderTakesAndTheSize) {
-  const std::string device = "\\Program Files\\Tovikka\\DPoop.rvk";
-  const std::string host = data + "/DPoop.rvk";
-  std::string bytes(kStampedBytes + 1000, 'a');
-  WriteHostFile(host, bytes);
-  const FileStamp before = *files.Stamp(device);
-  EXPECT_EQ(before.size, bytes.size());
-
-  bytes[kStampedBytes + 10] = 'b';  // past what any reader takes
-  WriteHostFile(host, bytes);
-  EXPECT_EQ(*files.Stamp(device), before);
-  bytes[kStampedBytes - 1] = 'b';  // the last byte that a reader may take
-  WriteHostFile(host, bytes);
-  EXPECT_NE(*files.Stamp(device), before);
-  WriteHostFile(host, bytes + "c");
-  EXPECT_NE(files.Stamp(device)->size, before.size);
-
-  ASSERT_EQ(::truncate(host.c_str(), 1LL << 40), 0) << std::strerror(errno);
-  const FileStamp huge = *files.Stamp(device);
-  EXPECT_TRUE(huge.exists);
-  EXPECT_EQ(huge.size, 1ULL << 40);
 }
 
 // A failing step reported through the real files names the host path in the message.

@@ -88,15 +88,6 @@ bool StillTheLockFile(int fd, const std::string& host) {
   return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
-// FNV-1a, 64 bits: a change of any byte changes the stamp.
-std::uint64_t HashBytes(std::uint64_t hash, const unsigned char* bytes, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
-    hash ^= bytes[i];
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
-
 }  // namespace
 
 namespace {
@@ -199,39 +190,6 @@ std::unique_ptr<LockFile> PosixFileSystem::OpenLock(const std::string& devicePat
   const int fd = OpenLockFile(devicePath, host, RuleOf(devicePath));
   const bool kept = keep && openFiles_->Keep(host, fd, false);
   return std::make_unique<LockFile>(fd, std::move(host), kept ? openFiles_ : nullptr);
-}
-
-std::optional<FileStamp> PosixFileSystem::Stamp(const std::string& devicePath) const {
-  // Matches no real content: a file that is there but cannot be read.
-  const FileStamp unreadable{true, std::numeric_limits<std::uint64_t>::max(), 0};
-  const std::optional<std::string> host = paths().ToHost(devicePath);
-  if (!host) return unreadable;
-  // Only a regular file has a content to stamp; a device in its place (/dev/zero) could be
-  // read for ever.
-  const OpenedFile file = OpenRegularFile(*host, O_RDONLY, WhenMissing::kFail, RuleOf(devicePath));
-  if (file.fd < 0) return file.error == ENOENT ? FileStamp{} : unreadable;
-  if (!S_ISREG(file.status.st_mode)) {
-    ::close(file.fd);
-    return unreadable;
-  }
-  // No reader takes more than kStampedBytes of a file, so bytes past them change nothing that
-  // is read; the size still tells a longer file from a shorter one.
-  FileStamp stamp{true, static_cast<std::uint64_t>(file.status.st_size), 0xcbf29ce484222325ULL};
-  unsigned char buffer[8192];
-  std::size_t done = 0;
-  while (done < kStampedBytes) {
-    const ssize_t n = ::read(file.fd, buffer, std::min(sizeof buffer, kStampedBytes - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      stamp = unreadable;
-      break;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-    stamp.hash = HashBytes(stamp.hash, buffer, static_cast<std::size_t>(n));
-  }
-  ::close(file.fd);
-  return stamp;
 }
 
 }  // namespace tovikka

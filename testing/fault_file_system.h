@@ -68,9 +68,6 @@ class FaultFileSystem : public FileSystem {
   // Passed on, unless FailLocks armed a failure: the lock is no step of a file, so it is not
   // recorded among the steps.
   std::unique_ptr<FileLock> Lock(const std::string& devicePath, LockMode mode) override;
-  std::optional<FileStamp> Stamp(const std::string& devicePath) const override {
-    return base_.Stamp(devicePath);
-  }
   bool Shared() const override { return base_.Shared(); }
   // Makes every Lock fail with `errorNumber` until ClearFaults.
   void FailLocks(int errorNumber) { lockError_ = errorNumber; }

@@ -110,16 +110,4 @@ MemoryFileSystem::Bytes MemoryFileSystem::Contents(const std::string& devicePath
   return it == files_.end() ? Bytes() : it->second;
 }
 
-std::optional<FileStamp> SharedMemoryFileSystem::Stamp(const std::string& devicePath) const {
-  auto it = files().find(devicePath);
-  if (it == files().end()) return FileStamp{};
-  FileStamp stamp{true, it->second.size(), 0xcbf29ce484222325ULL};
-  const std::size_t stamped = std::min(it->second.size(), kStampedBytes);
-  for (std::size_t i = 0; i < stamped; ++i) {
-    stamp.hash ^= it->second[i];
-    stamp.hash *= 0x100000001b3ULL;
-  }
-  return stamp;
-}
-
 }  // namespace tovikka

@@ -25,7 +25,6 @@ class MemoryFileSystem : public FileSystem {
   // No other program sees these files: nothing to lock against, nothing that could change them.
   std::unique_ptr<FileLock> Lock(const std::string&, LockMode) override { return nullptr; }
   bool Shared() const override { return false; }
-  std::optional<FileStamp> Stamp(const std::string&) const override { return std::nullopt; }
 
   bool Exists(const std::string& devicePath) const { return files_.count(devicePath) != 0; }
   // The bytes of a file; empty when it does not exist.
@@ -45,7 +44,6 @@ class MemoryFileSystem : public FileSystem {
 class SharedMemoryFileSystem : public MemoryFileSystem {
  public:
   bool Shared() const override { return true; }
-  std::optional<FileStamp> Stamp(const std::string& devicePath) const override;
 };
 
 }  // namespace tovikka

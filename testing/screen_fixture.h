@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "log/coding.h"
 #include "platform/command_dispatch.h"
 #include "platform/fake/fake_frame_host.h"
 #include "platform/fake/fake_window_system.h"
 #include "res/resource_ids.h"
+#include "sys/coding.h"
 #include "sys/file_system.h"
 #include "testing/memory_file_system.h"
 #include "ui/calendar/calendar_dlg.h"

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "app/ravlo_app.h"
-#include "log/coding.h"
 #include "log/data_files.h"
 #include "platform/qt/menu_mnemonics.h"
 #include "platform/qt/night_colours.h"
@@ -32,9 +31,11 @@
 #include "platform/qt/template_window.h"
 #include "res/resource_ids.h"
 #include "sys/clock.h"
+#include "sys/coding.h"
 #include "sys/device_paths.h"
 #include "sys/local_time.h"
 #include "sys/posix_file_system.h"
+#include "testing/fake_clock.h"
 #include "testing/test_environment.h"
 #include "testing/test_time_zone.h"
 

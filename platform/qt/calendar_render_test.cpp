@@ -12,6 +12,7 @@
 #include "platform/qt/qt_paint_surface.h"
 #include "sys/clock.h"
 #include "sys/local_time.h"
+#include "testing/fake_clock.h"
 #include "testing/test_time_zone.h"
 #include "ui/calendar/calendar_dlg.h"
 

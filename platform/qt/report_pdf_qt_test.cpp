@@ -23,6 +23,7 @@
 #include "platform/qt/template_window.h"
 #include "res/resource_ids.h"
 #include "sys/posix_file_system.h"
+#include "testing/fake_clock.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_environment.h"
 #include "testing/test_time_zone.h"

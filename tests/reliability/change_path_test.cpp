@@ -22,6 +22,7 @@
 #include "log/save_journal.h"
 #include "platform/dialog_template.h"
 #include "res/resource_ids.h"
+#include "testing/fake_clock.h"
 #include "testing/little_endian.h"
 #include "testing/screen_fixture.h"
 #include "tests/reliability/reliability_support.h"

@@ -17,6 +17,7 @@
 #include "log/data_files.h"
 #include "log/save_journal.h"
 #include "log/store_actions.h"
+#include "testing/fake_clock.h"
 #include "testing/fault_file_system.h"
 #include "testing/memory_file_system.h"
 #include "tests/reliability/reliability_support.h"
@@ -76,9 +77,6 @@ class RecordingFileSystem : public FileSystem {
   std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode) override {
     return base_.Lock(path, mode);
   }
-  std::optional<FileStamp> Stamp(const std::string& path) const override {
-    return base_.Stamp(path);
-  }
   bool Shared() const override { return base_.Shared(); }
 
  private:
@@ -133,7 +131,7 @@ class RecordingFileSystem : public FileSystem {
   FileSystem& base_;
 };
 
-// In-memory files that count as shared (they can be stamped), so saves keep the journal.
+// In-memory files that count as shared, as the programs' are.
 class StampedMemory : public FileSystem {
  public:
   explicit StampedMemory(MemoryFileSystem& memory) : memory_(memory) {}
@@ -157,13 +155,6 @@ class StampedMemory : public FileSystem {
   std::string HostPath(const std::string& path) const override { return memory_.HostPath(path); }
   std::unique_ptr<FileLock> Lock(const std::string&, LockMode) override { return nullptr; }
   bool Shared() const override { return true; }
-  std::optional<FileStamp> Stamp(const std::string& path) const override {
-    if (!memory_.Exists(path)) return FileStamp{};
-    const Bytes bytes = memory_.Contents(path);
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (unsigned char b : bytes) hash = (hash ^ b) * 0x100000001b3ULL;
-    return FileStamp{true, bytes.size(), hash};
-  }
 
  private:
   MemoryFileSystem& memory_;

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "log/coding.h"
+#include "sys/coding.h"
 
 namespace tovikka {
 namespace {

@@ -15,6 +15,7 @@
 #include "log/data_files.h"
 #include "platform/dialog_template.h"
 #include "res/resource_ids.h"
+#include "testing/fake_clock.h"
 #include "testing/screen_fixture.h"
 #include "tests/reliability/reliability_support.h"
 

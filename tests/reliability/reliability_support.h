@@ -75,10 +75,6 @@ class StepFileSystem : public FileSystem {
   std::unique_ptr<FileLock> Lock(const std::string& devicePath, LockMode mode) override {
     return base_.Lock(devicePath, mode);
   }
-  std::optional<FileStamp> Stamp(const std::string& devicePath) const override {
-    if (hideStamps) return std::nullopt;
-    return base_.Stamp(devicePath);
-  }
   bool Shared() const override { return !hideStamps && base_.Shared(); }
 
   // Counts one step; ends the process when it is the chosen one. Returns true when the step is

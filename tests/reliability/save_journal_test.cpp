@@ -14,6 +14,7 @@
 #include "log/change_path.h"
 #include "log/data_files.h"
 #include "log/store_actions.h"
+#include "testing/fake_clock.h"
 #include "testing/memory_file_system.h"
 #include "tests/reliability/reliability_support.h"
 

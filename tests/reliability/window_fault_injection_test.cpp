@@ -14,6 +14,7 @@
 #include "log/data_files.h"
 #include "platform/dialog_template.h"
 #include "res/resource_ids.h"
+#include "testing/fake_clock.h"
 #include "testing/fault_file_system.h"
 #include "testing/memory_file_system.h"
 #include "testing/screen_fixture.h"

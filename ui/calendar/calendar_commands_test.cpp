@@ -13,6 +13,7 @@
 #include "res/resource_ids.h"
 #include "sys/clock.h"
 #include "sys/local_time.h"
+#include "testing/fake_clock.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_time_zone.h"
 #include "ui/calendar/calendar_dlg.h"

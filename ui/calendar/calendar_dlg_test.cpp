@@ -14,6 +14,7 @@
 #include "res/resource_ids.h"
 #include "sys/clock.h"
 #include "sys/local_time.h"
+#include "testing/fake_clock.h"
 #include "testing/test_time_zone.h"
 
 namespace tovikka {

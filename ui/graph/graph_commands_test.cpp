@@ -12,6 +12,7 @@
 #include "platform/fake/recording_paint_surface.h"
 #include "res/resource_ids.h"
 #include "sys/clock.h"
+#include "testing/fake_clock.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_time_zone.h"
 #include "ui/graph/graph_dlg.h"

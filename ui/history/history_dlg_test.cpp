@@ -12,11 +12,11 @@
 
 #include "export/entry_text.h"
 #include "export/export_writer.h"
-#include "log/coding.h"
 #include "log/data_files.h"
 #include "platform/dialog_template.h"
 #include "platform/fake/fake_window_system.h"
 #include "res/resource_ids.h"
+#include "sys/coding.h"
 #include "sys/file_error.h"
 #include "sys/local_time.h"
 #include "sys/posix_file_system.h"

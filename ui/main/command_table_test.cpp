@@ -4,6 +4,7 @@
 
 #include "res/resources.h"
 #include "sys/clock.h"
+#include "testing/fake_clock.h"
 #include "testing/screen_fixture.h"
 
 namespace tovikka {

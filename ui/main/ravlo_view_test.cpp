@@ -11,6 +11,7 @@
 #include "log/data_files.h"
 #include "res/resources.h"
 #include "sys/clock.h"
+#include "testing/fake_clock.h"
 #include "testing/fault_file_system.h"
 #include "testing/screen_fixture.h"
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/fake/fake_window_system.h"
+#include "testing/fake_clock.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_time_zone.h"
 

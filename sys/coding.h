@@ -1,4 +1,4 @@
-// Little-endian 32-bit integers, the only number format of the data files.
+// Little-endian 32-bit integers: the number format of the data files and the tap sound.
 #pragma once
 
 #include <bit>
