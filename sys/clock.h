@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <functional>
 
-
 namespace tovikka {
 
 // A signed 32-bit count of seconds since 1970-01-01 00:00:00 UTC, as stored in the data files.
