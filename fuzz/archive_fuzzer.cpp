@@ -118,10 +118,10 @@ void Run(const std::uint8_t* data, std::size_t size) {
   // own when the archive ends in a torn line.
   const MemoryFileSystem::Bytes before = files.Contents(path);
   const std::string line = ArchiveLine(entry);
-  const std::uint64_t size = AppendArchiveLines(*store, {entry});
+  const std::uint64_t appended = AppendArchiveLines(*store, {entry});
   const MemoryFileSystem::Bytes after = files.Contents(path);
   const bool torn = !before.empty() && before.back() != '\n';
-  if (after.size() != before.size() + line.size() + (torn ? 1 : 0) || size != after.size()) {
+  if (after.size() != before.size() + line.size() + (torn ? 1 : 0) || appended != after.size()) {
     std::abort();
   }
   if (!std::equal(before.begin(), before.end(), after.begin())) std::abort();
