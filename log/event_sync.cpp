@@ -477,6 +477,22 @@ void SaveView(EventStore& store, EventLogState& st, std::vector<EventKind> saved
   if (cleared) st.clearUnsaved = false;
 }
 
+// The newest SEQ of each log of seen/ that holds an event, from the logs' tails.
+std::map<std::uint64_t, std::uint64_t> NewestOfLogs(const EventStore& store) {
+  const std::string folder = store.dataFolder + kSeenFolder;
+  std::map<std::uint64_t, std::uint64_t> newest;
+  for (const std::string& name : store.files().ListFolder(folder)) {
+    const std::optional<std::uint64_t> device = DeviceOfLogName(name);
+    if (!device) continue;
+    auto file = store.files().OpenAppend(folder + name, FileAccess::kRead);
+    if (file == nullptr) continue;
+    const std::uint64_t seq = NewestSeqOfLog(*file, *device);
+    file->Close();
+    if (seq != 0) newest[*device] = seq;
+  }
+  return newest;
+}
+
 }  // namespace
 
 EventLogState& LogState(EventStore& store) { return store.events(); }
@@ -583,17 +599,7 @@ void LoadView(EventStore& store) {
   st.shown.clear();
   st.record.reset();
   LoadAll(store);
-  const std::string folder = store.dataFolder + kSeenFolder;
-  std::map<std::uint64_t, std::uint64_t> newest;
-  for (const std::string& name : store.files().ListFolder(folder)) {
-    const std::optional<std::uint64_t> device = DeviceOfLogName(name);
-    if (!device) continue;
-    auto file = store.files().OpenAppend(folder + name, FileAccess::kRead);
-    if (file == nullptr) continue;
-    const std::uint64_t seq = NewestSeqOfLog(*file, *device);
-    file->Close();
-    if (seq != 0) newest[*device] = seq;
-  }
+  const std::map<std::uint64_t, std::uint64_t> newest = NewestOfLogs(store);
   if (newest.empty()) return;  // a folder from before: the files are all there is
   const std::optional<ViewRecord> record = ReadViewRecord(store);
   if (record && record->newest == newest && record->kindsBehind == 0) {
@@ -611,17 +617,7 @@ void LoadView(EventStore& store) {
 bool ViewChangedElsewhere(const EventStore& store) {
   const EventLogState& st = LogState(store);
   try {
-    const std::string folder = store.dataFolder + kSeenFolder;
-    for (const std::string& name : store.files().ListFolder(folder)) {
-      const std::optional<std::uint64_t> device = DeviceOfLogName(name);
-      if (!device) continue;
-      auto file = store.files().OpenAppend(folder + name, FileAccess::kRead);
-      if (file == nullptr) continue;
-      const std::uint64_t seq = NewestSeqOfLog(*file, *device);
-      file->Close();
-      const auto shown = st.shown.find(*device);
-      if (seq != (shown == st.shown.end() ? 0 : shown->second)) return true;
-    }
+    if (NewestOfLogs(store) != st.shown) return true;
     if (!st.pending.empty()) return false;
     for (EventKind kind : kAllKinds) {
       if (!FreshKind(store, kind).SameAsMemory(store)) return true;
