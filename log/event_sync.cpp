@@ -230,6 +230,14 @@ bool AppendPendingOf(EventStore& store, EventLogState& st, const std::vector<Eve
   return any;
 }
 
+// Whether changes of `kind` wait to be appended.
+bool HasPendingOf(const EventLogState& st, EventKind kind) {
+  for (const PendingEvent& pending : st.pending) {
+    if (pending.kind == kind || pending.event.op == EventOp::kClear) return true;
+  }
+  return false;
+}
+
 // Whether `handle` is the entry of a record not appended yet.
 bool MadeByPending(const EventLogState& st, EntryId handle) {
   for (const PendingEvent& pending : st.pending) {
@@ -552,7 +560,10 @@ void CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
       }
     } else if (base && Contains(kinds, kind)) {
       const FreshKind fresh(store, kind);
-      if (fresh.Hash() != base->hashes[static_cast<int>(kind)]) {
+      // Files that hold what memory shows, where memory is the view as last saved, are as this
+      // program left them: one memcmp instead of a hash on most changes.
+      const bool asLeft = !st.memoryBehind && !HasPendingOf(st, kind) && fresh.SameAsMemory(store);
+      if (!asLeft && fresh.Hash() != base->hashes[static_cast<int>(kind)]) {
         TakeInFileChange(store, st, kind, fresh.List());
       }
     }
