@@ -44,7 +44,7 @@ bool CRavloApp::InitInstance(WindowSystem& windows, FrameHost& frame) {
   commands_ = std::make_unique<CommandTable>(*view_);
   frame.AddCommandTarget(commands_.get());
   frame.AddCommandTarget(this);
-  statusSource_ = std::make_unique<StatusLineSource>(document_->history.store);
+  statusSource_ = std::make_unique<StatusLineSource>(document_->store);
   frame.SetStatusSource(statusSource_.get());
 
   document_->OnNewDocument();

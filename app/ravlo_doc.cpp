@@ -8,8 +8,9 @@ namespace tovikka {
 CRavloDoc::CRavloDoc(WindowSystem& windows)
     : ownFiles_(std::make_unique<PosixFileSystem>(DevicePaths::FromEnvironment())),
       files_(*ownFiles_),
+      store(files_),
       directions(windows),
-      history(windows, files_),
+      history(windows, files_, store),
       graph(windows),
       clearAll(windows),
       calendar(windows),
@@ -17,8 +18,9 @@ CRavloDoc::CRavloDoc(WindowSystem& windows)
 
 CRavloDoc::CRavloDoc(WindowSystem& windows, FileSystem& files)
     : files_(files),
+      store(files_),
       directions(windows),
-      history(windows, files_),
+      history(windows, files_, store),
       graph(windows),
       clearAll(windows),
       calendar(windows),

@@ -1,6 +1,6 @@
-// The document: one long-lived instance of every dialog of the program, built in this order and
-// destroyed in the reverse one. Through CHistoryDlg it owns the EventStore; the data files are
-// reached through the document's FileSystem.
+// The document: the EventStore of the whole run, which every screen reaches by reference, and
+// one long-lived instance of every dialog of the program, built in this order and destroyed in
+// the reverse one. The data files are reached through the document's FileSystem.
 #pragma once
 
 #include <memory>
@@ -38,6 +38,8 @@ class CRavloDoc {
   FileSystem& files_;
 
  public:
+  // The store of the whole run; every screen works on it (declared before the dialogs).
+  EventStore store;
   CDirectionsDlg directions;
   CHistoryDlg history;
   CGraphDlg graph;

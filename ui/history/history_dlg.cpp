@@ -41,8 +41,14 @@ const char* HistoryTitleOf(EventKind kind) {
 
 }  // namespace
 
+CHistoryDlg::CHistoryDlg(WindowSystem& windows, FileSystem& files, EventStore& store)
+    : Dialog(windows, IDD_HISTORY), store(store), files_(files) {}
+
 CHistoryDlg::CHistoryDlg(WindowSystem& windows, FileSystem& files)
-    : Dialog(windows, IDD_HISTORY), store(files), files_(files) {}
+    : Dialog(windows, IDD_HISTORY),
+      ownStore_(std::make_unique<EventStore>(files)),
+      store(*ownStore_),
+      files_(files) {}
 
 std::optional<EventKind> CHistoryDlg::ShownKind() const {
   if (showFeeds != 0) return EventKind::kFeed;

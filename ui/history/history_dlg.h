@@ -1,8 +1,9 @@
 // The history window: every entry of one kind as its sentence, newest first; deletes the
 // selected entry and writes the whole list into the text file.
 //
-// The one CHistoryDlg of the document also holds, for the whole run, the EventStore, the flags
-// of the shown kind and the statistics arrays that the graph and the calendar share.
+// The one CHistoryDlg of the document reaches the document's EventStore and holds, for the whole
+// run, the flags of the shown kind and the statistics arrays that the graph and the calendar
+// share.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +20,17 @@ class FileSystem;
 class WindowSystem;
 
 class CHistoryDlg : public Dialog {
+  // A history window alone owns its store; declared before `store`, which may refer to it.
+  std::unique_ptr<EventStore> ownStore_;
+
  public:
+  // On the document's store, whose files are `files`.
+  CHistoryDlg(WindowSystem& windows, FileSystem& files, EventStore& store);
+  // With a store of its own on `files` (a history window alone, in tests and benchmarks).
   CHistoryDlg(WindowSystem& windows, FileSystem& files);
 
   // The store, with its DataFolder.
-  EventStore store;
+  EventStore& store;
   // Which kind the window shows; the history commands set exactly one. All 0 until then.
   std::int32_t showFeeds = 0;
   std::int32_t showPees = 0;
