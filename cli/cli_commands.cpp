@@ -120,7 +120,7 @@ std::string ExportOverData(const EventStore& store, const std::string& target) {
 // replaced only by a complete export (ExportRedirect).
 int Export(PosixFileSystem& files, const EventStore& store, ArchiveSnapshot* archive,
            const CliCommand& command, std::ostream& out, std::ostream& err) {
-  const bool described = command.format == ExportFormat::kText && !command.withArchive;
+  const bool windowsOwn = command.format == ExportFormat::kText && !command.withArchive;
   if (command.exportFile && *command.exportFile == kStandardOutputFile) {
     OutputSink sink([&out](const char* data, std::size_t size) {
       out.write(data, static_cast<std::streamsize>(size));
@@ -130,7 +130,7 @@ int Export(PosixFileSystem& files, const EventStore& store, ArchiveSnapshot* arc
     return kCliExitSuccess;
   }
   ExportRedirect redirect(files, kExportDevicePath, command.exportFile);
-  if (described) {
+  if (windowsOwn) {
     // The text export of one kind, in the window's own steps.
     const ExportResult result = WriteExportFile(redirect, store, command.kind);
     if (!result.ok) {

@@ -46,7 +46,7 @@ inline constexpr int ID_CLEAR_ALL = 32778;
 inline constexpr int ID_DIRECTIONS = 32771;
 inline constexpr int ID_APP_ABOUT = 57664;
 inline constexpr int ID_APP_EXIT = 57665;
-// File > Save Report as PDF..., beside the described commands.
+// File > Save Report as PDF..., after the File menu's own commands.
 inline constexpr int ID_SAVE_REPORT_PDF = 32840;
 
 // Framework commands named by the accelerators.

@@ -19,7 +19,7 @@ const std::vector<TemplateKey>& TemplateKeys(int templateId);
 const MenuResource& MainMenu();                      // menu 128
 const ToolbarResource& MainToolbar();                // toolbar 128
 const std::vector<Accelerator>& MainAccelerators();  // accelerator table 128
-// The View menu's entries that follow the described ones, behind a separator.
+// The View menu's later entries (keys, status line, night colours, reminder), behind a separator.
 const std::vector<MenuItem>& ViewMenuAdditions();
 
 // View > Feed Reminder: each entry and the seconds after the start of a feed that it reminds

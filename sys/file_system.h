@@ -123,8 +123,9 @@ class FileSystem {
   // another program"). A lock file that cannot be opened or created throws FileError too.
   // Returns nullptr only on a file system that no other program sees (the tests' in-memory one).
   virtual std::unique_ptr<FileLock> Lock(const std::string& devicePath, LockMode mode) = 0;
-  // Whether other programs see these files, so that they may change them: the store then
-  // journals its saves and merges its changes with theirs.
+  // Whether other programs see these files, so that they may change them: the store then keeps
+  // its event log there and takes in what the others changed (log/event_sync.h). Elsewhere memory
+  // is the truth and a change is the plain save of its kind.
   virtual bool Shared() const = 0;
 };
 

@@ -38,9 +38,9 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, Bytes> files_;
 };
 
-// A MemoryFileSystem whose files count as shared (FileSystem::Shared), so that the store
-// journals its saves and recovers a journal on it as on the real files, with no disk (the fuzz
-// targets). It stamps files as the real ones are stamped, and has no lock: one program uses it.
+// A MemoryFileSystem whose files count as shared (FileSystem::Shared), so that the store keeps
+// its event log on it and goes the whole change path as on the real files, with no disk (the
+// fuzz targets, the event log's tests). It has no lock: one program uses it at a time.
 class SharedMemoryFileSystem : public MemoryFileSystem {
  public:
   bool Shared() const override { return true; }
