@@ -270,12 +270,19 @@ void RenamedLock(const Folder& folder) {
 void ReadOnlyFolder(const Folder& folder) {
   folder.FullPeeList();
   CliSetup setup;
+  std::string cli = kCli;
   if (::geteuid() == 0) {
     // Root may write anywhere: the row runs as a user who may not.
     setup.user = kNobody;
     fs::permissions(folder.root(), fs::perms::owner_all | fs::perms::group_exec |
                                        fs::perms::group_read | fs::perms::others_exec |
                                        fs::perms::others_read);
+    // That user may not reach the build tree (a checkout in root's home folder is 0700): it
+    // runs a copy of the program in the folder just opened to every user.
+    cli = folder.root() + "/tovikka-cli";
+    fs::copy_file(kCli, cli);
+    fs::permissions(cli, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
   }
   for (const auto& entry : fs::directory_iterator(folder.data()))
     fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write |
@@ -283,8 +290,14 @@ void ReadOnlyFolder(const Folder& folder) {
   fs::permissions(folder.data(), fs::perms::owner_read | fs::perms::owner_exec |
                                      fs::perms::group_read | fs::perms::group_exec |
                                      fs::perms::others_read | fs::perms::others_exec);
-  const CliRun run = folder.Run({"record", "pee"}, 5s, setup);
+  setup.deadline = 5s;
+  const CliRun run = RunCli(cli, {"--data-dir", folder.data(), "record", "pee"}, setup);
   fs::permissions(folder.data(), fs::perms::owner_all);
+  EXPECT_FALSE(run.timedOut);
+  if (run.exitStatus == 127 && !setup.user.empty()) {
+    GTEST_SKIP() << kNobody << " cannot run " << cli << ": a folder above it is closed to other "
+                 << "users; set TMPDIR to one that is not";
+  }
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.err, "Could not lock " + folder.File("tovikka.lock") + ": Permission denied.\n");
 }
