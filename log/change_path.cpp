@@ -55,11 +55,14 @@ struct OwnLogHold {
 };
 
 // Steps 1 and 2. A failure is kept for the caller to throw once the change is in memory.
+// `appended` is set when the catch-up appended changes that an earlier failure kept.
 std::optional<FileError> LockAndCatchUp(EventStore& store, std::unique_ptr<FileLock>& lock,
-                                        const std::vector<EventKind>& kinds) {
+                                        const std::vector<EventKind>& kinds,
+                                        bool* appended = nullptr) {
   try {
     lock = TakeLock(store, LockMode::kExclusive);
-    CatchUp(store, kinds);
+    const bool any = CatchUp(store, kinds);
+    if (appended != nullptr) *appended = any;
   } catch (const FileError& error) {
     return error;
   }
@@ -88,10 +91,13 @@ void KindChange::Record() {
 void KindChange::RemoveAt(int index) {
   if (index < 0 || index >= CountOf(store_, kind_)) return;
   const EntryId id = ListOf(store_, kind_).ids[index];
+  const Timestamp time = TimesOf(store_, kind_)[index];
   store_.RemoveAt(kind_, index);
   Event event;
   event.op = EventOp::kDelete;
   Note(std::move(event), 0, id);
+  LogState(store_).pending.back().targetTime = time;
+  LogState(store_).pending.back().targetIndex = index;
 }
 
 bool KindChange::Remove(EntryId id) {
@@ -120,6 +126,8 @@ EntryId KindChange::EndFeed(const FeedEndUndo& before, BreastSide side) {
   event.breast = side;
   const EntryId end = store_.NewEntryId();
   Note(std::move(event), end, store_.feedIds[index]);
+  LogState(store_).pending.back().targetTime = store_.feedTimes[index];
+  LogState(store_).pending.back().targetIndex = index;
   return end;
 }
 
@@ -157,12 +165,14 @@ void ChangeKind(EventStore& store, EventKind kind, const ChangeFunction& change)
   if (!store.files().Shared()) return ChangeUnshared(store, kind, change);
   std::unique_ptr<FileLock> lock;
   const OwnLogHold hold{store};
-  const std::optional<FileError> failure = LockAndCatchUp(store, lock, {kind});
+  bool appended = false;
+  const std::optional<FileError> failure = LockAndCatchUp(store, lock, {kind}, &appended);
   KindChange handle(store, kind);
   change(handle);
   if (failure) throw *failure;
-  // A change that changed nothing saves nothing, unless an earlier one is still pending.
-  if (!handle.changed() && LogState(store).pending.empty()) return;
+  // A change that changed nothing saves nothing, unless it appended an earlier one's events or
+  // one is still pending.
+  if (!handle.changed() && !appended && LogState(store).pending.empty()) return;
   Commit(store, {kind});
 }
 

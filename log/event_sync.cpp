@@ -189,20 +189,44 @@ Event AppendEvent(EventStore& store, EventLogState& st, Event event, std::int64_
   return one.front();
 }
 
+// The live entry that a pending change named by its time and place, among those that no handle
+// of memory stands for yet: the nearest to its place first.
+std::optional<EventRef> FindShown(const EventLogState& st, const PendingEvent& pending) {
+  if (pending.targetIndex < 0) return std::nullopt;
+  const std::deque<ViewEntry>& live = st.view.Live(pending.kind);
+  const int n = static_cast<int>(live.size());
+  for (int distance = 0; distance < n; ++distance) {
+    for (int i : {pending.targetIndex - distance, pending.targetIndex + distance}) {
+      if (i < 0 || i >= n || (distance == 0 && i != pending.targetIndex)) continue;
+      const ViewEntry& e = live[static_cast<std::size_t>(n - 1 - i)];
+      if (e.time == pending.targetTime && st.handleOf.count(e.id) == 0) return e.id;
+    }
+  }
+  return std::nullopt;
+}
+
 // Appends a pending event; false when the entry it names is not in the log (never was, or a
 // clear of this program's went before it).
 bool AppendPending(EventStore& store, EventLogState& st, const PendingEvent& pending) {
   Event event = pending.event;
   if (pending.target != 0) {
     const auto it = st.refOf.find(pending.target);
-    if (it == st.refOf.end()) return false;
-    event.target = it->second;
+    if (it != st.refOf.end()) {
+      event.target = it->second;
+    } else if (const std::optional<EventRef> found = FindShown(st, pending)) {
+      Bind(st, pending.target, *found);
+      event.target = *found;
+    } else {
+      return false;
+    }
   }
   // Where the view decides what memory shows, memory is brought to it: the end before an undone
   // one, the entries a clear did not cover.
   const bool viewDecides =
       event.op == EventOp::kClear || (event.op == EventOp::kDelete && !st.view.Made(event.target));
   const Event appended = AppendEvent(store, st, std::move(event));
+  // Memory showed this change: a clear of this program's covers it, whatever fails after.
+  st.shown[st.device] = appended.seq;
   if (pending.made != 0) Bind(st, pending.made, appended.Ref());
   if (appended.op == EventOp::kClear) st.clearUnsaved = true;
   if (viewDecides) st.memoryBehind = true;
@@ -258,8 +282,9 @@ void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind, bool f
     return;
   }
   // Memory holds changes of this kind that wait for its next change: it shows them until then.
+  // A clear still pending empties every kind.
   for (const PendingEvent& pending : st.pending) {
-    if (!force && pending.kind == kind && pending.event.op != EventOp::kClear) return;
+    if (!force && (pending.kind == kind || pending.event.op == EventOp::kClear)) return;
   }
   const std::deque<ViewEntry>& live = st.view.Live(kind);
   const int n = std::min<int>(static_cast<int>(live.size()), kStoreCapacity);
@@ -442,38 +467,73 @@ ViewRecord NextRecord(const EventStore& store, const EventLogState& st,
   return next;
 }
 
+// The view's list of `kind` in `into`, a store of the same folder that stands for it.
+void PutView(EventStore& into, const EventLogState& st, EventKind kind) {
+  const std::deque<ViewEntry>& live = st.view.Live(kind);
+  const std::size_t n = std::min<std::size_t>(live.size(), kStoreCapacity);
+  KindList list(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const ViewEntry& e = live[live.size() - 1 - i];
+    list[i].time = e.time;
+    if (kind == EventKind::kFeed) {
+      list[i].duration = e.duration;
+      list[i].breast = e.breast;
+    }
+  }
+  SetKindList(into, kind, list);
+}
+
+// Writes `kind`'s files; returns the hash of what they now hold. Memory holds the view but for
+// changes still pending, which no file may show before their events are in the log: the view's
+// own bytes are written then. With `onlyWhenDifferent`, files that hold them already are left.
+std::uint64_t SaveKindOfView(EventStore& store, const EventLogState& st, EventKind kind,
+                             bool onlyWhenDifferent) {
+  if (!HasPendingOf(st, kind) && !onlyWhenDifferent) return SaveKind(store, kind);
+  EventStore view(store.files());
+  view.dataFolder = store.dataFolder;
+  PutView(view, st, kind);
+  const std::uint64_t hash = KindFilesHash(view, kind);
+  if (onlyWhenDifferent && FreshKind(store, kind).Hash() == hash) return hash;
+  return SaveKind(view, kind);
+}
+
 // `kind`'s files rebuilt in place from the events where they differ from the view: the very
-// bytes the cut save would have written, stale tails included.
-void RebuildKind(EventStore& store, EventLogState& st, EventKind kind) {
-  MemoryFromView(store, st, kind, true);
-  st.memoryBehind = true;  // memory shows the pending changes again once they are appended
-  if (FreshKind(store, kind).Hash() != KindFilesHash(store, kind)) SaveKind(store, kind);
+// bytes the cut save would have written, stale tails included. Memory is left alone (it may
+// show changes still pending); it follows the view afterwards.
+std::uint64_t RebuildKind(EventStore& store, EventLogState& st, EventKind kind) {
+  st.memoryBehind = true;
+  return SaveKindOfView(store, st, kind, true);
 }
 
 // Saves the view of `saved` kinds (all five files anew after a clear) and the archive, then the
 // record that vouches for them. `filesWritten`: the kinds' files hold their view already (they
 // were rebuilt), only the rest is saved.
 void SaveView(EventStore& store, EventLogState& st, std::vector<EventKind> saved,
-              bool filesWritten = false) {
+              bool filesWritten = false,
+              const std::array<std::optional<std::uint64_t>, 3>& written = {}) {
   const std::optional<ViewRecord> base = OwnRecord(st);
   const bool cleared = st.clearUnsaved && !filesWritten;
   if (cleared) saved.assign(kAllKinds.begin(), kAllKinds.end());
   // This program's own changes made memory what the view is; anything else brings it there.
   if (st.memoryBehind) AllMemoryFromView(store, st);
-  std::array<std::optional<std::uint64_t>, 3> hashes;
+  std::array<std::optional<std::uint64_t>, 3> hashes = written;
   ViewRecord next;
   if (cleared) {
     // As the described Clear All: the five files deleted and written anew, so no cleared time
     // stays in a stale tail, then the archive.
     DiscardSaveJournal(store);
     DeleteDataFiles(store);
-    for (EventKind kind : kAllKinds) hashes[static_cast<int>(kind)] = SaveKind(store, kind);
+    for (EventKind kind : kAllKinds) {
+      hashes[static_cast<int>(kind)] = SaveKindOfView(store, st, kind, false);
+    }
     DeleteArchive(store);
     next = NextRecord(store, st, base, saved, hashes);
     CatchUpArchive(store, st, next, ViewRecord(), false);
   } else {
     if (!filesWritten) {
-      for (EventKind kind : saved) hashes[static_cast<int>(kind)] = SaveKind(store, kind);
+      for (EventKind kind : saved) {
+        hashes[static_cast<int>(kind)] = SaveKindOfView(store, st, kind, false);
+      }
     }
     next = NextRecord(store, st, base, saved, hashes);
     CatchUpArchive(store, st, next, base, filesWritten);
@@ -513,7 +573,7 @@ std::optional<EventRef> RefOfHandle(const EventStore& store, EntryId handle) {
   return it->second;
 }
 
-void CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
+bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
   EventLogState& st = LogState(store);
   if (st.device == 0 || !st.built) {
     const std::uint64_t device = DeviceOfFolder(store);
@@ -547,12 +607,13 @@ void CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
   }
   const std::optional<ViewRecord> base = OwnRecord(st);
   std::vector<EventKind> rebuilt;
+  std::array<std::optional<std::uint64_t>, 3> rebuiltHashes;
   for (EventKind kind : kAllKinds) {
     // A cut import of a kind that this change does not touch waits for that kind's change.
     if (st.view.ImportCut(kind)) continue;
     if (KindBehind(st, base, kind)) {
       try {
-        RebuildKind(store, st, kind);
+        rebuiltHashes[static_cast<int>(kind)] = RebuildKind(store, st, kind);
         rebuilt.push_back(kind);
       } catch (const FileError&) {
         // Left behind for its own next change, which reports it; this change goes on.
@@ -568,12 +629,14 @@ void CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
       }
     }
   }
-  if (!rebuilt.empty()) SaveView(store, st, rebuilt, true);
+  if (!rebuilt.empty()) SaveView(store, st, rebuilt, true, rebuiltHashes);
   // Changes that waited (their lock or append failed) go after what the logs and the files
   // brought: memory then shows the view, which holds both.
-  if (AppendPendingOf(store, st, kinds)) st.memoryBehind = true;
+  const bool appended = AppendPendingOf(store, st, kinds);
+  if (appended) st.memoryBehind = true;
   if (st.memoryBehind) AllMemoryFromView(store, st);
   st.shown = st.view.Newest();
+  return appended;
 }
 
 void Commit(EventStore& store, const std::vector<EventKind>& kinds) {
@@ -604,6 +667,7 @@ void ReleaseOwnLog(EventStore& store) {
 
 void LoadView(EventStore& store) {
   EventLogState& st = LogState(store);
+  const bool viewKnown = st.built;
   st.pending.clear();
   st.memoryBehind = false;
   st.built = false;
@@ -618,6 +682,16 @@ void LoadView(EventStore& store) {
     // takes in: either way they are what the described load reads.
     st.record = record;
     st.shown = newest;
+    // A reload (Ctrl+N) of files that still show the view this program knew: their entries
+    // keep their handles, so Undo and a history row still name the same entries.
+    if (viewKnown && st.view.Newest() == newest) {
+      st.built = true;
+      for (EventKind kind : kAllKinds) {
+        if (KindFilesHash(store, kind) == record->hashes[static_cast<int>(kind)]) {
+          MemoryFromView(store, st, kind, true);
+        }
+      }
+    }
     return;
   }
   BuildFromLogs(store, st);

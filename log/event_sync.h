@@ -30,6 +30,11 @@ struct PendingEvent {
   EventKind kind = EventKind::kPee;
   EntryId made = 0;    // record: the new entry; end: the end line (Undo names it)
   EntryId target = 0;  // end, delete: the entry or end line it names
+  // The target's time and place in memory when the change was made: an entry that memory
+  // showed from the files before this program had read the log has no id yet, and is found in
+  // the view by them.
+  Timestamp targetTime = 0;
+  int targetIndex = -1;
 };
 
 struct EventLogState {
@@ -65,8 +70,9 @@ const EventLogState& LogState(const EventStore& store);
 // Under the exclusive lock, before a change: reads what the logs gained, imports a folder from
 // before, rebuilds files that a cut save of ours left behind, takes another program's change
 // of `kinds`' files in as events of this computer, appends this program's pending events, and
-// brings memory up to the view. Throws FileError; memory is then as it was.
-void CatchUp(EventStore& store, const std::vector<EventKind>& kinds);
+// brings memory up to the view. Returns whether it appended pending events (their view is then
+// still to be saved: Commit). Throws FileError; memory is then as it was.
+bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds);
 
 // After the change made its pending events: appends them, archives what a full list pushed
 // out, and saves the view of `kinds` (every kind after a clear, which writes the five files

@@ -670,9 +670,10 @@ class StoreRun {
     }
     if (!LogState(store).pending.empty()) {
       // A restart or Ctrl+N would drop the taps a failed change kept: the user makes another
-      // change first, which appends them.
-      Run([&] { RemoveThroughChangePath(store, EventKind::kPee, -1); });
-      return "a change that changes nothing";
+      // change of their kind first, which appends them.
+      const EventKind kind = LogState(store).pending.front().kind;
+      Run([&] { RemoveThroughChangePath(store, kind, -1); });
+      return std::string("a change of ") + KindName(kind) + " that changes nothing";
     }
     if (op < 93) {
       Start(program);  // the program quits and starts again: Undo forgets its tap
@@ -792,9 +793,6 @@ TEST(EventChangePathTest, AnOlderProgramsChangeOfTheFilesIsTakenIn) {
 // through appends it once, and the files, the archive and the log then show what the store's
 // own operations give.
 TEST(EventChangePathTest, AFailedChangeKeepsItsTapForTheNextChange) {
-  GTEST_SKIP() << "the model takes every failed change for a pending one, which a reload drops; "
-                  "a change whose event reached the log before a later step failed is kept "
-                  "(the files are rebuilt from the log), so the model must tell the two apart";
   RunSeeds(150, 60, /*twoPrograms=*/false, /*faults=*/true);
 }
 
