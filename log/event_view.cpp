@@ -192,7 +192,9 @@ void EventView::RefreshEnd(const EventRef& feed) {
 void EventView::ApplyEnd(const Event& event) {
   ends_[event.target].push_back(EndLine{event.Ref(), event.h, event.duration, event.breast});
   endOf_[event.Ref()] = event.target;
-  RefreshEnd(event.target);
+  // A feed not made yet shows its ends once its record comes (Place): no search for it now,
+  // which an import (each feed's end before its import line) would make for every feed.
+  if (made_.count(event.target) != 0) RefreshEnd(event.target);
 }
 
 void EventView::ApplyDelete(const EventRef& target) {
