@@ -1,5 +1,7 @@
 #include "log/change_path.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -40,6 +42,44 @@ int IndexOfId(const EventStore& store, EventKind kind, EntryId id) {
   }
   return -1;
 }
+
+// A reload (Ctrl+N) that finds a kind's entries as they were gives them back their handles, so
+// Undo and a history row still name the same entries: the lists compared whole, by memcmp.
+class KeptHandles {
+ public:
+  explicit KeptHandles(const EventStore& store)
+      : counts_{store.feedCount, store.peeCount, store.poopCount},
+        times_{store.feedTimes, store.peeTimes, store.poopTimes},
+        ids_{store.feedIds, store.peeIds, store.poopIds},
+        durations_(store.feedDurations),
+        breasts_(store.feedBreasts) {}
+
+  void GiveBack(EventStore& store) const {
+    for (EventKind kind : kAllKinds) {
+      const int k = static_cast<int>(kind);
+      const EventListRef list = ListOf(store, kind);
+      const auto n = static_cast<std::size_t>(list.count);
+      if (list.count != counts_[k] || !Same(list.times, times_[k], n)) continue;
+      if (kind == EventKind::kFeed &&
+          (!Same(store.feedDurations, durations_, n) || !Same(store.feedBreasts, breasts_, n))) {
+        continue;
+      }
+      std::copy_n(ids_[k].begin(), n, list.ids.begin());
+    }
+  }
+
+ private:
+  template <typename Array>
+  static bool Same(const Array& a, const Array& b, std::size_t n) {
+    return std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin());
+  }
+
+  std::array<std::int32_t, 3> counts_;
+  std::array<std::array<Timestamp, kStoreCapacity>, 3> times_;
+  std::array<std::array<EntryId, kStoreCapacity>, 3> ids_;
+  std::array<std::int32_t, kStoreCapacity> durations_;
+  std::array<BreastSide, kStoreCapacity> breasts_;
+};
 
 // Closes this computer's log when a change ends, however it ends.
 struct OwnLogHold {
@@ -215,6 +255,7 @@ void ClearAllThroughChangePath(EventStore& store) {
 }
 
 void LoadStore(EventStore& store, ArchiveSnapshot* archive) {
+  const KeptHandles kept(store);
   store.ResetStore();
   const std::unique_ptr<FileLock> lock = TakeReadingLock(store);
   if (store.files().Shared()) {
@@ -223,6 +264,7 @@ void LoadStore(EventStore& store, ArchiveSnapshot* archive) {
     LoadAll(store);
   }
   if (archive != nullptr) *archive = OpenArchiveSnapshot(store);
+  kept.GiveBack(store);
 }
 
 ArchiveSnapshot OpenArchiveUnderLock(EventStore& store) {

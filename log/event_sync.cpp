@@ -667,7 +667,6 @@ void ReleaseOwnLog(EventStore& store) {
 
 void LoadView(EventStore& store) {
   EventLogState& st = LogState(store);
-  const bool viewKnown = st.built;
   st.pending.clear();
   st.memoryBehind = false;
   st.built = false;
@@ -682,16 +681,6 @@ void LoadView(EventStore& store) {
     // takes in: either way they are what the described load reads.
     st.record = record;
     st.shown = newest;
-    // A reload (Ctrl+N) of files that still show the view this program knew: their entries
-    // keep their handles, so Undo and a history row still name the same entries.
-    if (viewKnown && st.view.Newest() == newest) {
-      st.built = true;
-      for (EventKind kind : kAllKinds) {
-        if (KindFilesHash(store, kind) == record->hashes[static_cast<int>(kind)]) {
-          MemoryFromView(store, st, kind, true);
-        }
-      }
-    }
     return;
   }
   BuildFromLogs(store, st);
