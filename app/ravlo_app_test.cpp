@@ -68,7 +68,7 @@ TEST(CRavloAppTest, StartUpBuildsTheWindowWithItsCommandBar) {
   EXPECT_EQ(menu.id, IDR_MAINFRAME);
   ASSERT_EQ(menu.popups.size(), 2u);
   EXPECT_EQ(menu.popups[0].text, "File");
-  // The nine described entries and Save Report as PDF... before Exit.
+  // The nine entries of the File menu and Save Report as PDF... before Exit.
   EXPECT_EQ(menu.popups[0].items.size(), 10u);
   EXPECT_EQ(menu.popups[1].text, "View");
   EXPECT_EQ(menu.popups[1].items.size(), 11u);

@@ -130,6 +130,19 @@ BENCHMARK_CAPTURE(RecordPee, unshared, false)
     ->UseRealTime();
 BENCHMARK(RecordPeeFloor)->Name("record_pee_without_journal/floor")->UseRealTime();
 
+// Each round opens, reads (up to `size` bytes) and closes every file of `paths`.
+void ReadRawEachRound(benchmark::State& state, const std::vector<std::string>& paths,
+                      std::size_t size) {
+  std::vector<char> bytes(size);
+  for (auto _ : state) {
+    for (const std::string& path : paths) {
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      benchmark::DoNotOptimize(::read(fd, bytes.data(), bytes.size()));
+      ::close(fd);
+    }
+  }
+}
+
 // A year of use: 2500 rounds of a feed with its end, a pee and a poop, through the change
 // path, so the lists are full and this computer's log holds about 11,500 lines.
 class YearFolder {
@@ -179,14 +192,7 @@ void LoadAllFullFloor(benchmark::State& state) {
   for (const auto& entry : std::filesystem::directory_iterator(year.path() + "/seen")) {
     paths.push_back(entry.path());
   }
-  std::vector<char> bytes(1 << 20);
-  for (auto _ : state) {
-    for (const std::string& path : paths) {
-      const int fd = ::open(path.c_str(), O_RDONLY);
-      benchmark::DoNotOptimize(::read(fd, bytes.data(), bytes.size()));
-      ::close(fd);
-    }
-  }
+  ReadRawEachRound(state, paths, 1 << 20);
 }
 BENCHMARK(LoadAllFullFloor)->Name("load_all_full/floor")->UseRealTime();
 
@@ -214,13 +220,7 @@ void LoadAllFloor(benchmark::State& state) {
   }
   std::vector<std::string> paths;
   for (const char* name : names) paths.push_back(FileIn(folder, name));
-  for (auto _ : state) {
-    for (const std::string& path : paths) {
-      const int fd = ::open(path.c_str(), O_RDONLY);
-      benchmark::DoNotOptimize(::read(fd, bytes.data(), bytes.size()));
-      ::close(fd);
-    }
-  }
+  ReadRawEachRound(state, paths, bytes.size());
 }
 BENCHMARK(LoadAllFloor)->Name("load_all_without_journal/floor")->UseRealTime();
 

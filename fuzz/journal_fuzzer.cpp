@@ -6,7 +6,7 @@
 //
 // Input:
 //   offset 0   what the journal is: 0 the bytes that follow the data files, as they are; 1 a
-//              journal encoded from the files described there; 2 that, with one byte changed;
+//              journal encoded from the files given there; 2 that, with one byte changed;
 //              3 that, cut short
 //   offset 1   16-bit position of the changed byte or length of the cut (modulo the size)
 //   offset 3   five 16-bit lengths (DFeed, TFeed, BFeed, DPees, DPoop; 0xffff: missing), then

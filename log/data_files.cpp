@@ -114,9 +114,7 @@ void ChooseDataFolder(EventStore& store) {
 std::uint64_t SaveKind(EventStore& store, EventKind kind) {
   const std::vector<FileBytes> files = KindFileBytes(store, kind);
   SaveKindInPlace(store, files);
-  std::uint64_t hash = kHash64Start;
-  for (const FileBytes& file : files) hash = Hash64(hash, file.bytes.data(), file.bytes.size());
-  return hash;
+  return HashOfFileBytes(files);
 }
 
 void SaveFeeds(EventStore& store) { SaveKind(store, EventKind::kFeed); }

@@ -270,11 +270,26 @@ bool MadeByPending(const EventLogState& st, EntryId handle) {
   return false;
 }
 
+// The view's list of `kind`, newest first, as the files hold it (at most kStoreCapacity): the
+// values only, without handles.
+KindList ViewList(const EventLogState& st, EventKind kind) {
+  const std::deque<ViewEntry>& live = st.view.Live(kind);
+  const std::size_t n = std::min<std::size_t>(live.size(), kStoreCapacity);
+  KindList list(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const ViewEntry& e = live[live.size() - 1 - i];
+    list[i].time = e.time;
+    if (kind == EventKind::kFeed) {
+      list[i].duration = e.duration;
+      list[i].breast = e.breast;
+    }
+  }
+  return list;
+}
+
 // The view's list of `kind` in memory, keeping the handles of entries memory already shows.
 // Memory that already holds the view is left as it is.
-// With `force`, memory takes the view even where it shows changes still pending (a rebuild of
-// the files, after which the pending events are appended and memory brought up again).
-void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind, bool force = false) {
+void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind) {
   // A kind of a folder from before that no change imported whole yet: memory shows its files.
   const bool imported = (st.importedKinds & (1u << static_cast<int>(kind))) != 0;
   if (((!st.view.EverMade(kind) && !imported) || st.view.ImportCut(kind)) &&
@@ -283,23 +298,16 @@ void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind, bool f
   }
   // Memory holds changes of this kind that wait for its next change: it shows them until then.
   // A clear still pending empties every kind.
-  for (const PendingEvent& pending : st.pending) {
-    if (!force && (pending.kind == kind || pending.event.op == EventOp::kClear)) return;
-  }
+  if (HasPendingOf(st, kind)) return;
   const std::deque<ViewEntry>& live = st.view.Live(kind);
-  const int n = std::min<int>(static_cast<int>(live.size()), kStoreCapacity);
+  KindList list = ViewList(st, kind);
+  const int n = static_cast<int>(list.size());
   const int count = CountOf(store, kind);
-  KindList list(static_cast<std::size_t>(n));
   bool same = n == count;
   for (int i = 0; i < n; ++i) {
-    const ViewEntry& e = live[live.size() - 1 - static_cast<std::size_t>(i)];
+    const EventRef& id = live[live.size() - 1 - static_cast<std::size_t>(i)].id;
     StoredEntry& entry = list[static_cast<std::size_t>(i)];
-    entry.time = e.time;
-    if (kind == EventKind::kFeed) {
-      entry.duration = e.duration;
-      entry.breast = e.breast;
-    }
-    const auto known = st.handleOf.find(e.id);
+    const auto known = st.handleOf.find(id);
     if (known != st.handleOf.end()) {
       entry.id = known->second;
     } else {
@@ -308,7 +316,7 @@ void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind, bool f
       const bool unbound = i < count && shown.id != 0 && st.refOf.count(shown.id) == 0 &&
                            !MadeByPending(st, shown.id);
       entry.id = unbound && shown.SameValue(entry) ? shown.id : store.NewEntryId();
-      Bind(st, entry.id, e.id);
+      Bind(st, entry.id, id);
     }
     if (same)
       same = i < count && EntryOfKind(store, kind, i).SameValue(entry) &&
@@ -467,22 +475,6 @@ ViewRecord NextRecord(const EventStore& store, const EventLogState& st,
   return next;
 }
 
-// The view's list of `kind` in `into`, a store of the same folder that stands for it.
-void PutView(EventStore& into, const EventLogState& st, EventKind kind) {
-  const std::deque<ViewEntry>& live = st.view.Live(kind);
-  const std::size_t n = std::min<std::size_t>(live.size(), kStoreCapacity);
-  KindList list(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const ViewEntry& e = live[live.size() - 1 - i];
-    list[i].time = e.time;
-    if (kind == EventKind::kFeed) {
-      list[i].duration = e.duration;
-      list[i].breast = e.breast;
-    }
-  }
-  SetKindList(into, kind, list);
-}
-
 // Writes `kind`'s files; returns the hash of what they now hold. Memory holds the view but for
 // changes still pending, which no file may show before their events are in the log: the view's
 // own bytes are written then. With `onlyWhenDifferent`, files that hold them already are left.
@@ -491,7 +483,7 @@ std::uint64_t SaveKindOfView(EventStore& store, const EventLogState& st, EventKi
   if (!HasPendingOf(st, kind) && !onlyWhenDifferent) return SaveKind(store, kind);
   EventStore view(store.files());
   view.dataFolder = store.dataFolder;
-  PutView(view, st, kind);
+  SetKindList(view, kind, ViewList(st, kind));
   const std::uint64_t hash = KindFilesHash(view, kind);
   if (onlyWhenDifferent && FreshKind(store, kind).Hash() == hash) return hash;
   return SaveKind(view, kind);
@@ -519,7 +511,7 @@ void SaveView(EventStore& store, EventLogState& st, std::vector<EventKind> saved
   std::array<std::optional<std::uint64_t>, 3> hashes = written;
   ViewRecord next;
   if (cleared) {
-    // As the described Clear All: the five files deleted and written anew, so no cleared time
+    // As Clear All always did: the five files deleted and written anew, so no cleared time
     // stays in a stale tail, then the archive.
     DiscardSaveJournal(store);
     DeleteDataFiles(store);
@@ -678,7 +670,7 @@ void LoadView(EventStore& store) {
   const std::optional<ViewRecord> record = ReadViewRecord(store);
   if (record && record->newest == newest && record->kindsBehind == 0) {
     // The files show the events, or another program's change of them, which the next change
-    // takes in: either way they are what the described load reads.
+    // takes in: either way they are what the load reads.
     st.record = record;
     st.shown = newest;
     return;

@@ -324,7 +324,7 @@ std::string Le(std::initializer_list<std::int64_t> values) {
   return out;
 }
 
-// The files of a folder from before, however odd, are imported as the described load reads
+// The files of a folder from before, however odd, are imported as the load reads
 // them: the first change keeps every list exactly as the load before it showed it.
 TEST(FolderFromBeforeTest, TheFirstChangeImportsTheFilesAsTheLoadReadsThem) {
   constexpr std::int64_t kT = 1'700'000'000;

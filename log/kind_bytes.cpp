@@ -5,6 +5,7 @@
 
 #include "log/kind_list.h"
 #include "sys/coding.h"
+#include "sys/hash64.h"
 
 namespace tovikka {
 namespace {
@@ -72,6 +73,12 @@ bool PutKindFileBytes(EventStore& store, const std::vector<FileBytes>& files) {
   }
   for (int i = 0; i < count; ++i) list.ids[i] = store.NewEntryId();
   return true;
+}
+
+std::uint64_t HashOfFileBytes(const std::vector<FileBytes>& files) {
+  std::uint64_t hash = kHash64Start;
+  for (const FileBytes& file : files) hash = Hash64(hash, file.bytes.data(), file.bytes.size());
+  return hash;
 }
 
 }  // namespace tovikka

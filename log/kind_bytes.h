@@ -2,6 +2,7 @@
 // the save journal keeps a copy of them, and a reader takes a kind from a journal's copy.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct FileBytes {
 // The bytes that a save of `kind` writes into its files, in the order it writes them: the count
 // and the times; for feeds also the durations and the breast codes.
 std::vector<FileBytes> KindFileBytes(const EventStore& store, EventKind kind);
+
+// The hash of a kind's files as KindFileBytes gives them (sys/hash64.h): what tovikka.view
+// keeps of them, and what FreshKind::Hash gives for the same entries read back.
+std::uint64_t HashOfFileBytes(const std::vector<FileBytes>& files);
 
 // Puts a kind's files' contents, as KindFileBytes gives them, into memory; the kind is the one
 // the first file name belongs to. Entries get new ids. Returns false (memory untouched) when the

@@ -39,19 +39,6 @@ StoredEntry EntryOfKind(const EventStore& store, EventKind kind, int index) {
   return entry;
 }
 
-bool SameAsMemory(const KindList& list, const EventStore& store, EventKind kind) {
-  if (static_cast<int>(list.size()) != CountOf(store, kind)) return false;
-  const EventListRef entries = ListOf(const_cast<EventStore&>(store), kind);
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (list[i].time != entries.times[i]) return false;
-    if (kind == EventKind::kFeed &&
-        (list[i].duration != store.feedDurations[i] || list[i].breast != store.feedBreasts[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
 void SetKindList(EventStore& store, EventKind kind, const KindList& list) {
   const EventListRef entries = ListOf(store, kind);
   const int count = static_cast<int>(list.size()) < kStoreCapacity ? static_cast<int>(list.size())

@@ -10,9 +10,6 @@ namespace tovikka {
 KindList ListOfKind(const EventStore& store, EventKind kind);
 // The entry at `index`, which must be below the kind's count.
 StoredEntry EntryOfKind(const EventStore& store, EventKind kind, int index);
-// Whether `list` holds the same values as the kind's entries in memory.
-bool SameAsMemory(const KindList& list, const EventStore& store, EventKind kind);
-
 // Replaces the kind's entries in memory; the slots after the list get their reset values.
 void SetKindList(EventStore& store, EventKind kind, const KindList& list);
 

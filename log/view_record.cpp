@@ -7,7 +7,6 @@
 #include "sys/coding.h"
 #include "sys/crc32.h"
 #include "sys/file_system.h"
-#include "sys/hash64.h"
 
 namespace tovikka {
 namespace {
@@ -158,11 +157,7 @@ ViewRecord WriteViewRecord(EventStore& store, ViewRecord record,
 }
 
 std::uint64_t KindFilesHash(const EventStore& store, EventKind kind) {
-  std::uint64_t hash = kHash64Start;
-  for (const FileBytes& file : KindFileBytes(store, kind)) {
-    hash = Hash64(hash, file.bytes.data(), file.bytes.size());
-  }
-  return hash;
+  return HashOfFileBytes(KindFileBytes(store, kind));
 }
 
 std::uint64_t ExistingDeviceOfFolder(const EventStore& store) {

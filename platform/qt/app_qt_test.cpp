@@ -308,7 +308,7 @@ TEST_F(AppQtTest, MenuBarAndToolbarHoldTheirEntriesInOrder) {
                            {"Feed Calendar...", ID_FEED_CALENDAR},
                            {"Pee Calendar...", ID_PEE_CALENDAR},
                            {"Poop Calendar...", ID_POOP_CALENDAR}});
-  // The window's own choices follow the described entries, behind a separator.
+  // The window's own choices follow the menu's first entries, behind a separator.
   view.insert(view.end(), {{"-", 0},
                            {"Status Line", ID_VIEW_STATUS_LINE},
                            {"Night Colours", ID_VIEW_NIGHT_COLOURS},
