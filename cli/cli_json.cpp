@@ -3,8 +3,11 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "cli/json_string.h"
 #include "export/csv_export.h"
+#include "export/entry_text.h"
 #include "export/iso_time.h"
+#include "stats/number_text.h"
 
 namespace tovikka {
 namespace {
@@ -20,11 +23,6 @@ json KindStatus(const std::string& interval, const std::string& count, const Eve
   json last = nullptr;
   if (CountOf(store, kind) > 0) last = IsoLocalTime(TimesOf(store, kind)[0]);
   return json{{"interval", interval}, {"count", count}, {"last", last}};
-}
-
-template <typename T>
-json OrNull(const std::optional<T>& value) {
-  return value ? json(*value) : json(nullptr);
 }
 
 // A mean as a number with one decimal.
@@ -65,33 +63,33 @@ std::string StatusJson(const StatusTexts& texts, const EventStore& store) {
            {"poop", KindStatus(texts.poopInterval, texts.poopCount, store, EventKind::kPoop)}});
 }
 
-struct EntryJsonWriter::State {
-  explicit State(std::string& out)
-      : serializer(nlohmann::detail::output_adapter<char, std::string>(out), ' ') {}
-  nlohmann::detail::serializer<json> serializer;
-  json element{{"kind", ""},        {"time", ""}, {"seconds", 0}, {"duration_minutes", nullptr},
-               {"breast", nullptr}, {"text", ""}};
-};
-
-EntryJsonWriter::EntryJsonWriter(std::string& out) : state_(std::make_unique<State>(out)) {}
-EntryJsonWriter::~EntryJsonWriter() = default;
-
-void EntryJsonWriter::Append(const KindEntry& entry, const std::string& sentence) {
-  json& element = state_->element;
-  // The keys stay in place; strings are assigned into the strings already there.
-  element["kind"].get_ref<std::string&>() = KindName(entry.kind);
-  element["time"].get_ref<std::string&>() = IsoLocalTime(entry.time);
-  element["seconds"] = entry.time;
-  element["duration_minutes"] = OrNull(DurationMinutes(entry));
-  json& breast = element["breast"];
-  if (const std::optional<std::string> name = BreastName(entry)) {
-    if (!breast.is_string()) breast = "";
-    breast.get_ref<std::string&>() = *name;
+void EntryJsonWriter::Append(const KindEntry& entry, std::optional<Timestamp> olderTime) {
+  const LocalTime local = times_.Convert(entry.time);
+  out_ += "{\"kind\":";
+  AppendJsonString(out_, KindName(entry.kind));
+  out_ += ",\"time\":";
+  text_.clear();
+  AppendIsoLocalTime(text_, local);
+  AppendJsonString(out_, text_);
+  out_ += ",\"seconds\":";
+  AppendInt(out_, entry.time);
+  out_ += ",\"duration_minutes\":";
+  if (const std::optional<std::int32_t> minutes = DurationMinutes(entry)) {
+    AppendInt(out_, *minutes);
   } else {
-    breast = nullptr;
+    out_ += "null";
   }
-  element["text"].get_ref<std::string&>() = sentence;
-  state_->serializer.dump(element, false, false, 0);
+  out_ += ",\"breast\":";
+  if (const std::optional<std::string> name = BreastName(entry)) {
+    AppendJsonString(out_, *name);
+  } else {
+    out_ += "null";
+  }
+  out_ += ",\"text\":";
+  text_.clear();
+  AppendEntrySentence(text_, entry, olderTime, local);
+  AppendJsonString(out_, text_);
+  out_ += '}';
 }
 
 std::string SeriesJson(const StatisticsArrays& arrays, std::int32_t count) {

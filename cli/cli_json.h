@@ -9,7 +9,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,33 +17,32 @@
 #include "log/archive.h"
 #include "stats/statistics_arrays.h"
 #include "stats/status_summary.h"
+#include "sys/local_time.h"
 
 namespace tovikka {
 
 std::string StatusJson(const StatusTexts& texts, const EventStore& store);
-// The array of entries is written element by element, each by the JSON library's serialiser:
+// The array of entries is written element by element, as they come from the archive:
 // kEntriesJsonOpen, then the elements separated by kEntriesJsonSeparator, then
-// kEntriesJsonClose, the bytes of the whole document dumped at once.
+// kEntriesJsonClose, the bytes that the JSON library's dump() gives for the whole array.
 inline constexpr const char* kEntriesJsonOpen = "[";
 inline constexpr const char* kEntriesJsonSeparator = ",";
 inline constexpr const char* kEntriesJsonClose = "]\n";
 // Writes the elements {"kind", "time", "seconds", "duration_minutes", "breast", "text"} of the
-// array, each appended to `out` by the library's serialiser, the bytes that dump() would give.
-// One element is kept and filled afresh for each entry, so an entry costs no allocation of its
-// own.
+// array, each appended to `out` with the bytes of the library's dump(), but written by hand: an
+// export of millions of entries would spend most of its time in the library's serialiser and
+// in converting each time to local time twice.
 class EntryJsonWriter {
  public:
-  explicit EntryJsonWriter(std::string& out);
-  ~EntryJsonWriter();
-  EntryJsonWriter(const EntryJsonWriter&) = delete;
-  EntryJsonWriter& operator=(const EntryJsonWriter&) = delete;
+  explicit EntryJsonWriter(std::string& out) : out_(out) {}
 
-  // `sentence` is the entry's sentence.
-  void Append(const KindEntry& entry, const std::string& sentence);
+  // The element of `entry`, whose sentence is measured back to `olderTime` (EntrySentence).
+  void Append(const KindEntry& entry, std::optional<Timestamp> olderTime);
 
  private:
-  struct State;
-  std::unique_ptr<State> state_;
+  std::string& out_;
+  std::string text_;  // the ISO time or the sentence, before it becomes a JSON string
+  LocalTimeCache times_;
 };
 std::string SeriesJson(const StatisticsArrays& arrays, std::int32_t count);
 std::string SummaryJson(const StatisticsArrays& arrays, std::int32_t days);

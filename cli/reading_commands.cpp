@@ -17,11 +17,14 @@ namespace {
 
 constexpr std::int32_t kSummaryDays = kCalendarSummaryDays;
 
-// Writes the entries of `kinds` in turn, each kind newest first, in `format`.
+// Writes the entries of `kinds` in turn, each kind newest first, in `format`, straight into the
+// sink's block.
 void WriteEntries(OutputSink& sink, const EventStore& store, std::initializer_list<EventKind> kinds,
                   ArchiveSnapshot* archive, ExportFormat format) {
   bool first = true;
-  EntryJsonWriter json(sink.buffer());
+  std::string& out = sink.buffer();
+  EntryJsonWriter json(out);
+  LocalTimeCache times;
   if (format == ExportFormat::kCsv) sink.Add(kCsvHeader);
   if (format == ExportFormat::kJson) sink.Add(kEntriesJsonOpen);
   for (EventKind kind : kinds) {
@@ -29,18 +32,21 @@ void WriteEntries(OutputSink& sink, const EventStore& store, std::initializer_li
     ForEachEntryNewestFirst(store, kind, archive,
                             [&](const KindEntry& entry, std::optional<Timestamp> older) {
                               switch (format) {
-                                case ExportFormat::kText:
-                                  sink.Add(ExportLine(EntrySentence(entry, older)));
+                                case ExportFormat::kText: {
+                                  const std::size_t start = out.size();
+                                  AppendEntrySentence(out, entry, older, times.Convert(entry.time));
+                                  EndExportLine(out, start);
                                   break;
+                                }
                                 case ExportFormat::kCsv:
-                                  sink.Add(CsvRow(entry));
+                                  AppendCsvRow(out, entry, times.Convert(entry.time));
                                   break;
                                 case ExportFormat::kJson:
-                                  if (!first) sink.buffer() += kEntriesJsonSeparator;
-                                  json.Append(entry, EntrySentence(entry, older));
-                                  sink.Added();
+                                  if (!first) out += kEntriesJsonSeparator;
+                                  json.Append(entry, older);
                                   break;
                               }
+                              sink.Added();
                               first = false;
                             });
   }

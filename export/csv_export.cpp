@@ -1,6 +1,7 @@
 #include "export/csv_export.h"
 
 #include "export/iso_time.h"
+#include "stats/number_text.h"
 
 namespace tovikka {
 namespace {
@@ -14,14 +15,22 @@ bool IsEndedFeed(const KindEntry& entry) {
 }  // namespace
 
 std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
+  std::string field;
+  AppendCsvField(field, text);
+  return field;
+}
+
+void AppendCsvField(std::string& out, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out.append(text);
+    return;
   }
-  quoted += '"';
-  return quoted;
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
 }
 
 std::optional<std::int32_t> DurationMinutes(const KindEntry& entry) {
@@ -36,11 +45,30 @@ std::optional<std::string> BreastName(const KindEntry& entry) {
 }
 
 std::string CsvRow(const KindEntry& entry) {
-  const std::optional<std::int32_t> minutes = DurationMinutes(entry);
-  const std::optional<std::string> breast = BreastName(entry);
-  return CsvField(KindName(entry.kind)) + ',' + CsvField(IsoLocalTime(entry.time)) + ',' +
-         std::to_string(entry.time) + ',' + (minutes ? std::to_string(*minutes) : "") + ',' +
-         CsvField(breast.value_or("")) + '\n';
+  std::string row;
+  AppendCsvRow(row, entry, ToLocalTime(entry.time));
+  return row;
+}
+
+void AppendCsvRow(std::string& out, const KindEntry& entry, const LocalTime& local) {
+  AppendCsvField(out, KindName(entry.kind));
+  out += ',';
+  // An ISO time holds digits, signs, colons and a 'T' only, which a field takes as they are.
+  AppendIsoLocalTime(out, local);
+  out += ',';
+  AppendInt(out, entry.time);
+  out += ',';
+  if (const std::optional<std::int32_t> minutes = DurationMinutes(entry)) AppendInt(out, *minutes);
+  out += ',';
+  if (IsEndedFeed(entry)) {
+    const char* word = BreastWord(entry.breast);
+    if (word != nullptr) {
+      AppendCsvField(out, word);
+    } else {
+      AppendInt(out, entry.breast);
+    }
+  }
+  out += '\n';
 }
 
 }  // namespace tovikka

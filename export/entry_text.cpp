@@ -8,11 +8,17 @@ namespace {
 
 // "<lead> 14:07 Mar 9, 2004": the hour, day and year without padding, the minute with two
 // digits.
-std::string TimeAndDate(const char* lead, Timestamp t) {
-  const LocalTime local = ToLocalTime(t);
-  return std::string(lead) + FormatInt(local.hour) + ":" + FormatTwoDigits(local.minute) + " " +
-         MonthAbbrev(local.month + 1) + " " + FormatInt(local.day) + ", " +
-         FormatInt(local.year + 1900);
+void AppendTimeAndDate(std::string& out, const char* lead, const LocalTime& local) {
+  out += lead;
+  AppendInt(out, local.hour);
+  out += ':';
+  AppendTwoDigits(out, local.minute);
+  out += ' ';
+  out += MonthAbbrev(local.month + 1);
+  out += ' ';
+  AppendInt(out, local.day);
+  out += ", ";
+  AppendInt(out, local.year + 1900);
 }
 
 // Whether entry i has an older neighbour to measure from. The capacity bound only keeps a
@@ -23,12 +29,15 @@ bool HasOlder(std::int32_t count, std::int32_t i) {
 
 // "<lead>3h 05m": the span from the older entry to this one, read unsigned, so an older entry
 // stamped later (the clock was set back) gives about 1193046 hours.
-std::string ElapsedClause(const char* lead, Timestamp newer, Timestamp older) {
+void AppendElapsedClause(std::string& out, const char* lead, Timestamp newer, Timestamp older) {
   const std::uint32_t span = static_cast<std::uint32_t>(newer) - static_cast<std::uint32_t>(older);
   const std::uint32_t hours = span / 3600u;
   const std::uint32_t minutes = (span / 60u) % 60u;
-  return std::string(lead) + FormatInt(static_cast<std::int32_t>(hours)) + "h " +
-         FormatTwoDigits(static_cast<std::int32_t>(minutes)) + "m";
+  out += lead;
+  AppendInt(out, static_cast<std::int32_t>(hours));
+  out += "h ";
+  AppendTwoDigits(out, static_cast<std::int32_t>(minutes));
+  out += 'm';
 }
 
 const char* BreastWords(BreastSide side) {
@@ -46,25 +55,35 @@ const char* BreastWords(BreastSide side) {
 
 // The sentence of a pee or a poop: the time and date, "; ", then the elapsed clause when an
 // older entry exists.
-std::string PlainEntryText(const char* lead, const char* elapsedLead, Timestamp time,
-                           std::optional<Timestamp> olderTime) {
-  std::string text = TimeAndDate(lead, time) + "; ";
-  if (olderTime) text += ElapsedClause(elapsedLead, time, *olderTime);
-  return text;
+void AppendPlainSentence(std::string& out, const char* lead, const char* elapsedLead,
+                         Timestamp time, std::optional<Timestamp> olderTime,
+                         const LocalTime& local) {
+  AppendTimeAndDate(out, lead, local);
+  out += "; ";
+  if (olderTime) AppendElapsedClause(out, elapsedLead, time, *olderTime);
+}
+
+void AppendFeedSentence(std::string& out, Timestamp time, std::int32_t duration, BreastSide breast,
+                        std::optional<Timestamp> olderTime, const LocalTime& local) {
+  AppendTimeAndDate(out, "Feed at ", local);
+  out += ' ';
+  // A feed whose end was never recorded has duration 0 and shows neither its breast nor its
+  // length; its code is then the start button's 0 and means nothing yet.
+  if (duration > 0) {
+    out += BreastWords(breast);
+    out += "for ";
+    AppendInt(out, duration / 60);
+    out += " min; ";
+  }
+  if (olderTime) {
+    AppendElapsedClause(out, "time past from the start of last feed is: ", time, *olderTime);
+  }
 }
 
 std::string FeedSentence(Timestamp time, std::int32_t duration, BreastSide breast,
                          std::optional<Timestamp> olderTime) {
-  std::string text = TimeAndDate("Feed at ", time) + " ";
-  // A feed whose end was never recorded has duration 0 and shows neither its breast nor its
-  // length; its code is then the start button's 0 and means nothing yet.
-  if (duration > 0) {
-    text += BreastWords(breast);
-    text += "for " + FormatInt(duration / 60) + " min; ";
-  }
-  if (olderTime) {
-    text += ElapsedClause("time past from the start of last feed is: ", time, *olderTime);
-  }
+  std::string text;
+  AppendFeedSentence(text, time, duration, breast, olderTime, ToLocalTime(time));
   return text;
 }
 
@@ -77,16 +96,27 @@ std::optional<Timestamp> OlderTime(const std::array<Timestamp, kStoreCapacity>& 
 
 }  // namespace
 
-std::string EntrySentence(const KindEntry& entry, std::optional<Timestamp> olderTime) {
+void AppendEntrySentence(std::string& out, const KindEntry& entry,
+                         std::optional<Timestamp> olderTime, const LocalTime& local) {
   switch (entry.kind) {
     case EventKind::kFeed:
-      return FeedSentence(entry.time, entry.duration, entry.breast, olderTime);
+      AppendFeedSentence(out, entry.time, entry.duration, entry.breast, olderTime, local);
+      return;
     case EventKind::kPee:
-      return PlainEntryText("Pee at ", "time past from the last pee is: ", entry.time, olderTime);
+      AppendPlainSentence(out, "Pee at ", "time past from the last pee is: ", entry.time, olderTime,
+                          local);
+      return;
     case EventKind::kPoop:
       break;
   }
-  return PlainEntryText("Poop at ", "time past from the last poop is: ", entry.time, olderTime);
+  AppendPlainSentence(out, "Poop at ", "time past from the last poop is: ", entry.time, olderTime,
+                      local);
+}
+
+std::string EntrySentence(const KindEntry& entry, std::optional<Timestamp> olderTime) {
+  std::string text;
+  AppendEntrySentence(text, entry, olderTime, ToLocalTime(entry.time));
+  return text;
 }
 
 std::string FeedEntryText(const EventStore& store, std::int32_t i) {

@@ -15,6 +15,7 @@
 
 #include "log/archive.h"
 #include "log/event_store.h"
+#include "sys/local_time.h"
 
 namespace tovikka {
 
@@ -27,6 +28,11 @@ std::string PoopEntryText(const EventStore& store, std::int32_t i);
 // The sentence of any entry, a list's or the archive's, measured back to `olderTime`, the time
 // of the next older entry of its kind (none for the oldest).
 std::string EntrySentence(const KindEntry& entry, std::optional<Timestamp> olderTime);
+
+// EntrySentence appended to `out`; `local` is the local time of entry.time, as ToLocalTime or a
+// LocalTimeCache gives it, so that an export of millions of entries converts each time once.
+void AppendEntrySentence(std::string& out, const KindEntry& entry,
+                         std::optional<Timestamp> olderTime, const LocalTime& local);
 
 // The sentence of entry i of `kind`.
 std::string EntryText(const EventStore& store, EventKind kind, std::int32_t i);

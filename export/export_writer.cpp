@@ -9,11 +9,16 @@
 namespace tovikka {
 
 std::string ExportLine(const std::string& sentence) {
+  std::string line = sentence;
+  EndExportLine(line, 0);
+  return line;
+}
+
+void EndExportLine(std::string& out, std::size_t sentenceStart) {
   // Sentences are ASCII held one byte a character, so each char already is the low 8 bits the
   // file takes.
-  std::string line = sentence + "\n";
-  if (line.size() > kExportLineLimit) line.resize(kExportLineLimit);
-  return line;
+  out += '\n';
+  if (out.size() - sentenceStart > kExportLineLimit) out.resize(sentenceStart + kExportLineLimit);
 }
 
 ExportResult WriteExportFile(FileSystem& files, const EventStore& store,

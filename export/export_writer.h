@@ -27,6 +27,9 @@ inline constexpr std::size_t kExportLineLimit = 199;
 // bytes (a cut line loses its line feed).
 std::string ExportLine(const std::string& sentence);
 
+// ExportLine in place: makes the sentence that `out` holds from `sentenceStart` on into its line.
+void EndExportLine(std::string& out, std::size_t sentenceStart);
+
 struct ExportResult {
   bool ok = false;
   // When !ok: the report of the failed step, naming the file on this machine and the reason,

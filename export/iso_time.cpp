@@ -39,15 +39,15 @@ std::string FormattedIsoTime(const LocalTime& local) {
 
 }  // namespace
 
-std::string IsoLocalTime(Timestamp t) {
-  const LocalTime local = ToLocalTime(t);
+void AppendIsoLocalTime(std::string& iso, const LocalTime& local) {
   // The fields of every 32-bit time are written without printf, in which an export of millions
   // of entries would spend most of its time; anything else goes the long way.
   const long offset = std::labs(local.utcOffset);
   const int year = local.year + 1900;
-  if (year < 0 || year > 9999 || offset >= 100 * 3600) return FormattedIsoTime(local);
-  std::string iso;
-  iso.reserve(32);
+  if (year < 0 || year > 9999 || offset >= 100 * 3600) {
+    iso += FormattedIsoTime(local);
+    return;
+  }
   AppendDigits(iso, year, 4);
   iso += '-';
   AppendDigits(iso, local.month + 1, 2);
@@ -67,6 +67,12 @@ std::string IsoLocalTime(Timestamp t) {
     iso += ':';
     AppendDigits(iso, static_cast<int>(offset % 60), 2);
   }
+}
+
+std::string IsoLocalTime(Timestamp t) {
+  std::string iso;
+  iso.reserve(32);
+  AppendIsoLocalTime(iso, ToLocalTime(t));
   return iso;
 }
 

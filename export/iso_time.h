@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sys/clock.h"
+#include "sys/local_time.h"
 
 namespace tovikka {
 
@@ -11,6 +12,10 @@ namespace tovikka {
 // time of some zones before 1900) gets them too ("+00:53:28"). Any stored time gives a text;
 // should the C library refuse one, it is what ToLocalTime gives then.
 std::string IsoLocalTime(Timestamp t);
+
+// IsoLocalTime appended to `out`, from `local`, the fields ToLocalTime gives (or a
+// LocalTimeCache).
+void AppendIsoLocalTime(std::string& out, const LocalTime& local);
 
 // "2026-12-22": the local date of `t`.
 std::string IsoLocalDate(Timestamp t);

@@ -15,6 +15,17 @@ std::string FormatTwoDigits(std::int32_t value) {
   return value < 10 ? "0" + FormatInt(value) : FormatInt(value);
 }
 
+void AppendInt(std::string& out, std::int32_t value) {
+  char buffer[16];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+void AppendTwoDigits(std::string& out, std::int32_t value) {
+  if (value < 10) out += '0';
+  AppendInt(out, value);
+}
+
 std::string FormatHoursMinutes(std::uint32_t seconds) {
   // Hours of a 32-bit span stay below 2^31 (at most 1193046), so they fit FormatInt's argument.
   const std::uint32_t hours = seconds / 3600u;

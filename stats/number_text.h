@@ -16,6 +16,10 @@ std::string FormatInt(std::int32_t value);
 // values get the "0" as well (-5 gives "0-5"); nothing is cut.
 std::string FormatTwoDigits(std::int32_t value);
 
+// FormatInt and FormatTwoDigits appended to `out`, for texts made by the million.
+void AppendInt(std::string& out, std::int32_t value);
+void AppendTwoDigits(std::string& out, std::int32_t value);
+
 // Whole hours, ":", then the minutes past them with two digits; leftover seconds are dropped and
 // hours are never folded into days (90061 gives "25:01"). A negative difference of two times
 // taken bit for bit reads as about 1193046 hours, which is what the screens show after the clock

@@ -1,0 +1,111 @@
+#include "cli/json_string.h"
+
+#include <stdexcept>
+
+namespace tovikka {
+namespace {
+
+// Whether `text` needs no escape and no UTF-8 check: no control, quote, backslash or byte of
+// a multi-byte sequence. The loop has no early exit, so the compiler can test many bytes at once.
+bool IsPlain(std::string_view text) {
+  bool special = false;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    special |= byte < 0x20 || byte == '"' || byte == '\\' || byte >= 0x80;
+  }
+  return !special;
+}
+
+// The length of the well-formed UTF-8 sequence at text[i] (lead byte >= 0x80), or 0 when it is
+// not one: no over-long form, no surrogate, nothing above U+10FFFF, no sequence cut short.
+std::size_t SequenceLength(std::string_view text, std::size_t i) {
+  const auto at = [&](std::size_t k) {
+    return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
+  };
+  const unsigned lead = at(0);
+  const auto continuation = [](unsigned byte) { return byte >= 0x80 && byte <= 0xBF; };
+  std::size_t length = 0;
+  unsigned low = 0x80, high = 0xBF;  // the range the second byte must lie in
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at(1) < low || at(1) > high) return 0;
+  for (std::size_t k = 2; k < length; ++k) {
+    if (!continuation(at(k))) return 0;
+  }
+  return length;
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x80) {
+      const std::size_t length = SequenceLength(text, i);
+      if (length == 0) throw std::invalid_argument("a JSON string is not valid UTF-8");
+      out.append(text.substr(i, length));
+      i += length;
+      continue;
+    }
+    switch (byte) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (byte < 0x20) {
+          out += "\\u00";
+          out += kHex[byte >> 4];
+          out += kHex[byte & 0xF];
+        } else {
+          out += static_cast<char>(byte);
+        }
+    }
+    ++i;
+  }
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  if (IsPlain(text)) {
+    out += '"';
+    out.append(text);
+    out += '"';
+    return;
+  }
+  // Escaped apart, so a refused text leaves `out` as it was.
+  std::string escaped = "\"";
+  AppendEscaped(escaped, text);
+  escaped += '"';
+  out += escaped;
+}
+
+}  // namespace tovikka
