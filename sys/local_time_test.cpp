@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "testing/test_environment.h"
 #include "testing/test_time_zone.h"
@@ -132,6 +134,62 @@ TEST(LocalTimeTest, ASkippedLocalTimeLandsNextToTheChange) {
   const Timestamp t = FromLocalTime(124, 2, 31, 2, 30, 0);
   EXPECT_GE(t, 1711846800 - 3600);
   EXPECT_LE(t, 1711846800 + 3600);
+}
+
+// The cache gives ToLocalTime's fields for every time, walked newest first as an export goes
+// and oldest first, across changes of the clocks: one that skips local midnight, a day of 25
+// hours, a half-hour change, an offset with seconds, a leap second and the ends of the 32-bit
+// range. A remembered day used past its change shows as a wrong hour or offset.
+TEST(LocalTimeCacheTest, GivesTheFieldsOfTheCLibraryAcrossChangesOfTheClocks) {
+  struct Walk {
+    const char* zone;
+    std::int64_t change;  // the instant of the change (UTC seconds)
+  };
+  const Walk walks[] = {
+      {"America/New_York", 1710054000},     // 02:00 EST becomes 03:00 EDT
+      {"America/New_York", 1730613600},     // 02:00 EDT becomes 01:00 EST
+      {"Europe/Berlin", 1711846800},        // 02:00 CET becomes 03:00 CEST
+      {"Australia/Lord_Howe", 1712415600},  // back by half an hour
+      {"Australia/Lord_Howe", 1728142200},  // on by half an hour
+      {"America/Sao_Paulo", 1476586800},    // midnight becomes 01:00: the day has no midnight
+      {"America/Sao_Paulo", 1456020000},    // midnight becomes 23:00: a day of 25 hours
+      {"Africa/Monrovia", 63593070},        // -00:44:30 becomes +00:00 at 23:59:59
+      {"Europe/Amsterdam", -1029190772},    // +00:19:32 becomes +01:19:32
+      {"right/UTC", 1483228826},            // 23:59:60
+      {"EST5EDT,M3.2.0,M11.1.0", 1710054000},
+      {"Asia/Kathmandu", 1704046500},  // no change, a midnight
+      {"UTC", INT32_MIN},
+      {"America/New_York", INT32_MIN},
+      {"Asia/Kathmandu", INT32_MAX},
+      {"Pacific/Kiritimati", INT32_MAX},
+  };
+  for (const Walk& w : walks) {
+    if (std::string(w.zone).find('/') != std::string::npos) {
+      ASSERT_TRUE(ScopedTimeZone::IsInstalled(w.zone)) << w.zone << " has no rules here";
+    }
+    ScopedTimeZone tz(w.zone);
+    // Two days either side in odd steps, then every second near the change.
+    std::vector<Timestamp> times;
+    for (std::int64_t t = w.change - 2 * 86400; t <= w.change + 2 * 86400; t += 97) {
+      if (t >= INT32_MIN && t <= INT32_MAX) times.push_back(static_cast<Timestamp>(t));
+    }
+    for (std::int64_t t = w.change - 3; t <= w.change + 3; ++t) {
+      if (t >= INT32_MIN && t <= INT32_MAX) times.push_back(static_cast<Timestamp>(t));
+    }
+    for (bool newestFirst : {true, false}) {
+      std::vector<Timestamp> order = times;
+      std::sort(order.begin(), order.end());
+      if (newestFirst) std::reverse(order.begin(), order.end());
+      LocalTimeCache cache;
+      for (Timestamp t : order) {
+        const LocalTime got = cache.Convert(t);
+        const LocalTime want = ToLocalTime(t);
+        ASSERT_EQ(Text(got) + " " + std::to_string(got.utcOffset),
+                  Text(want) + " " + std::to_string(want.utcOffset))
+            << w.zone << " at " << t << (newestFirst ? " newest first" : " oldest first");
+      }
+    }
+  }
 }
 
 TEST(ScopedTimeZoneTest, PutsTheEarlierZoneBack) {
