@@ -1,19 +1,40 @@
 #include "cli/json_string.h"
 
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace tovikka {
 namespace {
 
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = 0x8080808080808080u;
+
+// The high bit of every byte of `word` that is zero is set (others may be too, above a zero
+// byte, which does not change whether any is).
+std::uint64_t ZeroBytes(std::uint64_t word) { return (word - kOnes) & ~word & kHighs; }
+
+bool IsPlainByte(unsigned char byte) {
+  return byte >= 0x20 && byte != '"' && byte != '\\' && byte < 0x80;
+}
+
 // Whether `text` needs no escape and no UTF-8 check: no control, quote, backslash or byte of
-// a multi-byte sequence. The loop has no early exit, so the compiler can test many bytes at once.
+// a multi-byte sequence. Eight bytes are tested at once: an export's sentences are all plain.
 bool IsPlain(std::string_view text) {
-  bool special = false;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    special |= byte < 0x20 || byte == '"' || byte == '\\' || byte >= 0x80;
+  std::size_t i = 0;
+  std::uint64_t special = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    // Below 0x20: the subtraction borrows into the high bit of a byte whose own is clear.
+    special |= ((word - 0x20 * kOnes) & ~word & kHighs) | ZeroBytes(word ^ ('"' * kOnes)) |
+               ZeroBytes(word ^ ('\\' * kOnes)) | (word & kHighs);
   }
-  return !special;
+  if (special != 0) return false;
+  for (; i < text.size(); ++i) {
+    if (!IsPlainByte(static_cast<unsigned char>(text[i]))) return false;
+  }
+  return true;
 }
 
 // The length of the well-formed UTF-8 sequence at text[i] (lead byte >= 0x80), or 0 when it is
