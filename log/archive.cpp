@@ -1,7 +1,6 @@
 #include "log/archive.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -16,13 +15,20 @@ namespace {
 // a block.
 constexpr std::size_t kBlock = 1 << 16;
 
+// A decimal int32: an optional leading minus, then one digit or more, nothing else (no plus, no
+// blanks), which is the format written. Taken digit by digit: readers parse millions of lines.
 std::optional<std::int32_t> ParseInt32(std::string_view text) {
   if (text.empty() || text.size() > 11) return std::nullopt;
-  // from_chars takes a leading minus but no plus and no blanks, which is the format written.
-  std::int64_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || stop != end) return std::nullopt;
+  const bool negative = text[0] == '-';
+  std::size_t i = negative ? 1 : 0;
+  if (i == text.size()) return std::nullopt;
+  std::int64_t value = 0;  // eleven characters hold at most ten digits: no overflow
+  for (; i < text.size(); ++i) {
+    const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+    if (digit > 9) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  if (negative) value = -value;
   if (value < std::numeric_limits<std::int32_t>::min() ||
       value > std::numeric_limits<std::int32_t>::max())
     return std::nullopt;
@@ -74,17 +80,15 @@ std::string ArchiveLine(const KindEntry& entry) {
 std::optional<KindEntry> ParseArchiveLine(std::string_view line) {
   std::string_view fields[4];
   std::size_t count = 0;
-  for (std::size_t from = 0;; ++count) {
-    const std::size_t tab = line.find('\t', from);
-    if (count == 3) {
-      if (tab != std::string_view::npos) return std::nullopt;  // more than four fields
-      fields[3] = line.substr(from);
-      break;
-    }
-    if (tab == std::string_view::npos) return std::nullopt;  // fewer than four fields
-    fields[count] = line.substr(from, tab - from);
-    from = tab + 1;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '\t') continue;
+    if (count == 3) return std::nullopt;  // more than four fields
+    fields[count++] = line.substr(from, i - from);
+    from = i + 1;
   }
+  if (count < 3) return std::nullopt;  // fewer than four fields
+  fields[3] = line.substr(from);
   const std::optional<EventKind> kind = ParseKindWord(fields[0]);
   const std::optional<std::int32_t> time = ParseInt32(fields[1]);
   if (!kind || !time) return std::nullopt;
@@ -181,18 +185,22 @@ void ArchiveSnapshot::ForEachNewestFirst(const std::function<void(const KindEntr
   BackwardRun run;
   // The bytes after the file's last LF are a torn line, never an entry.
   bool runEndsInLf = false;
-  auto endRun = [&] {
+  // The line `text` that ends before an LF (or at the file's end), or a run too long for one.
+  auto take = [&](std::string_view text, bool tooLong) {
     if (!runEndsInLf) {
-      if (!run.empty()) ++skippedLines_;
-    } else if (run.tooLong()) {
+      if (!text.empty() || tooLong) ++skippedLines_;
+    } else if (tooLong) {
       ++skippedLines_;
-    } else if (const std::optional<KindEntry> entry = ParseArchiveLine(run.text())) {
+    } else if (const std::optional<KindEntry> entry = ParseArchiveLine(text)) {
       if (!kind || entry->kind == *kind) visit(*entry);
     } else {
       ++skippedLines_;
     }
-    run.Clear();
     runEndsInLf = true;
+  };
+  auto endRun = [&] {
+    take(run.text(), run.tooLong());
+    run.Clear();
   };
   std::vector<char> block(kBlock);
   std::uint64_t end = size_;  // bytes from `end` on are done
@@ -218,8 +226,14 @@ void ArchiveSnapshot::ForEachNewestFirst(const std::function<void(const KindEntr
         break;
       }
       const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - block.data());
-      run.Prepend(block.data() + at + 1, rest - at - 1);
-      endRun();
+      const std::size_t length = rest - at - 1;
+      if (run.empty() && length <= kArchiveLineLimit) {
+        // The whole line lies in the block: it is parsed there, not copied.
+        take(std::string_view(block.data() + at + 1, length), false);
+      } else {
+        run.Prepend(block.data() + at + 1, length);
+        endRun();
+      }
       rest = at;
     }
     end = start;
