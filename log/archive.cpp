@@ -35,17 +35,11 @@ std::optional<std::int32_t> ParseInt32(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-std::optional<EventKind> ParseKindWord(std::string_view word) {
-  for (EventKind kind : {EventKind::kFeed, EventKind::kPee, EventKind::kPoop}) {
-    if (word == KindName(kind)) return kind;
-  }
-  return std::nullopt;
-}
-
 std::optional<BreastSide> ParseBreastField(std::string_view text) {
-  for (BreastSide side : {kBreastBoth, kBreastRight, kBreastLeft}) {
-    if (text == BreastWord(side)) return side;
-  }
+  using namespace std::string_view_literals;
+  if (text == "both"sv) return kBreastBoth;
+  if (text == "right"sv) return kBreastRight;
+  if (text == "left"sv) return kBreastLeft;
   return ParseInt32(text);
 }
 
@@ -78,27 +72,36 @@ std::string ArchiveLine(const KindEntry& entry) {
 }
 
 std::optional<KindEntry> ParseArchiveLine(std::string_view line) {
-  std::string_view fields[4];
-  std::size_t count = 0;
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] != '\t') continue;
-    if (count == 3) return std::nullopt;  // more than four fields
-    fields[count++] = line.substr(from, i - from);
-    from = i + 1;
+  // Four fields split at tabs: the kind word, the time, then the duration and the breast of a
+  // feed, two empty ones for a pee or a poop. Taken field by field: readers parse millions.
+  using namespace std::string_view_literals;
+  KindEntry entry{EventKind::kFeed, 0, 0, kBreastNone};
+  if (line.starts_with("feed\t"sv)) {
+    line.remove_prefix(5);
+  } else if (line.starts_with("pee\t"sv)) {
+    entry.kind = EventKind::kPee;
+    line.remove_prefix(4);
+  } else if (line.starts_with("poop\t"sv)) {
+    entry.kind = EventKind::kPoop;
+    line.remove_prefix(5);
+  } else {
+    return std::nullopt;
   }
-  if (count < 3) return std::nullopt;  // fewer than four fields
-  fields[3] = line.substr(from);
-  const std::optional<EventKind> kind = ParseKindWord(fields[0]);
-  const std::optional<std::int32_t> time = ParseInt32(fields[1]);
-  if (!kind || !time) return std::nullopt;
-  KindEntry entry{*kind, *time, 0, kBreastNone};
-  if (*kind != EventKind::kFeed) {
-    if (!fields[2].empty() || !fields[3].empty()) return std::nullopt;
+  const std::size_t timeEnd = line.find('\t');
+  if (timeEnd == std::string_view::npos) return std::nullopt;
+  const std::optional<std::int32_t> time = ParseInt32(line.substr(0, timeEnd));
+  if (!time) return std::nullopt;
+  entry.time = *time;
+  line.remove_prefix(timeEnd + 1);
+  if (entry.kind != EventKind::kFeed) {
+    if (line != "\t"sv) return std::nullopt;
     return entry;
   }
-  const std::optional<std::int32_t> duration = ParseInt32(fields[2]);
-  const std::optional<BreastSide> breast = ParseBreastField(fields[3]);
+  const std::size_t durationEnd = line.find('\t');
+  if (durationEnd == std::string_view::npos) return std::nullopt;
+  const std::optional<std::int32_t> duration = ParseInt32(line.substr(0, durationEnd));
+  // A tab in the last field would make a fifth; no breast field holds one.
+  const std::optional<BreastSide> breast = ParseBreastField(line.substr(durationEnd + 1));
   if (!duration || !breast) return std::nullopt;
   entry.duration = *duration;
   entry.breast = *breast;

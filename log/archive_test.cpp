@@ -101,6 +101,14 @@ TEST(ArchiveLineTest, RefusesLinesThatAreNotWellFormed) {
       "feed\t5\t60\t",
       "feed\t5\t60\tmiddle",
       "feed\t5\t60\tleft\r",  // a CR of another system's line end
+      "feed\t5\t60\tleft\t",  // a fifth field of a feed
+      "feed\t5\t60\t7\t8",
+      "feed\t5\t60",  // three fields of a feed
+      "feed\t5",
+      "pee",
+      "poop\t5\t\t\t",
+      "pee\t-\t\t",  // a minus without digits
+      "feed\t5\t-\tleft",
   };
   for (const char* line : damaged) {
     SCOPED_TRACE(line);
