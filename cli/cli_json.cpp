@@ -3,11 +3,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "cli/json_string.h"
 #include "export/csv_export.h"
-#include "export/entry_text.h"
-#include "export/iso_time.h"
-#include "stats/number_text.h"
+#include "export/text_cursor.h"
 
 namespace tovikka {
 namespace {
@@ -63,33 +60,49 @@ std::string StatusJson(const StatusTexts& texts, const EventStore& store) {
            {"poop", KindStatus(texts.poopInterval, texts.poopCount, store, EventKind::kPoop)}});
 }
 
-void EntryJsonWriter::Append(const KindEntry& entry, std::optional<Timestamp> olderTime) {
+char* EntryJsonWriter::Write(char* at, const KindEntry& entry, std::optional<Timestamp> olderTime) {
   const LocalTime local = times_.Convert(entry.time);
-  out_ += "{\"kind\":";
-  AppendJsonString(out_, KindName(entry.kind));
-  out_ += ",\"time\":";
-  text_.clear();
-  AppendIsoLocalTime(text_, local);
-  AppendJsonString(out_, text_);
-  out_ += ",\"seconds\":";
-  AppendInt(out_, entry.time);
-  out_ += ",\"duration_minutes\":";
-  if (const std::optional<std::int32_t> minutes = DurationMinutes(entry)) {
-    AppendInt(out_, *minutes);
+  // The ISO time and the sentence are made apart, then written as JSON strings.
+  char text[kEntrySentenceMaxBytes > kIsoLocalTimeMaxBytes ? kEntrySentenceMaxBytes
+                                                           : kIsoLocalTimeMaxBytes];
+  TextCursor out(at);
+  out.Put(std::string_view("{\"kind\":"));
+  out = TextCursor(WriteJsonString(out.at(), KindName(entry.kind)));
+  out.Put(std::string_view(",\"time\":"));
+  out = TextCursor(WriteJsonString(
+      out.at(),
+      std::string_view(text, static_cast<std::size_t>(WriteIsoLocalTime(text, local) - text))));
+  out.Put(std::string_view(",\"seconds\":"));
+  out.Int(entry.time);
+  out.Put(std::string_view(",\"duration_minutes\":"));
+  const std::optional<std::int32_t> minutes = DurationMinutes(entry);
+  if (minutes) {
+    out.Int(*minutes);
   } else {
-    out_ += "null";
+    out.Put(std::string_view("null"));
   }
-  out_ += ",\"breast\":";
-  if (const std::optional<std::string> name = BreastName(entry)) {
-    AppendJsonString(out_, *name);
+  out.Put(std::string_view(",\"breast\":"));
+  if (!minutes) {
+    out.Put(std::string_view("null"));
+  } else if (const char* word = BreastWord(entry.breast)) {
+    out = TextCursor(WriteJsonString(out.at(), word));
   } else {
-    out_ += "null";
+    out = TextCursor(WriteJsonString(out.at(), std::to_string(entry.breast)));
   }
-  out_ += ",\"text\":";
-  text_.clear();
-  AppendEntrySentence(text_, entry, olderTime, local);
-  AppendJsonString(out_, text_);
-  out_ += '}';
+  out.Put(std::string_view(",\"text\":"));
+  out = TextCursor(WriteJsonString(
+      out.at(),
+      std::string_view(text, static_cast<std::size_t>(
+                                 WriteEntrySentence(text, entry, olderTime, local) - text))));
+  out.Put('}');
+  return out.at();
+}
+
+void EntryJsonWriter::Append(std::string& out, const KindEntry& entry,
+                             std::optional<Timestamp> olderTime) {
+  const std::size_t start = out.size();
+  out.resize(start + kMaxBytes);
+  out.resize(static_cast<std::size_t>(Write(out.data() + start, entry, olderTime) - out.data()));
 }
 
 std::string SeriesJson(const StatisticsArrays& arrays, std::int32_t count) {

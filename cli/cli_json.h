@@ -8,11 +8,15 @@
 // The texts are the ones the plain outputs print; null stands where an entry has no value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/json_string.h"
+#include "export/entry_text.h"
+#include "export/iso_time.h"
 #include "export/report.h"
 #include "log/archive.h"
 #include "stats/statistics_arrays.h"
@@ -34,14 +38,18 @@ inline constexpr const char* kEntriesJsonClose = "]\n";
 // in converting each time to local time twice.
 class EntryJsonWriter {
  public:
-  explicit EntryJsonWriter(std::string& out) : out_(out) {}
+  // The most bytes of one element: its keys, and every value at its widest and all escaped.
+  static constexpr std::size_t kMaxBytes =
+      128 + JsonStringMaxBytes(8) + JsonStringMaxBytes(kIsoLocalTimeMaxBytes) + 2 * 11 +
+      JsonStringMaxBytes(11) + JsonStringMaxBytes(kEntrySentenceMaxBytes);
 
-  // The element of `entry`, whose sentence is measured back to `olderTime` (EntrySentence).
-  void Append(const KindEntry& entry, std::optional<Timestamp> olderTime);
+  // Writes the element of `entry`, whose sentence is measured back to `olderTime`
+  // (EntrySentence), at `at`, which has room for kMaxBytes; returns its end.
+  char* Write(char* at, const KindEntry& entry, std::optional<Timestamp> olderTime);
+  // The same element appended to `out`.
+  void Append(std::string& out, const KindEntry& entry, std::optional<Timestamp> olderTime);
 
  private:
-  std::string& out_;
-  std::string text_;  // the ISO time or the sentence, before it becomes a JSON string
   LocalTimeCache times_;
 };
 std::string SeriesJson(const StatisticsArrays& arrays, std::int32_t count);

@@ -51,9 +51,9 @@ TEST(EntryJsonWriterTest, WritesEachElementAsTheJsonLibraryWould) {
     SCOPED_TRACE(zone);
     ScopedTimeZone tz(zone);
     std::string out, want;
-    EntryJsonWriter writer(out);
+    EntryJsonWriter writer;
     for (const Case& c : cases) {
-      writer.Append(c.entry, c.older);
+      writer.Append(out, c.entry, c.older);
       want += LibraryElement(c.entry, c.older);
       EXPECT_EQ(out, want);
     }

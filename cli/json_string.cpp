@@ -67,66 +67,77 @@ std::size_t SequenceLength(std::string_view text, std::size_t i) {
   return length;
 }
 
-void AppendEscaped(std::string& out, std::string_view text) {
+// `text` with its escapes, at `at`; returns the end.
+char* WriteEscaped(char* at, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
+  const auto put = [&at](std::string_view bytes) {
+    std::memcpy(at, bytes.data(), bytes.size());
+    at += bytes.size();
+  };
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte >= 0x80) {
       const std::size_t length = SequenceLength(text, i);
       if (length == 0) throw std::invalid_argument("a JSON string is not valid UTF-8");
-      out.append(text.substr(i, length));
+      put(text.substr(i, length));
       i += length;
       continue;
     }
     switch (byte) {
       case '"':
-        out += "\\\"";
+        put("\\\"");
         break;
       case '\\':
-        out += "\\\\";
+        put("\\\\");
         break;
       case '\b':
-        out += "\\b";
+        put("\\b");
         break;
       case '\f':
-        out += "\\f";
+        put("\\f");
         break;
       case '\n':
-        out += "\\n";
+        put("\\n");
         break;
       case '\r':
-        out += "\\r";
+        put("\\r");
         break;
       case '\t':
-        out += "\\t";
+        put("\\t");
         break;
       default:
         if (byte < 0x20) {
-          out += "\\u00";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 0xF];
+          put("\\u00");
+          *at++ = kHex[byte >> 4];
+          *at++ = kHex[byte & 0xF];
         } else {
-          out += static_cast<char>(byte);
+          *at++ = static_cast<char>(byte);
         }
     }
     ++i;
   }
+  return at;
 }
 
 }  // namespace
 
-void AppendJsonString(std::string& out, std::string_view text) {
+char* WriteJsonString(char* at, std::string_view text) {
+  *at++ = '"';
   if (IsPlain(text)) {
-    out += '"';
-    out.append(text);
-    out += '"';
-    return;
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+  } else {
+    at = WriteEscaped(at, text);
   }
-  // Escaped apart, so a refused text leaves `out` as it was.
-  std::string escaped = "\"";
-  AppendEscaped(escaped, text);
-  escaped += '"';
-  out += escaped;
+  *at++ = '"';
+  return at;
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  // Written apart, so a refused text leaves `out` as it was.
+  std::string json(JsonStringMaxBytes(text.size()), '\0');
+  json.resize(static_cast<std::size_t>(WriteJsonString(json.data(), text) - json.data()));
+  out += json;
 }
 
 }  // namespace tovikka

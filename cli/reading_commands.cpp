@@ -7,6 +7,7 @@
 #include "export/entry_list.h"
 #include "export/entry_text.h"
 #include "export/export_writer.h"
+#include "export/text_cursor.h"
 #include "stats/daily_summary.h"
 #include "stats/interval_series.h"
 #include "stats/statistics_arrays.h"
@@ -21,35 +22,38 @@ constexpr std::int32_t kSummaryDays = kCalendarSummaryDays;
 // sink's block.
 void WriteEntries(OutputSink& sink, const EventStore& store, std::initializer_list<EventKind> kinds,
                   ArchiveSnapshot* archive, ExportFormat format) {
+  static_assert(EntryJsonWriter::kMaxBytes + 1 <= OutputSink::kMaxRoom);
+  static_assert(kEntrySentenceMaxBytes + 1 <= OutputSink::kMaxRoom);
+  static_assert(kCsvRowMaxBytes <= OutputSink::kMaxRoom);
   bool first = true;
-  std::string& out = sink.buffer();
-  EntryJsonWriter json(out);
+  EntryJsonWriter json;
   LocalTimeCache times;
   if (format == ExportFormat::kCsv) sink.Add(kCsvHeader);
   if (format == ExportFormat::kJson) sink.Add(kEntriesJsonOpen);
-  for (EventKind kind : kinds) {
-    // Each kind's sentences are measured within that kind.
-    ForEachEntryNewestFirst(store, kind, archive,
-                            [&](const KindEntry& entry, std::optional<Timestamp> older) {
-                              switch (format) {
-                                case ExportFormat::kText: {
-                                  const std::size_t start = out.size();
-                                  AppendEntrySentence(out, entry, older, times.Convert(entry.time));
-                                  EndExportLine(out, start);
-                                  break;
-                                }
-                                case ExportFormat::kCsv:
-                                  AppendCsvRow(out, entry, times.Convert(entry.time));
-                                  break;
-                                case ExportFormat::kJson:
-                                  if (!first) out += kEntriesJsonSeparator;
-                                  json.Append(entry, older);
-                                  break;
-                              }
-                              sink.Added();
-                              first = false;
-                            });
-  }
+  auto write = [&](const KindEntry& entry, std::optional<Timestamp> older) {
+    char* at = sink.Room(OutputSink::kMaxRoom);
+    switch (format) {
+      case ExportFormat::kText: {
+        char* end = WriteEntrySentence(at, entry, older, times.Convert(entry.time));
+        sink.Added(EndExportLine(at, end));
+        break;
+      }
+      case ExportFormat::kCsv:
+        sink.Added(WriteCsvRow(at, entry, times.Convert(entry.time)));
+        break;
+      case ExportFormat::kJson:
+        if (!first) {
+          TextCursor separator(at);
+          separator.Put(kEntriesJsonSeparator);
+          at = separator.at();
+        }
+        sink.Added(json.Write(at, entry, older));
+        break;
+    }
+    first = false;
+  };
+  // Each kind's sentences are measured within that kind.
+  for (EventKind kind : kinds) ForEachEntryNewestFirst(store, kind, archive, write);
   if (format == ExportFormat::kJson) sink.Add(kEntriesJsonClose);
 }
 

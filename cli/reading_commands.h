@@ -4,8 +4,11 @@
 // in blocks, so their memory stays bounded whatever the archive's size.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,26 +24,41 @@ namespace tovikka {
 class OutputSink {
  public:
   using Write = std::function<void(const char* data, std::size_t size)>;
-  explicit OutputSink(Write write) : write_(std::move(write)) {}
+  // The most bytes that Room gives at once.
+  static constexpr std::size_t kMaxRoom = 1 << 13;
+
+  explicit OutputSink(Write write)
+      : write_(std::move(write)), block_(std::make_unique<char[]>(kBlock + kMaxRoom)) {}
   void Add(std::string_view bytes) {
-    buffer_.append(bytes);
-    if (buffer_.size() >= kBlock) Flush();
+    while (!bytes.empty()) {
+      const std::size_t n = std::min(bytes.size(), kMaxRoom);
+      char* at = Room(n);
+      std::memcpy(at, bytes.data(), n);
+      Added(at + n);
+      bytes.remove_prefix(n);
+    }
   }
-  // Where the next bytes may be appended in place; Added() hands the block on when it is full.
-  std::string& buffer() { return buffer_; }
-  void Added() {
-    if (buffer_.size() >= kBlock) Flush();
+  // Where the next `n` bytes (at most kMaxRoom) may be written in place; Added(end) takes them
+  // and hands the block on when it is full.
+  char* Room(std::size_t n) {
+    if (size_ + n > kBlock + kMaxRoom) Flush();
+    return block_.get() + size_;
+  }
+  void Added(const char* end) {
+    size_ = static_cast<std::size_t>(end - block_.get());
+    if (size_ >= kBlock) Flush();
   }
   void Flush() {
-    if (buffer_.empty()) return;
-    write_(buffer_.data(), buffer_.size());
-    buffer_.clear();
+    if (size_ == 0) return;
+    write_(block_.get(), size_);
+    size_ = 0;
   }
 
  private:
   static constexpr std::size_t kBlock = 1 << 16;
   Write write_;
-  std::string buffer_;
+  std::unique_ptr<char[]> block_;
+  std::size_t size_ = 0;
 };
 
 std::string StatusOutput(const EventStore& store, bool json);

@@ -1,7 +1,7 @@
 #include "export/csv_export.h"
 
 #include "export/iso_time.h"
-#include "stats/number_text.h"
+#include "export/text_cursor.h"
 
 namespace tovikka {
 namespace {
@@ -15,22 +15,14 @@ bool IsEndedFeed(const KindEntry& entry) {
 }  // namespace
 
 std::string CsvField(std::string_view text) {
-  std::string field;
-  AppendCsvField(field, text);
-  return field;
-}
-
-void AppendCsvField(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out.append(text);
-    return;
-  }
-  out += '"';
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
   for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
+    if (c == '"') quoted += '"';
+    quoted += c;
   }
-  out += '"';
+  quoted += '"';
+  return quoted;
 }
 
 std::optional<std::int32_t> DurationMinutes(const KindEntry& entry) {
@@ -45,30 +37,32 @@ std::optional<std::string> BreastName(const KindEntry& entry) {
 }
 
 std::string CsvRow(const KindEntry& entry) {
-  std::string row;
-  AppendCsvRow(row, entry, ToLocalTime(entry.time));
-  return row;
+  char row[kCsvRowMaxBytes];
+  return std::string(row, WriteCsvRow(row, entry, ToLocalTime(entry.time)));
 }
 
-void AppendCsvRow(std::string& out, const KindEntry& entry, const LocalTime& local) {
-  AppendCsvField(out, KindName(entry.kind));
-  out += ',';
-  // An ISO time holds digits, signs, colons and a 'T' only, which a field takes as they are.
-  AppendIsoLocalTime(out, local);
-  out += ',';
-  AppendInt(out, entry.time);
-  out += ',';
-  if (const std::optional<std::int32_t> minutes = DurationMinutes(entry)) AppendInt(out, *minutes);
-  out += ',';
-  if (IsEndedFeed(entry)) {
-    const char* word = BreastWord(entry.breast);
-    if (word != nullptr) {
-      AppendCsvField(out, word);
+char* WriteCsvRow(char* at, const KindEntry& entry, const LocalTime& local) {
+  // The kind and breast words, digits, signs, colons and an ISO time's 'T' are fields as they
+  // are: none holds a comma, a quote, a CR or an LF.
+  TextCursor out(at);
+  out.Put(KindName(entry.kind));
+  out.Put(',');
+  out = TextCursor(WriteIsoLocalTime(out.at(), local));
+  out.Put(',');
+  out.Int(entry.time);
+  out.Put(',');
+  const bool ended = IsEndedFeed(entry);
+  if (ended) out.Int(entry.duration / 60);
+  out.Put(',');
+  if (ended) {
+    if (const char* word = BreastWord(entry.breast)) {
+      out.Put(word);
     } else {
-      AppendInt(out, entry.breast);
+      out.Int(entry.breast);
     }
   }
-  out += '\n';
+  out.Put('\n');
+  return out.at();
 }
 
 }  // namespace tovikka

@@ -26,10 +26,10 @@ std::string CsvField(std::string_view text);
 // The row of one entry, ending in its LF.
 std::string CsvRow(const KindEntry& entry);
 
-// CsvField and CsvRow appended to `out`; `local` is the local time of entry.time, as ToLocalTime
-// or a LocalTimeCache gives it.
-void AppendCsvField(std::string& out, std::string_view text);
-void AppendCsvRow(std::string& out, const KindEntry& entry, const LocalTime& local);
+// CsvRow written at `at`, which has room for kCsvRowMaxBytes; returns its end. `local` is the
+// local time of entry.time, as ToLocalTime or a LocalTimeCache gives it.
+inline constexpr std::size_t kCsvRowMaxBytes = 256;
+char* WriteCsvRow(char* at, const KindEntry& entry, const LocalTime& local);
 
 // The values the CSV and JSON rows share: whole minutes and the breast word of an ended feed;
 // nullopt for an entry that has none.

@@ -1,5 +1,6 @@
 #include "export/entry_text.h"
 
+#include "export/text_cursor.h"
 #include "stats/number_text.h"
 #include "sys/local_time.h"
 
@@ -8,17 +9,17 @@ namespace {
 
 // "<lead> 14:07 Mar 9, 2004": the hour, day and year without padding, the minute with two
 // digits.
-void AppendTimeAndDate(std::string& out, const char* lead, const LocalTime& local) {
-  out += lead;
-  AppendInt(out, local.hour);
-  out += ':';
-  AppendTwoDigits(out, local.minute);
-  out += ' ';
-  out += MonthAbbrev(local.month + 1);
-  out += ' ';
-  AppendInt(out, local.day);
-  out += ", ";
-  AppendInt(out, local.year + 1900);
+void PutTimeAndDate(TextCursor& out, std::string_view lead, const LocalTime& local) {
+  out.Put(lead);
+  out.Int(local.hour);
+  out.Put(':');
+  out.TwoDigits(local.minute);
+  out.Put(' ');
+  out.Put(MonthAbbrevText(local.month + 1));
+  out.Put(' ');
+  out.Int(local.day);
+  out.Put(std::string_view(", "));
+  out.Int(local.year + 1900);
 }
 
 // Whether entry i has an older neighbour to measure from. The capacity bound only keeps a
@@ -29,18 +30,18 @@ bool HasOlder(std::int32_t count, std::int32_t i) {
 
 // "<lead>3h 05m": the span from the older entry to this one, read unsigned, so an older entry
 // stamped later (the clock was set back) gives about 1193046 hours.
-void AppendElapsedClause(std::string& out, const char* lead, Timestamp newer, Timestamp older) {
+void PutElapsedClause(TextCursor& out, std::string_view lead, Timestamp newer, Timestamp older) {
   const std::uint32_t span = static_cast<std::uint32_t>(newer) - static_cast<std::uint32_t>(older);
   const std::uint32_t hours = span / 3600u;
   const std::uint32_t minutes = (span / 60u) % 60u;
-  out += lead;
-  AppendInt(out, static_cast<std::int32_t>(hours));
-  out += "h ";
-  AppendTwoDigits(out, static_cast<std::int32_t>(minutes));
-  out += 'm';
+  out.Put(lead);
+  out.Int(static_cast<std::int32_t>(hours));
+  out.Put(std::string_view("h "));
+  out.TwoDigits(static_cast<std::int32_t>(minutes));
+  out.Put('m');
 }
 
-const char* BreastWords(BreastSide side) {
+std::string_view BreastWords(BreastSide side) {
   switch (side) {
     case kBreastBoth:
       return "from both breasts ";
@@ -55,36 +56,36 @@ const char* BreastWords(BreastSide side) {
 
 // The sentence of a pee or a poop: the time and date, "; ", then the elapsed clause when an
 // older entry exists.
-void AppendPlainSentence(std::string& out, const char* lead, const char* elapsedLead,
-                         Timestamp time, std::optional<Timestamp> olderTime,
-                         const LocalTime& local) {
-  AppendTimeAndDate(out, lead, local);
-  out += "; ";
-  if (olderTime) AppendElapsedClause(out, elapsedLead, time, *olderTime);
+void PutPlainSentence(TextCursor& out, std::string_view lead, std::string_view elapsedLead,
+                      Timestamp time, std::optional<Timestamp> olderTime, const LocalTime& local) {
+  PutTimeAndDate(out, lead, local);
+  out.Put(std::string_view("; "));
+  if (olderTime) PutElapsedClause(out, elapsedLead, time, *olderTime);
 }
 
-void AppendFeedSentence(std::string& out, Timestamp time, std::int32_t duration, BreastSide breast,
-                        std::optional<Timestamp> olderTime, const LocalTime& local) {
-  AppendTimeAndDate(out, "Feed at ", local);
-  out += ' ';
+void PutFeedSentence(TextCursor& out, Timestamp time, std::int32_t duration, BreastSide breast,
+                     std::optional<Timestamp> olderTime, const LocalTime& local) {
+  PutTimeAndDate(out, "Feed at ", local);
+  out.Put(' ');
   // A feed whose end was never recorded has duration 0 and shows neither its breast nor its
   // length; its code is then the start button's 0 and means nothing yet.
   if (duration > 0) {
-    out += BreastWords(breast);
-    out += "for ";
-    AppendInt(out, duration / 60);
-    out += " min; ";
+    out.Put(BreastWords(breast));
+    out.Put(std::string_view("for "));
+    out.Int(duration / 60);
+    out.Put(std::string_view(" min; "));
   }
   if (olderTime) {
-    AppendElapsedClause(out, "time past from the start of last feed is: ", time, *olderTime);
+    PutElapsedClause(out, "time past from the start of last feed is: ", time, *olderTime);
   }
 }
 
 std::string FeedSentence(Timestamp time, std::int32_t duration, BreastSide breast,
                          std::optional<Timestamp> olderTime) {
-  std::string text;
-  AppendFeedSentence(text, time, duration, breast, olderTime, ToLocalTime(time));
-  return text;
+  char text[kEntrySentenceMaxBytes];
+  TextCursor out(text);
+  PutFeedSentence(out, time, duration, breast, olderTime, ToLocalTime(time));
+  return std::string(text, out.at());
 }
 
 // The time of entry i's older neighbour in its list, when there is one.
@@ -96,21 +97,29 @@ std::optional<Timestamp> OlderTime(const std::array<Timestamp, kStoreCapacity>& 
 
 }  // namespace
 
-void AppendEntrySentence(std::string& out, const KindEntry& entry,
-                         std::optional<Timestamp> olderTime, const LocalTime& local) {
+char* WriteEntrySentence(char* at, const KindEntry& entry, std::optional<Timestamp> olderTime,
+                         const LocalTime& local) {
+  TextCursor out(at);
   switch (entry.kind) {
     case EventKind::kFeed:
-      AppendFeedSentence(out, entry.time, entry.duration, entry.breast, olderTime, local);
-      return;
+      PutFeedSentence(out, entry.time, entry.duration, entry.breast, olderTime, local);
+      return out.at();
     case EventKind::kPee:
-      AppendPlainSentence(out, "Pee at ", "time past from the last pee is: ", entry.time, olderTime,
-                          local);
-      return;
+      PutPlainSentence(out, "Pee at ", "time past from the last pee is: ", entry.time, olderTime,
+                       local);
+      return out.at();
     case EventKind::kPoop:
       break;
   }
-  AppendPlainSentence(out, "Poop at ", "time past from the last poop is: ", entry.time, olderTime,
-                      local);
+  PutPlainSentence(out, "Poop at ", "time past from the last poop is: ", entry.time, olderTime,
+                   local);
+  return out.at();
+}
+
+void AppendEntrySentence(std::string& out, const KindEntry& entry,
+                         std::optional<Timestamp> olderTime, const LocalTime& local) {
+  char text[kEntrySentenceMaxBytes];
+  out.append(text, WriteEntrySentence(text, entry, olderTime, local));
 }
 
 std::string EntrySentence(const KindEntry& entry, std::optional<Timestamp> olderTime) {

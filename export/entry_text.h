@@ -9,6 +9,7 @@
 // after the year for a feed, "; " for a pee or a poop. No line end is added.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,12 @@ std::string EntrySentence(const KindEntry& entry, std::optional<Timestamp> older
 // LocalTimeCache gives it, so that an export of millions of entries converts each time once.
 void AppendEntrySentence(std::string& out, const KindEntry& entry,
                          std::optional<Timestamp> olderTime, const LocalTime& local);
+
+// The same sentence written at `at`, which has room for kEntrySentenceMaxBytes; returns its end.
+// The longest has some 170 bytes, every number at its widest.
+inline constexpr std::size_t kEntrySentenceMaxBytes = 256;
+char* WriteEntrySentence(char* at, const KindEntry& entry, std::optional<Timestamp> olderTime,
+                         const LocalTime& local);
 
 // The sentence of entry i of `kind`.
 std::string EntryText(const EventStore& store, EventKind kind, std::int32_t i);

@@ -9,16 +9,18 @@
 namespace tovikka {
 
 std::string ExportLine(const std::string& sentence) {
-  std::string line = sentence;
-  EndExportLine(line, 0);
+  std::string line = sentence + ' ';  // room for the LF
+  line.resize(static_cast<std::size_t>(EndExportLine(line.data(), line.data() + sentence.size()) -
+                                       line.data()));
   return line;
 }
 
-void EndExportLine(std::string& out, std::size_t sentenceStart) {
+char* EndExportLine(char* start, char* end) {
   // Sentences are ASCII held one byte a character, so each char already is the low 8 bits the
   // file takes.
-  out += '\n';
-  if (out.size() - sentenceStart > kExportLineLimit) out.resize(sentenceStart + kExportLineLimit);
+  *end++ = '\n';
+  return end - start > static_cast<std::ptrdiff_t>(kExportLineLimit) ? start + kExportLineLimit
+                                                                     : end;
 }
 
 ExportResult WriteExportFile(FileSystem& files, const EventStore& store,

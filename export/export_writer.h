@@ -27,8 +27,9 @@ inline constexpr std::size_t kExportLineLimit = 199;
 // bytes (a cut line loses its line feed).
 std::string ExportLine(const std::string& sentence);
 
-// ExportLine in place: makes the sentence that `out` holds from `sentenceStart` on into its line.
-void EndExportLine(std::string& out, std::size_t sentenceStart);
+// ExportLine in place: makes the sentence at [start, end), followed by room for one byte more,
+// into its line; returns the line's end.
+char* EndExportLine(char* start, char* end);
 
 struct ExportResult {
   bool ok = false;

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "export/text_cursor.h"
 #include "sys/local_time.h"
 
 namespace tovikka {
@@ -12,13 +14,6 @@ std::string DateOf(const LocalTime& local) {
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.year + 1900, local.month + 1, local.day);
   return text;
-}
-
-// Appends `value` (0 to 10^width - 1) with `width` digits.
-void AppendDigits(std::string& text, int value, int width) {
-  char digits[4];
-  for (int i = width - 1; i >= 0; --i, value /= 10) digits[i] = static_cast<char>('0' + value % 10);
-  text.append(digits, static_cast<std::size_t>(width));
 }
 
 std::string FormattedIsoTime(const LocalTime& local) {
@@ -39,34 +34,43 @@ std::string FormattedIsoTime(const LocalTime& local) {
 
 }  // namespace
 
-void AppendIsoLocalTime(std::string& iso, const LocalTime& local) {
+char* WriteIsoLocalTime(char* at, const LocalTime& local) {
   // The fields of every 32-bit time are written without printf, in which an export of millions
   // of entries would spend most of its time; anything else goes the long way.
   const long offset = std::labs(local.utcOffset);
   const int year = local.year + 1900;
   if (year < 0 || year > 9999 || offset >= 100 * 3600) {
-    iso += FormattedIsoTime(local);
-    return;
+    // Three texts cut to their buffers of 32, 64 and 64 bytes: within kIsoLocalTimeMaxBytes.
+    const std::string iso = FormattedIsoTime(local);
+    std::memcpy(at, iso.data(), iso.size());
+    return at + iso.size();
   }
-  AppendDigits(iso, year, 4);
-  iso += '-';
-  AppendDigits(iso, local.month + 1, 2);
-  iso += '-';
-  AppendDigits(iso, local.day, 2);
-  iso += 'T';
-  AppendDigits(iso, local.hour, 2);
-  iso += ':';
-  AppendDigits(iso, local.minute, 2);
-  iso += ':';
-  AppendDigits(iso, local.second, 2);
-  iso += local.utcOffset < 0 ? '-' : '+';
-  AppendDigits(iso, static_cast<int>(offset / 3600), 2);
-  iso += ':';
-  AppendDigits(iso, static_cast<int>(offset / 60 % 60), 2);
+  TextCursor text(at);
+  text.Digits(year, 4);
+  text.Put('-');
+  text.Digits(local.month + 1, 2);
+  text.Put('-');
+  text.Digits(local.day, 2);
+  text.Put('T');
+  text.Digits(local.hour, 2);
+  text.Put(':');
+  text.Digits(local.minute, 2);
+  text.Put(':');
+  text.Digits(local.second, 2);
+  text.Put(local.utcOffset < 0 ? '-' : '+');
+  text.Digits(static_cast<int>(offset / 3600), 2);
+  text.Put(':');
+  text.Digits(static_cast<int>(offset / 60 % 60), 2);
   if (offset % 60 != 0) {
-    iso += ':';
-    AppendDigits(iso, static_cast<int>(offset % 60), 2);
+    text.Put(':');
+    text.Digits(static_cast<int>(offset % 60), 2);
   }
+  return text.at();
+}
+
+void AppendIsoLocalTime(std::string& out, const LocalTime& local) {
+  char iso[kIsoLocalTimeMaxBytes];
+  out.append(iso, WriteIsoLocalTime(iso, local));
 }
 
 std::string IsoLocalTime(Timestamp t) {

@@ -1,6 +1,7 @@
 // Times for other programs: ISO 8601 local time with its UTC offset.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "sys/clock.h"
@@ -16,6 +17,10 @@ std::string IsoLocalTime(Timestamp t);
 // IsoLocalTime appended to `out`, from `local`, the fields ToLocalTime gives (or a
 // LocalTimeCache).
 void AppendIsoLocalTime(std::string& out, const LocalTime& local);
+
+// The same text written at `at`, which has room for kIsoLocalTimeMaxBytes; returns its end.
+inline constexpr std::size_t kIsoLocalTimeMaxBytes = 160;
+char* WriteIsoLocalTime(char* at, const LocalTime& local);
 
 // "2026-12-22": the local date of `t`.
 std::string IsoLocalDate(Timestamp t);

@@ -15,17 +15,6 @@ std::string FormatTwoDigits(std::int32_t value) {
   return value < 10 ? "0" + FormatInt(value) : FormatInt(value);
 }
 
-void AppendInt(std::string& out, std::int32_t value) {
-  char buffer[16];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
-}
-
-void AppendTwoDigits(std::string& out, std::int32_t value) {
-  if (value < 10) out += '0';
-  AppendInt(out, value);
-}
-
 std::string FormatHoursMinutes(std::uint32_t seconds) {
   // Hours of a 32-bit span stay below 2^31 (at most 1193046), so they fit FormatInt's argument.
   const std::uint32_t hours = seconds / 3600u;
@@ -42,7 +31,9 @@ std::string MonthName(std::int32_t month) {
   return kNames[month - 1];
 }
 
-std::string MonthAbbrev(std::int32_t month) {
+std::string MonthAbbrev(std::int32_t month) { return std::string(MonthAbbrevText(month)); }
+
+std::string_view MonthAbbrevText(std::int32_t month) {
   // Slot 0 answers "Dec" too: it stands for the month before January.
   static const char* const kAbbrevs[] = {"Dec", "Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

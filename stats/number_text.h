@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tovikka {
 
@@ -15,10 +16,6 @@ std::string FormatInt(std::int32_t value);
 // FormatInt with a "0" in front of every value below 10. The test is a signed one, so negative
 // values get the "0" as well (-5 gives "0-5"); nothing is cut.
 std::string FormatTwoDigits(std::int32_t value);
-
-// FormatInt and FormatTwoDigits appended to `out`, for texts made by the million.
-void AppendInt(std::string& out, std::int32_t value);
-void AppendTwoDigits(std::string& out, std::int32_t value);
 
 // Whole hours, ":", then the minutes past them with two digits; leftover seconds are dropped and
 // hours are never folded into days (90061 gives "25:01"). A negative difference of two times
@@ -31,5 +28,7 @@ std::string MonthName(std::int32_t month);
 
 // "Jan" to "Dec" for 1 to 12, and "Dec" for 0 as well; "-" otherwise.
 std::string MonthAbbrev(std::int32_t month);
+// The same text, kept by the program, for texts made by the million.
+std::string_view MonthAbbrevText(std::int32_t month);
 
 }  // namespace tovikka
