@@ -3,11 +3,9 @@
 #include <memory>
 
 #include "cli/cli_json.h"
+#include "cli/entry_pipeline.h"
 #include "export/csv_export.h"
 #include "export/entry_list.h"
-#include "export/entry_text.h"
-#include "export/export_writer.h"
-#include "export/text_cursor.h"
 #include "stats/daily_summary.h"
 #include "stats/interval_series.h"
 #include "stats/statistics_arrays.h"
@@ -18,42 +16,27 @@ namespace {
 
 constexpr std::int32_t kSummaryDays = kCalendarSummaryDays;
 
-// Writes the entries of `kinds` in turn, each kind newest first, in `format`, straight into the
-// sink's block.
+// Writes the entries of `kinds` in turn, each kind newest first, in `format`. Those of the
+// lists alone are written here, straight into the sink's block; with the archive, the work is
+// shared among threads (WriteEntriesInParallel).
 void WriteEntries(OutputSink& sink, const EventStore& store, std::initializer_list<EventKind> kinds,
                   ArchiveSnapshot* archive, ExportFormat format) {
-  static_assert(EntryJsonWriter::kMaxBytes + 1 <= OutputSink::kMaxRoom);
-  static_assert(kEntrySentenceMaxBytes + 1 <= OutputSink::kMaxRoom);
-  static_assert(kCsvRowMaxBytes <= OutputSink::kMaxRoom);
-  bool first = true;
-  EntryJsonWriter json;
-  LocalTimeCache times;
   if (format == ExportFormat::kCsv) sink.Add(kCsvHeader);
   if (format == ExportFormat::kJson) sink.Add(kEntriesJsonOpen);
-  auto write = [&](const KindEntry& entry, std::optional<Timestamp> older) {
-    char* at = sink.Room(OutputSink::kMaxRoom);
-    switch (format) {
-      case ExportFormat::kText: {
-        char* end = WriteEntrySentence(at, entry, older, times.Convert(entry.time));
-        sink.Added(EndExportLine(at, end));
-        break;
-      }
-      case ExportFormat::kCsv:
-        sink.Added(WriteCsvRow(at, entry, times.Convert(entry.time)));
-        break;
-      case ExportFormat::kJson:
-        if (!first) {
-          TextCursor separator(at);
-          separator.Put(kEntriesJsonSeparator);
-          at = separator.at();
-        }
-        sink.Added(json.Write(at, entry, older));
-        break;
+  if (archive != nullptr) {
+    WriteEntriesInParallel(sink, format, store, kinds, *archive);
+  } else {
+    EntryFormatter formatter(format);
+    bool first = true;
+    // Each kind's sentences are measured within that kind.
+    for (EventKind kind : kinds) {
+      ForEachEntryNewestFirst(
+          store, kind, nullptr, [&](const KindEntry& entry, std::optional<Timestamp> older) {
+            sink.Added(formatter.Write(sink.Room(OutputSink::kMaxRoom), entry, older, first));
+            first = false;
+          });
     }
-    first = false;
-  };
-  // Each kind's sentences are measured within that kind.
-  for (EventKind kind : kinds) ForEachEntryNewestFirst(store, kind, archive, write);
+  }
   if (format == ExportFormat::kJson) sink.Add(kEntriesJsonClose);
 }
 

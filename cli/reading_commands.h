@@ -48,6 +48,11 @@ class OutputSink {
     size_ = static_cast<std::size_t>(end - block_.get());
     if (size_ >= kBlock) Flush();
   }
+  // `bytes` written as they are, after what the block holds: for blocks made elsewhere.
+  void AddBlock(const char* bytes, std::size_t size) {
+    Flush();
+    if (size > 0) write_(bytes, size);
+  }
   void Flush() {
     if (size_ == 0) return;
     write_(block_.get(), size_);

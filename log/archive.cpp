@@ -35,6 +35,12 @@ std::optional<std::int32_t> ParseInt32(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
+// The place of the first tab of `text` from `from` on, or its size when there is none.
+std::size_t TabFrom(std::string_view text, std::size_t from) {
+  while (from < text.size() && text[from] != '\t') ++from;
+  return from;
+}
+
 std::optional<BreastSide> ParseBreastField(std::string_view text) {
   using namespace std::string_view_literals;
   if (text == "both"sv) return kBreastBoth;
@@ -87,8 +93,9 @@ std::optional<KindEntry> ParseArchiveLine(std::string_view line) {
   } else {
     return std::nullopt;
   }
-  const std::size_t timeEnd = line.find('\t');
-  if (timeEnd == std::string_view::npos) return std::nullopt;
+  // The fields are a few bytes long: a loop finds their ends faster than a call to memchr.
+  const std::size_t timeEnd = TabFrom(line, 0);
+  if (timeEnd == line.size()) return std::nullopt;
   const std::optional<std::int32_t> time = ParseInt32(line.substr(0, timeEnd));
   if (!time) return std::nullopt;
   entry.time = *time;
@@ -97,8 +104,8 @@ std::optional<KindEntry> ParseArchiveLine(std::string_view line) {
     if (line != "\t"sv) return std::nullopt;
     return entry;
   }
-  const std::size_t durationEnd = line.find('\t');
-  if (durationEnd == std::string_view::npos) return std::nullopt;
+  const std::size_t durationEnd = TabFrom(line, 0);
+  if (durationEnd == line.size()) return std::nullopt;
   const std::optional<std::int32_t> duration = ParseInt32(line.substr(0, durationEnd));
   // A tab in the last field would make a fifth; no breast field holds one.
   const std::optional<BreastSide> breast = ParseBreastField(line.substr(durationEnd + 1));
@@ -183,6 +190,19 @@ class BackwardRun {
 
 void ArchiveSnapshot::ForEachNewestFirst(const std::function<void(const KindEntry&)>& visit,
                                          std::optional<EventKind> kind) {
+  std::int64_t damaged = 0;
+  ForEachLineNewestFirst([&](std::string_view line) {
+    if (const std::optional<KindEntry> entry = ParseArchiveLine(line)) {
+      if (!kind || entry->kind == *kind) visit(*entry);
+    } else {
+      ++damaged;
+    }
+  });
+  skippedLines_ += damaged;
+}
+
+void ArchiveSnapshot::ForEachLineNewestFirst(
+    const std::function<void(std::string_view line)>& visit) {
   skippedLines_ = 0;
   if (file_ == nullptr || size_ == 0) return;
   BackwardRun run;
@@ -194,10 +214,8 @@ void ArchiveSnapshot::ForEachNewestFirst(const std::function<void(const KindEntr
       if (!text.empty() || tooLong) ++skippedLines_;
     } else if (tooLong) {
       ++skippedLines_;
-    } else if (const std::optional<KindEntry> entry = ParseArchiveLine(text)) {
-      if (!kind || entry->kind == *kind) visit(*entry);
     } else {
-      ++skippedLines_;
+      visit(text);
     }
     runEndsInLf = true;
   };

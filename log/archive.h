@@ -98,6 +98,14 @@ class ArchiveSnapshot {
                           std::optional<EventKind> kind = std::nullopt);
   std::int64_t skippedLines() const { return skippedLines_; }
 
+  // The lines that ForEachNewestFirst parses, as they are and without their LF, the last first:
+  // every complete line of at most kArchiveLineLimit bytes. Over-long runs and a last line
+  // without its LF are counted in skippedLines() (from 0) and not given; a caller that parses
+  // the lines itself adds those it finds damaged with AddSkippedLines. `visit` gets a view that
+  // lasts until it returns.
+  void ForEachLineNewestFirst(const std::function<void(std::string_view line)>& visit);
+  void AddSkippedLines(std::int64_t count) { skippedLines_ += count; }
+
  private:
   std::unique_ptr<AppendFile> file_;
   std::uint64_t size_ = 0;
