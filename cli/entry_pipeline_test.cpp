@@ -1,0 +1,121 @@
+#include "cli/entry_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "export/entry_list.h"
+#include "log/data_files.h"
+#include "testing/memory_file_system.h"
+#include "testing/test_time_zone.h"
+
+namespace tovikka {
+namespace {
+
+const std::string kArchive = std::string(kFallbackDataFolder) + kArchiveFile;
+
+// The bytes of the entries written on one thread, each kind newest first, and the damaged lines
+// of the last kind's pass.
+std::string OneThread(const EventStore& store, std::initializer_list<EventKind> kinds,
+                      ExportFormat format, std::int64_t& skipped) {
+  ArchiveSnapshot archive = OpenArchiveSnapshot(store);
+  EntryFormatter formatter(format);
+  std::string out;
+  bool first = true;
+  for (EventKind kind : kinds) {
+    ForEachEntryNewestFirst(store, kind, &archive,
+                            [&](const KindEntry& entry, std::optional<Timestamp> older) {
+                              char bytes[OutputSink::kMaxRoom];
+                              out.append(bytes, formatter.Write(bytes, entry, older, first));
+                              first = false;
+                            });
+  }
+  skipped = archive.skippedLines();
+  return out;
+}
+
+std::string Threads(const EventStore& store, std::initializer_list<EventKind> kinds,
+                    ExportFormat format, std::int64_t& skipped) {
+  ArchiveSnapshot archive = OpenArchiveSnapshot(store);
+  std::string out;
+  OutputSink sink([&](const char* data, std::size_t size) { out.append(data, size); });
+  WriteEntriesInParallel(sink, format, store, kinds, archive);
+  sink.Flush();
+  skipped = archive.skippedLines();
+  return out;
+}
+
+// An archive of many batches: stretches where a kind is missing for several batches (their
+// last entry waits for a later batch), damaged lines, an over-long run and a torn last line,
+// in a zone whose clocks change.
+std::string LongArchive() {
+  std::string text;
+  Timestamp t = 1'600'000'000;
+  auto add = [&](const std::string& line) { text += line + "\n"; };
+  for (int i = 0; i < 60'000; ++i, t += 97) {
+    const std::string time = std::to_string(t);
+    if (i >= 20'000 && i < 40'000) {
+      add("pee\t" + time + "\t\t");  // no feed and no poop for some three batches
+    } else if (i % 3 == 0) {
+      add("feed\t" + time + "\t" + std::to_string(i % 4000) + "\t" + std::to_string(i % 4));
+    } else if (i % 3 == 1) {
+      add("pee\t" + time + "\t\t");
+    } else {
+      add("poop\t" + time + "\t\t");
+    }
+    if (i % 997 == 0) add("pee\tgarbage\t\t");
+    if (i == 30'000) add(std::string(500, 'x'));
+  }
+  return text + "poop\t12";
+}
+
+TEST(WriteEntriesInParallelTest, WritesTheBytesOfOneThread) {
+  ScopedTimeZone tz("Europe/Berlin");
+  struct Case {
+    const char* name;
+    std::string archive;
+    bool withList;
+  };
+  const Case cases[] = {
+      {"long archive and lists", LongArchive(), true},
+      {"long archive alone", LongArchive(), false},
+      {"no archive", "", true},
+      {"only damaged lines", "garbage\nfeed\t1\n" + std::string(100, 'y') + "\n", false},
+      {"nothing at all", "", false},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem files;
+    auto store = std::make_unique<EventStore>(files);
+    store->dataFolder = kFallbackDataFolder;
+    if (!c.archive.empty()) {
+      files.SetContents(kArchive, MemoryFileSystem::Bytes(c.archive.begin(), c.archive.end()));
+    }
+    if (c.withList) {
+      store->feedCount = store->peeCount = 3;
+      for (int i = 0; i < 3; ++i) {
+        store->feedTimes[i] = store->peeTimes[i] = 1'700'000'000 - 3600 * i;
+        store->feedDurations[i] = 600 * i;
+        store->feedBreasts[i] = kBreastRight;
+      }
+    }
+    for (ExportFormat format : {ExportFormat::kText, ExportFormat::kCsv, ExportFormat::kJson}) {
+      for (std::initializer_list<EventKind> kinds :
+           {std::initializer_list<EventKind>{EventKind::kFeed, EventKind::kPee, EventKind::kPoop},
+            {EventKind::kFeed},
+            {EventKind::kPoop}}) {
+        SCOPED_TRACE(std::string(c.name) + ", format " + std::to_string(static_cast<int>(format)) +
+                     ", " + std::to_string(kinds.size()) + " kinds");
+        std::int64_t oneSkipped = -1, threadsSkipped = -2;
+        const std::string one = OneThread(*store, kinds, format, oneSkipped);
+        const std::string threads = Threads(*store, kinds, format, threadsSkipped);
+        EXPECT_EQ(threads.size(), one.size());
+        EXPECT_TRUE(threads == one);
+        EXPECT_EQ(threadsSkipped, oneSkipped);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tovikka
