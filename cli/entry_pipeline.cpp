@@ -10,11 +10,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "export/csv_export.h"
+#include "export/entry_list.h"
 #include "export/entry_text.h"
 #include "export/export_writer.h"
 #include "export/text_cursor.h"
@@ -104,11 +106,9 @@ class Pipeline {
     } catch (...) {
       std::lock_guard lock(mutex_);
       failure_ = std::current_exception();
-      // What was read before the failure is still written, as one thread would have.
-      if (batch != nullptr) {
-        batch->endsKind = true;
-        SubmitLocked(std::move(batch));
-      }
+      // The entries read before the failure are still written, as on one thread: all but the
+      // last, whose sentence waits for the next one.
+      if (batch != nullptr) SubmitLocked(std::move(batch));
     }
     std::lock_guard lock(mutex_);
     read_ = true;
@@ -282,6 +282,20 @@ class Pipeline {
 
 }  // namespace
 
+void WriteEntriesOnOneThread(OutputSink& sink, ExportFormat format, const EventStore& store,
+                             std::initializer_list<EventKind> kinds, ArchiveSnapshot* archive) {
+  EntryFormatter formatter(format);
+  bool first = true;
+  // Each kind's sentences are measured within that kind.
+  for (EventKind kind : kinds) {
+    ForEachEntryNewestFirst(
+        store, kind, archive, [&](const KindEntry& entry, std::optional<Timestamp> older) {
+          sink.Added(formatter.Write(sink.Room(OutputSink::kMaxRoom), entry, older, first));
+          first = false;
+        });
+  }
+}
+
 void WriteEntriesInParallel(OutputSink& sink, ExportFormat format, const EventStore& store,
                             std::initializer_list<EventKind> kinds, ArchiveSnapshot& archive) {
   // The reader and the writer take a core each; the texts get the others, up to four.
@@ -289,8 +303,17 @@ void WriteEntriesInParallel(OutputSink& sink, ExportFormat format, const EventSt
   const std::size_t workers = std::clamp<std::size_t>(cores > 2 ? cores - 2 : 1, 1, 4);
   Pipeline pipeline(format, workers);
   std::vector<std::thread> threads;
-  threads.emplace_back([&] { pipeline.Read(store, kinds, archive); });
-  for (std::size_t i = 0; i < workers; ++i) threads.emplace_back([&] { pipeline.Work(); });
+  try {
+    threads.emplace_back([&] { pipeline.Read(store, kinds, archive); });
+    for (std::size_t i = 0; i < workers; ++i) threads.emplace_back([&] { pipeline.Work(); });
+  } catch (const std::system_error&) {
+    // No more threads to be had (a limit of the user's processes): nothing is written yet, so
+    // one thread does it all.
+    pipeline.Stop();
+    for (std::thread& thread : threads) thread.join();
+    WriteEntriesOnOneThread(sink, format, store, kinds, &archive);
+    return;
+  }
   std::exception_ptr writeFailure;
   std::int64_t damaged = 0;
   try {

@@ -32,9 +32,13 @@ class EntryFormatter {
   LocalTimeCache times_;
 };
 
-// Writes the entries of `kinds` in turn, each kind newest first, its list's then its archived
-// ones, in `format`, as WriteEntries does on one thread: a reader thread takes the list and the
-// archive's lines in batches, workers parse the lines and write the entries, and the bytes go
+// Writes the entries of `kinds` in turn, each kind newest first, its list's then, when
+// `archive` is given, its archived ones, in `format`, into the sink's block.
+void WriteEntriesOnOneThread(OutputSink& sink, ExportFormat format, const EventStore& store,
+                             std::initializer_list<EventKind> kinds, ArchiveSnapshot* archive);
+
+// The same bytes on several threads, for an archive of any size: a reader thread takes the list and
+// the archive's lines in batches, workers parse the lines and write the entries, and the bytes go
 // to `sink` in order from the calling thread. A FileError of the archive comes back out after
 // the entries read before it were written; one of the sink stops the others. Afterwards
 // `archive`'s skippedLines() is that of the last kind's pass, as ForEachNewestFirst counts them.

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 
-#include "export/entry_list.h"
 #include "log/data_files.h"
+#include "testing/fault_file_system.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_time_zone.h"
 
@@ -15,22 +16,15 @@ namespace {
 
 const std::string kArchive = std::string(kFallbackDataFolder) + kArchiveFile;
 
-// The bytes of the entries written on one thread, each kind newest first, and the damaged lines
-// of the last kind's pass.
+// The bytes of the entries written on one thread, and the damaged lines of the last kind's
+// pass.
 std::string OneThread(const EventStore& store, std::initializer_list<EventKind> kinds,
                       ExportFormat format, std::int64_t& skipped) {
   ArchiveSnapshot archive = OpenArchiveSnapshot(store);
-  EntryFormatter formatter(format);
   std::string out;
-  bool first = true;
-  for (EventKind kind : kinds) {
-    ForEachEntryNewestFirst(store, kind, &archive,
-                            [&](const KindEntry& entry, std::optional<Timestamp> older) {
-                              char bytes[OutputSink::kMaxRoom];
-                              out.append(bytes, formatter.Write(bytes, entry, older, first));
-                              first = false;
-                            });
-  }
+  OutputSink sink([&](const char* data, std::size_t size) { out.append(data, size); });
+  WriteEntriesOnOneThread(sink, format, store, kinds, &archive);
+  sink.Flush();
   skipped = archive.skippedLines();
   return out;
 }
@@ -115,6 +109,34 @@ TEST(WriteEntriesInParallelTest, WritesTheBytesOfOneThread) {
       }
     }
   }
+}
+
+// A read of the archive that fails in the second kind's pass: the entries read before it are
+// written as one thread writes them, then the FileError comes out.
+TEST(WriteEntriesInParallelTest, AFailedReadWritesWhatOneThreadWroteAndThrows) {
+  MemoryFileSystem memory;
+  const std::string archive = LongArchive();
+  memory.SetContents(kArchive, MemoryFileSystem::Bytes(archive.begin(), archive.end()));
+  const std::initializer_list<EventKind> kinds = {EventKind::kFeed, EventKind::kPee,
+                                                  EventKind::kPoop};
+  auto run = [&](bool threads) {
+    FaultFileSystem files(memory);
+    files.FailStep(FileOperation::kRead, 30, EIO, kArchiveFile);
+    EventStore store(files);
+    store.dataFolder = kFallbackDataFolder;
+    ArchiveSnapshot snapshot = OpenArchiveSnapshot(store);
+    std::string out;
+    OutputSink sink([&](const char* data, std::size_t size) { out.append(data, size); });
+    EXPECT_THROW(threads
+                     ? WriteEntriesInParallel(sink, ExportFormat::kJson, store, kinds, snapshot)
+                     : WriteEntriesOnOneThread(sink, ExportFormat::kJson, store, kinds, &snapshot),
+                 FileError);
+    sink.Flush();
+    return out;
+  };
+  const std::string one = run(false);
+  EXPECT_NE(one.find("\"kind\":\"pee\""), std::string::npos);  // the failure came among the pees
+  EXPECT_TRUE(run(true) == one);
 }
 
 }  // namespace

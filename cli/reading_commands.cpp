@@ -26,16 +26,7 @@ void WriteEntries(OutputSink& sink, const EventStore& store, std::initializer_li
   if (archive != nullptr) {
     WriteEntriesInParallel(sink, format, store, kinds, *archive);
   } else {
-    EntryFormatter formatter(format);
-    bool first = true;
-    // Each kind's sentences are measured within that kind.
-    for (EventKind kind : kinds) {
-      ForEachEntryNewestFirst(
-          store, kind, nullptr, [&](const KindEntry& entry, std::optional<Timestamp> older) {
-            sink.Added(formatter.Write(sink.Room(OutputSink::kMaxRoom), entry, older, first));
-            first = false;
-          });
-    }
+    WriteEntriesOnOneThread(sink, format, store, kinds, nullptr);
   }
   if (format == ExportFormat::kJson) sink.Add(kEntriesJsonClose);
 }
