@@ -1,5 +1,7 @@
 #include "cli/entry_pipeline.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
@@ -47,7 +49,7 @@ char* EntryFormatter::Write(char* at, const KindEntry& entry, std::optional<Time
 
 namespace {
 
-// What a batch holds at most: some 4000 lines, a thousand or more entries of a kind among
+// What a batch holds at most: some 6000 lines, a thousand or more entries of a kind among
 // them, enough that a batch costs its threads far more than handing it on, few enough that the
 // batches in flight stay a few megabytes.
 constexpr std::size_t kBatchEntries = 4096;
@@ -59,7 +61,10 @@ struct Batch {
   EventKind kind = EventKind::kFeed;
   bool endsKind = false;           // the kind's last batch
   std::vector<KindEntry> entries;  // of the list, which come before the archive's
-  std::string lines;               // of the archive, each ending in an LF, the worker parses
+  // The archive's lines that the worker parses, as ForEachLineRunNewestFirst gives them: runs of
+  // lines joined by their LFs, each to be taken the last first; each run ends at its runEnds.
+  std::string lines;
+  std::vector<std::size_t> runEnds;
   // Filled by a worker: the bytes of the batch's entries but its last, each after a JSON
   // separator, whose sentence is measured to the first entry of a later batch.
   std::vector<char> bytes;
@@ -92,9 +97,9 @@ class Pipeline {
           Submit(std::move(batch));
           batch = TakeFree(kind);
         }
-        archive.ForEachLineNewestFirst([&](std::string_view line) {
-          batch->lines.append(line);
-          batch->lines += '\n';
+        archive.ForEachLineRunNewestFirst([&](std::string_view lines) {
+          batch->lines.append(lines);
+          batch->runEnds.push_back(batch->lines.size());
           if (batch->lines.size() < kBatchLineBytes) return;
           Submit(std::move(batch));
           batch = TakeFree(kind);
@@ -179,6 +184,7 @@ class Pipeline {
       }
       batch->entries.clear();
       batch->lines.clear();
+      batch->runEnds.clear();
       batch->firstTime.reset();
       batch->last.reset();
       batch->damagedLines = 0;
@@ -251,15 +257,26 @@ class Pipeline {
     };
     for (const KindEntry& entry : batch.entries) take(entry);
     const std::string_view lines = batch.lines;
-    for (std::size_t from = 0; from < lines.size();) {
-      const std::size_t lf = lines.find('\n', from);
-      const std::optional<KindEntry> parsed = ParseArchiveLine(lines.substr(from, lf - from));
-      from = lf + 1;
-      if (!parsed) {
-        ++batch.damagedLines;
-      } else if (parsed->kind == batch.kind) {
-        take(*parsed);
+    std::size_t runBegin = 0;
+    for (const std::size_t runEnd : batch.runEnds) {
+      // The run's lines, the last first.
+      for (std::size_t end = runEnd;;) {
+        const void* lf =
+            end > runBegin ? ::memrchr(lines.data() + runBegin, '\n', end - runBegin) : nullptr;
+        const std::size_t begin =
+            lf == nullptr
+                ? runBegin
+                : static_cast<std::size_t>(static_cast<const char*>(lf) - lines.data()) + 1;
+        const std::optional<KindEntry> parsed = ParseArchiveLine(lines.substr(begin, end - begin));
+        if (!parsed) {
+          ++batch.damagedLines;
+        } else if (parsed->kind == batch.kind) {
+          take(*parsed);
+        }
+        if (lf == nullptr) break;
+        end = begin - 1;
       }
+      runBegin = runEnd;
     }
     batch.last = held;
   }
@@ -298,9 +315,9 @@ void WriteEntriesOnOneThread(OutputSink& sink, ExportFormat format, const EventS
 
 void WriteEntriesInParallel(OutputSink& sink, ExportFormat format, const EventStore& store,
                             std::initializer_list<EventKind> kinds, ArchiveSnapshot& archive) {
-  // The reader and the writer take a core each; the texts get the others, up to four.
+  // The reader and the writer take a core each; the texts get the others, up to six.
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t workers = std::clamp<std::size_t>(cores > 2 ? cores - 2 : 1, 1, 4);
+  const std::size_t workers = std::clamp<std::size_t>(cores > 2 ? cores - 2 : 1, 1, 6);
   Pipeline pipeline(format, workers);
   std::vector<std::thread> threads;
   try {

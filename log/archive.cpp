@@ -203,13 +203,34 @@ void ArchiveSnapshot::ForEachNewestFirst(const std::function<void(const KindEntr
 
 void ArchiveSnapshot::ForEachLineNewestFirst(
     const std::function<void(std::string_view line)>& visit) {
+  ForEachLineRunNewestFirst([&](std::string_view lines) {
+    for (std::size_t end = lines.size();;) {
+      const std::size_t lf = end == 0 ? std::string_view::npos : lines.rfind('\n', end - 1);
+      const std::size_t begin = lf == std::string_view::npos ? 0 : lf + 1;
+      visit(lines.substr(begin, end - begin));
+      if (lf == std::string_view::npos) break;
+      end = lf;
+    }
+  });
+}
+
+void ArchiveSnapshot::ForEachLineRunNewestFirst(
+    const std::function<void(std::string_view lines)>& visit) {
   skippedLines_ = 0;
   if (file_ == nullptr || size_ == 0) return;
   BackwardRun run;
   // The bytes after the file's last LF are a torn line, never an entry.
   bool runEndsInLf = false;
+  // Whole lines of the block, [linesBegin, linesEnd) joined by their LFs, not yet given.
+  const char* linesBegin = nullptr;
+  const char* linesEnd = nullptr;
+  auto giveLines = [&] {
+    if (linesBegin != nullptr) visit(std::string_view(linesBegin, linesEnd - linesBegin));
+    linesBegin = linesEnd = nullptr;
+  };
   // The line `text` that ends before an LF (or at the file's end), or a run too long for one.
   auto take = [&](std::string_view text, bool tooLong) {
+    giveLines();
     if (!runEndsInLf) {
       if (!text.empty() || tooLong) ++skippedLines_;
     } else if (tooLong) {
@@ -248,15 +269,18 @@ void ArchiveSnapshot::ForEachLineNewestFirst(
       }
       const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - block.data());
       const std::size_t length = rest - at - 1;
-      if (run.empty() && length <= kArchiveLineLimit) {
-        // The whole line lies in the block: it is parsed there, not copied.
-        take(std::string_view(block.data() + at + 1, length), false);
+      if (runEndsInLf && run.empty() && length <= kArchiveLineLimit) {
+        // The whole line lies in the block: it joins the lines given together, not copied.
+        const char* line = block.data() + at + 1;
+        if (linesBegin == nullptr) linesEnd = line + length;
+        linesBegin = line;
       } else {
         run.Prepend(block.data() + at + 1, length);
         endRun();
       }
       rest = at;
     }
+    giveLines();  // the next read overwrites the block
     end = start;
   }
   // The first line of the file, before which no LF stands.

@@ -104,6 +104,9 @@ class ArchiveSnapshot {
   // the lines itself adds those it finds damaged with AddSkippedLines. `visit` gets a view that
   // lasts until it returns.
   void ForEachLineNewestFirst(const std::function<void(std::string_view line)>& visit);
+  // The same lines, several at a time where they stand together in the file: `lines` is one
+  // line or more joined by their LFs (none after the last), to be taken the last first.
+  void ForEachLineRunNewestFirst(const std::function<void(std::string_view lines)>& visit);
   void AddSkippedLines(std::int64_t count) { skippedLines_ += count; }
 
  private:
