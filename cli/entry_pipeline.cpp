@@ -49,11 +49,11 @@ char* EntryFormatter::Write(char* at, const KindEntry& entry, std::optional<Time
 
 namespace {
 
-// What a batch holds at most: some 6000 lines, a thousand or more entries of a kind among
-// them, enough that a batch costs its threads far more than handing it on, few enough that the
-// batches in flight stay a few megabytes.
-constexpr std::size_t kBatchEntries = 4096;
-constexpr std::size_t kBatchLineBytes = 1 << 17;
+// What a batch holds at most: some 3000 lines, a thousand entries of a kind among them, enough
+// that a batch costs its threads far more than handing it on, few enough that the batches in
+// flight stay a few megabytes.
+constexpr std::size_t kBatchEntries = 2048;
+constexpr std::size_t kBatchLineBytes = 1 << 16;
 
 struct Batch {
   // Filled by the reader.
@@ -80,8 +80,8 @@ struct Stopped {};
 class Pipeline {
  public:
   Pipeline(ExportFormat format, std::size_t workers) : format_(format), lastWritten_(format) {
-    // Two batches a worker keep each busy while the writer takes one and the reader fills one.
-    for (std::size_t i = 0; i < 2 * workers + 2; ++i) free_.push_back(std::make_unique<Batch>());
+    // A batch for each worker, one the reader fills, one the writer takes, two to spare.
+    for (std::size_t i = 0; i < workers + 4; ++i) free_.push_back(std::make_unique<Batch>());
   }
 
   // The reader: the items of each kind in turn, the list's entries, then the archive's lines.
