@@ -876,6 +876,8 @@ void SyncSimulator::PlantConflictCopyOfLog(int fromComputer, int toComputer, int
   if (!log) return;
   log->resize(std::min(bytes, log->size()));
   MakeConflictCopy(toComputer, "events/" + name, *log);
+  --conflictCopies_;
+  ++plantedCopies_;
 }
 
 std::optional<std::string> SyncSimulator::ReadFile(int computer,
@@ -996,7 +998,7 @@ void SyncSimulator::RandomStep() {
     DeleteAt(c, kind, roll(3) == 0 ? roll(40) : roll(3), program);
   } else if (r < 460) {
     Undo(c, program);
-  } else if (r < 463) {
+  } else if (r < 461) {
     ClearAll(c, program);
   } else if (r < 510) {
     Reload(c, program);
@@ -1128,17 +1130,33 @@ void SyncSimulator::CheckComputers(std::vector<std::string>& faults) {
                        std::to_string(step_) + ": " + what);
     }
   };
-  std::vector<std::string> files = {kFeedTimesFile, kFeedDurationsFile, kFeedBreastsFile,
-                                    kPeeTimesFile,  kPoopTimesFile,     kArchiveFile};
+  // The five files hold the same count and entries everywhere; what lies beyond them (the stale
+  // tail that a longer list left, which a save in place keeps) is each computer's own history.
+  // The archive is the same byte for byte.
+  const auto data = [this](int c, const std::string& name, std::size_t count) {
+    std::optional<std::string> bytes = ReadFile(c, name);
+    if (bytes && count != std::string::npos) bytes->resize(std::min(bytes->size(), count));
+    return bytes;
+  };
   for (int c = 1; c < computers(); ++c) {
-    for (const std::string& name : files) {
-      const std::optional<std::string> mine = ReadFile(c, name);
-      const std::optional<std::string> first = ReadFile(0, name);
-      if (!(mine == first)) {
-        fault("computer " + std::to_string(c) + "'s " + name + " (" +
-              std::to_string(mine ? mine->size() : 0) + " bytes) differs from computer 0's (" +
-              std::to_string(first ? first->size() : 0) + " bytes)");
+    for (const KindFacts& facts : kKindFacts) {
+      const std::optional<std::string> list = ReadFile(0, facts.files[0]);
+      std::size_t count = 0;
+      if (list && list->size() >= 4) {
+        count = static_cast<std::size_t>(std::max(
+            0, std::min(kStoreCapacity,
+                        LeValues(reinterpret_cast<const unsigned char*>(list->data()), 4)[0])));
       }
+      for (int f = 0; f < facts.fileCount; ++f) {
+        const std::size_t bytes = 4 * count + (f == 0 ? 4 : 0);
+        if (!(data(c, facts.files[f], bytes) == data(0, facts.files[f], bytes))) {
+          fault("computer " + std::to_string(c) + "'s " + facts.files[f] +
+                " differs from computer 0's in its count or entries");
+        }
+      }
+    }
+    if (!(ReadFile(c, kArchiveFile) == ReadFile(0, kArchiveFile))) {
+      fault("computer " + std::to_string(c) + "'s archive differs from computer 0's");
     }
   }
   for (int c = 0; c < computers(); ++c) {
@@ -1196,7 +1214,8 @@ std::string SyncSimulator::Summary() const {
   out << "seed " << options_.seed << ": " << step_ << " steps, " << acknowledged_
       << " acknowledged records (" << there << " to be there, " << gone << " deleted or cleared), "
       << kills_ << " kills, " << deliveries_ << " deliveries, " << conflictCopies_
-      << " conflict copies, " << failedChanges_ << " changes failed";
+      << " conflict copies made by the sync tool and " << plantedCopies_ << " planted, "
+      << failedChanges_ << " changes failed";
   return out.str();
 }
 

@@ -180,6 +180,7 @@ class SyncSimulator {
   std::vector<std::string> failures_;
   int kills_ = 0;
   int conflictCopies_ = 0;
+  int plantedCopies_ = 0;
   int failedChanges_ = 0;
   int acknowledged_ = 0;
   int deliveries_ = 0;
