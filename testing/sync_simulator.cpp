@@ -1000,14 +1000,14 @@ void SyncSimulator::RandomStep() {
     Undo(c, program);
   } else if (r < 461) {
     ClearAll(c, program);
-  } else if (r < 510) {
+  } else if (r < 481) {
     Reload(c, program);
-  } else if (r < 540) {
+  } else if (r < 496) {
     Read(c);
-  } else if (r < 560) {
+  } else if (r < 516) {
     const int what = roll(20) == 0 ? 5 : roll(4) == 0 ? 4 : roll(3);
     KillDuringChange(c, what, 1 + roll(60), program);
-  } else if (r < 570) {
+  } else if (r < 526) {
     At(c).programs[1].reset();
     Note("computer " + std::to_string(c) + "'s second program quits");
   } else if (r < 790) {

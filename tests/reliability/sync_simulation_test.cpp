@@ -67,6 +67,8 @@ const Scenario kScenarios[] = {
        sim.SyncEverything();
        EveryoneTaps(sim);
        sim.Sync(1, 0);
+       // Computer 0 shows what arrived (Ctrl+N), so its clear covers all of it.
+       sim.Reload(0);
        EXPECT_TRUE(sim.ClearAll(0));
        // Computer 1 goes on tapping before the clear reaches it: those taps survive.
        for (int i = 0; i < 4; ++i) {
