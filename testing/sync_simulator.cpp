@@ -295,6 +295,8 @@ struct SyncSimulator::Delivery {
 struct SyncSimulator::Tracked {
   enum class State { kThere, kMaybe, kGone };
   State state = State::kThere;
+  // Removed by a clear whose change returned success: once all have synced, no log holds it.
+  bool cleared = false;
   // The duration and breast pairs that some end gave this feed (a new feed's first).
   std::set<std::pair<std::int32_t, BreastSide>> ends;
 };
@@ -667,11 +669,14 @@ void SyncSimulator::Scan(int computer, bool tornPrefix) {
   for (const std::string& relative : SharedFiles(computer)) {
     const std::string path = c.data + "/" + relative;
     std::optional<std::string> bytes = ReadHostFile(path);
-    if (bytes && tornPrefix && !bytes->empty() &&
+    FileIndex& known = c.index[relative];
+    // Only a file that a program of this computer is writing can be read half written: one
+    // that changed since the last scan and that the sync tool did not put there.
+    const bool written = bytes && !(known.bytes == bytes) && MtimeNs(path) != known.mtimeNs;
+    if (written && tornPrefix && !bytes->empty() &&
         std::uniform_int_distribution<int>(0, 3)(random_) == 0) {
       bytes->resize(std::uniform_int_distribution<std::size_t>(0, bytes->size() - 1)(random_));
     }
-    FileIndex& known = c.index[relative];
     if (known.bytes == bytes && !known.version.empty()) continue;
     if (!bytes && !known.bytes) continue;
     known.bytes = std::move(bytes);
@@ -926,6 +931,32 @@ std::vector<StoredEntry> SyncSimulator::EntriesOf(int computer, EventKind kind, 
 
 // ---- tracking ----
 
+namespace {
+
+// The entries that the record and import lines of a data folder's logs name (seen/ and events/;
+// with `copies`, their conflict copies too).
+std::set<std::pair<int, Timestamp>> RecordsInLogs(const std::string& data, bool copies) {
+  std::set<std::pair<int, Timestamp>> logged;
+  for (const char* folder : {"/seen", "/events"}) {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(data + folder, ignored)) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() < 16 || (!copies && !DeviceOfLogName(name))) continue;
+      const std::uint64_t device = std::strtoull(name.substr(0, 16).c_str(), nullptr, 16);
+      const std::optional<std::string> bytes = ReadHostFile(entry.path().string());
+      if (!bytes) continue;
+      for (const Event& event : ParseLog(*bytes, 0, device).events) {
+        if (event.op == EventOp::kRecord || event.op == EventOp::kImport) {
+          logged.emplace(static_cast<int>(event.kind), event.seconds);
+        }
+      }
+    }
+  }
+  return logged;
+}
+
+}  // namespace
+
 void SyncSimulator::TrackRecord(EventKind kind, Timestamp time, bool acknowledged) {
   Tracked& tracked = tracked_[{static_cast<int>(kind), time}];
   tracked.state = acknowledged ? Tracked::State::kThere : Tracked::State::kMaybe;
@@ -950,26 +981,12 @@ void SyncSimulator::ClearedBy(int computer, const std::set<std::pair<int, Timest
                               bool acknowledged) {
   // What the clearing computer's logs hold may be covered too (archived entries, entries that
   // another program of it recorded): those may go or stay.
-  std::set<std::pair<int, Timestamp>> logged;
-  for (const char* folder : {"/seen", "/events"}) {
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(At(computer).data + folder, ignored)) {
-      const std::string name = entry.path().filename().string();
-      if (name.size() < 16) continue;
-      const std::uint64_t device = std::strtoull(name.substr(0, 16).c_str(), nullptr, 16);
-      const std::optional<std::string> bytes = ReadHostFile(entry.path().string());
-      if (!bytes) continue;
-      for (const Event& event : ParseLog(*bytes, 0, device).events) {
-        if (event.op == EventOp::kRecord || event.op == EventOp::kImport) {
-          logged.emplace(static_cast<int>(event.kind), event.seconds);
-        }
-      }
-    }
-  }
+  const std::set<std::pair<int, Timestamp>> logged = RecordsInLogs(At(computer).data, true);
   for (auto& [key, tracked] : tracked_) {
     if (shown.count(key) != 0) {
       if (acknowledged) {
         tracked.state = Tracked::State::kGone;
+        tracked.cleared = true;
       } else if (tracked.state == Tracked::State::kThere) {
         tracked.state = Tracked::State::kMaybe;
       }
@@ -1190,6 +1207,14 @@ void SyncSimulator::CheckComputers(std::vector<std::string>& faults) {
                   ", which no end gave it" + on);
           }
         }
+      }
+    }
+    // Clear All everywhere: once all have synced, no log of any computer keeps a cleared entry.
+    const std::set<std::pair<int, Timestamp>> logged = RecordsInLogs(At(c).data, false);
+    for (const auto& [key, tracked] : tracked_) {
+      if (tracked.cleared && logged.count(key) != 0) {
+        fault("cleared " + KindAndTime(static_cast<EventKind>(key.first), key.second) +
+              " is still in a log" + on);
       }
     }
     for (const auto* where : {&contents.inList, &contents.inArchive}) {
