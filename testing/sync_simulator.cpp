@@ -1180,8 +1180,9 @@ void SyncSimulator::CheckComputers(std::vector<std::string>& faults) {
     const Contents contents = ContentsOf(At(c).data, At(c).documents);
     const std::string on = " on computer " + std::to_string(c);
     for (const auto& [key, tracked] : tracked_) {
-      const auto count = [&](const std::map<std::pair<int, Timestamp>, int>& where) {
-        const auto it = where.find(key);
+      const std::pair<int, Timestamp> entry = key;
+      const auto count = [&entry](const std::map<std::pair<int, Timestamp>, int>& where) {
+        const auto it = where.find(entry);
         return it == where.end() ? 0 : it->second;
       };
       const int listed = count(contents.inList);
