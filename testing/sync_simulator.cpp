@@ -1210,14 +1210,6 @@ void SyncSimulator::CheckComputers(std::vector<std::string>& faults) {
         }
       }
     }
-    // Clear All everywhere: once all have synced, no log of any computer keeps a cleared entry.
-    const std::set<std::pair<int, Timestamp>> logged = RecordsInLogs(At(c).data, false);
-    for (const auto& [key, tracked] : tracked_) {
-      if (tracked.cleared && logged.count(key) != 0) {
-        fault("cleared " + KindAndTime(static_cast<EventKind>(key.first), key.second) +
-              " is still in a log" + on);
-      }
-    }
     for (const auto* where : {&contents.inList, &contents.inArchive}) {
       for (const auto& [key, n] : *where) {
         if (tracked_.count(key) == 0) {
@@ -1225,6 +1217,17 @@ void SyncSimulator::CheckComputers(std::vector<std::string>& faults) {
                 on);
         }
       }
+    }
+  }
+  // Clear All everywhere: once all have synced, no log of any computer keeps a cleared entry.
+  // Checked last, so that a lost or doubled entry is told first.
+  for (int c = 0; c < computers(); ++c) {
+    const std::set<std::pair<int, Timestamp>> logged = RecordsInLogs(At(c).data, false);
+    int kept = 0;
+    for (const auto& [key, tracked] : tracked_) kept += tracked.cleared && logged.count(key) != 0;
+    if (kept > 0) {
+      fault(std::to_string(kept) + " cleared entries are still in the logs on computer " +
+            std::to_string(c));
     }
   }
 }
