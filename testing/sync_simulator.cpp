@@ -916,6 +916,19 @@ void SyncSimulator::WriteFolderFromBefore(int computer, EventKind kind,
        KindName(kind) + " entries written by a program without events");
 }
 
+void SyncSimulator::WriteJournalFromBefore(int computer, EventKind kind) {
+  const KindFacts& facts = FactsOf(kind);
+  std::vector<JournalFile> files;
+  for (int f = 0; f < facts.fileCount; ++f) {
+    const std::string bytes = ReadFile(computer, facts.files[f]).value_or("");
+    files.push_back({facts.files[f], std::vector<unsigned char>(bytes.begin(), bytes.end())});
+  }
+  const std::vector<unsigned char> journal = EncodeJournal(files);
+  WriteFile(computer, kSaveJournalFile, std::string(journal.begin(), journal.end()));
+  Note("computer " + std::to_string(computer) + " gets a complete journal of its " +
+       KindName(kind) + " files from an earlier version");
+}
+
 std::uint64_t SyncSimulator::DeviceOf(int computer) const {
   const std::optional<std::string> text = ReadFile(computer, kDeviceFile);
   if (!text || text->size() < 16) return 0;

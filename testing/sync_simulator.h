@@ -112,6 +112,10 @@ class SyncSimulator {
   // without events would (a folder from before); each time is tracked as acknowledged.
   void WriteFolderFromBefore(int computer, EventKind kind, const std::vector<Timestamp>& times);
 
+  // A complete save journal as an earlier version left it, holding `kind`'s files of this
+  // computer as they are now.
+  void WriteJournalFromBefore(int computer, EventKind kind);
+
   // This computer's device id as its own log names it (0 before its first change).
   std::uint64_t DeviceOf(int computer) const;
   // The simulation's time (each computer's clock adds its offset).

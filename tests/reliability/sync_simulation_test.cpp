@@ -137,6 +137,8 @@ const Scenario kScenarios[] = {
      [](SyncSimulator& sim) {
        for (int round = 0; round < 5; ++round) {
          EveryoneTaps(sim);
+         // A journal of an earlier version on one side: the other must not roll back to it.
+         if (round == 1) sim.WriteJournalFromBefore(0, kPee);
          EXPECT_TRUE(sim.EndFeed(round % 2, kBreastLeft));
          sim.Sync(round % 2, 1 - round % 2);
          EXPECT_TRUE(sim.Tap(1 - round % 2, kPee));
