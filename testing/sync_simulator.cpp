@@ -62,12 +62,6 @@ void WriteHostFile(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::int64_t MtimeNs(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return 0;
-  return std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
-}
-
 void SetMtimeNs(const std::string& path, std::int64_t ns) {
   const timespec times[2] = {{0, UTIME_OMIT},
                              {static_cast<time_t>(ns / 1'000'000'000), ns % 1'000'000'000}};
@@ -661,7 +655,30 @@ std::vector<std::string> SyncSimulator::SharedFiles(int computer) const {
     }
   }
   for (const auto& [relative, file] : c.index) names.insert(relative);
-  return {names.begin(), names.end()};
+  return StableOrder({names.begin(), names.end()});
+}
+
+// Device ids are random: files are taken in the order of the names they would have with each
+// log named by its computer's index instead, so that the random draws of a seed fall the same.
+std::vector<std::string> SyncSimulator::StableOrder(std::vector<std::string> names) const {
+  std::map<std::uint64_t, int> owners;
+  for (int c = 0; c < computers(); ++c) owners[DeviceOf(c)] = c;
+  const auto stable = [&owners](const std::string& relative) {
+    const std::size_t slash = relative.rfind('/');
+    const std::size_t at = slash == std::string::npos ? 0 : slash + 1;
+    if (relative.size() < at + 16) return relative;
+    const std::uint64_t device = std::strtoull(relative.substr(at, 16).c_str(), nullptr, 16);
+    const auto owner = owners.find(device);
+    if (device == 0 || owner == owners.end()) return relative;
+    return relative.substr(0, at) + "computer-" + std::to_string(owner->second) +
+           relative.substr(at + 16);
+  };
+  std::vector<std::pair<std::string, std::string>> keyed;
+  for (std::string& name : names) keyed.emplace_back(stable(name), std::move(name));
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::string> sorted;
+  for (auto& [key, name] : keyed) sorted.push_back(std::move(name));
+  return sorted;
 }
 
 void SyncSimulator::Scan(int computer, bool tornPrefix) {
@@ -671,8 +688,8 @@ void SyncSimulator::Scan(int computer, bool tornPrefix) {
     std::optional<std::string> bytes = ReadHostFile(path);
     FileIndex& known = c.index[relative];
     // Only a file that a program of this computer is writing can be read half written: one
-    // that changed since the last scan and that the sync tool did not put there.
-    const bool written = bytes && !(known.bytes == bytes) && MtimeNs(path) != known.mtimeNs;
+    // that changed since the last scan (the sync tool's own writes update the index).
+    const bool written = bytes && !(known.bytes == bytes);
     if (written && tornPrefix && !bytes->empty() &&
         std::uniform_int_distribution<int>(0, 3)(random_) == 0) {
       bytes->resize(std::uniform_int_distribution<std::size_t>(0, bytes->size() - 1)(random_));
@@ -680,17 +697,26 @@ void SyncSimulator::Scan(int computer, bool tornPrefix) {
     if (known.bytes == bytes && !known.version.empty()) continue;
     if (!bytes && !known.bytes) continue;
     known.bytes = std::move(bytes);
-    known.mtimeNs = MtimeNs(path);
+    known.mtimeNs = ModificationTime(computer);
     ++known.version[computer];
   }
+}
+
+// The modification time that a change found now on `computer` has, by that computer's clock (so
+// clocks set apart decide clashes as they would): the simulation's own, so that a seed replays
+// exactly, with a count below the second that keeps every change apart.
+std::int64_t SyncSimulator::ModificationTime(int computer) {
+  return std::int64_t{now_ + At(computer).offset} * 1'000'000'000 + ++ticks_;
 }
 
 void SyncSimulator::Sync(int from, int to, int delaySteps, bool tornPrefix) {
   if (from == to || partitions_.count({std::min(from, to), std::max(from, to)}) != 0) return;
   Scan(from, tornPrefix);
   lastDelivered_.clear();
-  for (const auto& [relative, file] : At(from).index) {
-    Delivery delivery{from, to, relative, file, step_ + delaySteps};
+  std::vector<std::string> names;
+  for (const auto& [relative, file] : At(from).index) names.push_back(relative);
+  for (const std::string& relative : StableOrder(std::move(names))) {
+    Delivery delivery{from, to, relative, At(from).index[relative], step_ + delaySteps};
     if (delaySteps > 0) {
       queued_.push_back(delivery);
     } else {
@@ -731,7 +757,7 @@ void SyncSimulator::Deliver(const Delivery& delivery) {
     const std::optional<std::string> bytes = ReadHostFile(path);
     if (!(known.bytes == bytes) && (bytes || !known.version.empty())) {
       known.bytes = bytes;
-      known.mtimeNs = MtimeNs(path);
+      known.mtimeNs = ModificationTime(delivery.to);
       ++known.version[delivery.to];
     }
   }

@@ -157,6 +157,8 @@ class SyncSimulator {
 
   // The sync tool's steps.
   std::vector<std::string> SharedFiles(int computer) const;
+  std::int64_t ModificationTime(int computer);
+  std::vector<std::string> StableOrder(std::vector<std::string> names) const;
   void Scan(int computer, bool tornPrefix);
   void Deliver(const Delivery& delivery);
   void Replace(int computer, const std::string& relative, const std::string& bytes,
@@ -188,6 +190,7 @@ class SyncSimulator {
   int failedChanges_ = 0;
   int acknowledged_ = 0;
   int deliveries_ = 0;
+  std::int64_t ticks_ = 0;
 };
 
 }  // namespace tovikka
