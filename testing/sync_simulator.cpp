@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -348,6 +349,9 @@ void SyncSimulator::Note(const std::string& what) {
   // An action's own line counts a step; its details (indented) do not.
   if (!what.empty() && what[0] != ' ') ++step_;
   trace_.push_back("step " + std::to_string(step_) + ": " + what);
+  // TOVIKKA_SIM_TRACE=1 prints every action as it is taken, to follow one entry through a run.
+  static const bool printAll = std::getenv("TOVIKKA_SIM_TRACE") != nullptr;
+  if (printAll) std::fprintf(stderr, "%s\n", trace_.back().c_str());
   if (trace_.size() > 60) trace_.erase(trace_.begin());
 }
 
@@ -403,6 +407,13 @@ int IndexOf(const EventStore& store, EventKind kind, EntryId id) {
     if (list.ids[static_cast<std::size_t>(i)] == id) return i;
   }
   return -1;
+}
+
+bool Shows(const EventStore& store, EventKind kind, Timestamp time) {
+  for (int i = 0; i < CountOf(store, kind); ++i) {
+    if (TimesOf(store, kind)[static_cast<std::size_t>(i)] == time) return true;
+  }
+  return false;
 }
 
 std::set<std::pair<int, Timestamp>> ShownBy(const EventStore& store) {
@@ -484,13 +495,29 @@ bool SyncSimulator::DeleteAt(int computer, EventKind kind, int index, int progra
   const Timestamp time = TimesOf(store, kind)[static_cast<std::size_t>(index)];
   const EntryId id = ListOf(store, kind).ids[static_cast<std::size_t>(index)];
   std::string error;
-  const bool ok =
-      Attempt([&] { ChangeKind(store, kind, [&](KindChange& change) { change.Remove(id); }); },
-              failedChanges_, error);
-  Removed(kind, time, ok);
+  // As the history's Delete and tovikka-cli's: the entry the row showed, by its id wherever it
+  // now stands; when it is gone, nothing is deleted and the user is told.
+  bool gone = false;
+  const bool ok = Attempt(
+      [&] {
+        ChangeKind(store, kind, [&](KindChange& change) {
+          const EventListRef now = ListOf(store, kind);
+          if (index < now.count && now.ids[static_cast<std::size_t>(index)] == id) {
+            return change.RemoveAt(index);
+          }
+          gone = !change.Remove(id);
+        });
+      },
+      failedChanges_, error);
+  if (!gone) Removed(kind, time, ok);
   Note("computer " + std::to_string(computer) + "/" + std::to_string(program) + " deletes " +
-       KindAndTime(kind, time) + (ok ? "" : " (failed: " + error + ")"));
-  return ok;
+       KindAndTime(kind, time) + (ok ? "" : " (failed: " + error + ")") +
+       (gone ? " (not found: nothing deleted)" : ""));
+  // Gone is right only when another program or computer removed it meanwhile.
+  if (gone && Shows(store, kind, time)) {
+    Fail("the delete did not find " + KindAndTime(kind, time) + " by its id, yet it is there");
+  }
+  return ok && !gone;
 }
 
 bool SyncSimulator::Undo(int computer, int program) {
@@ -502,12 +529,18 @@ bool SyncSimulator::Undo(int computer, int program) {
   bool ok = false;
   if (p.lastAction == 1) {
     const bool shown = IndexOf(store, p.lastKind, p.undoEntry) >= 0;
+    bool removed = false;
     ok = Attempt(
         [&] {
-          ChangeKind(store, p.lastKind, [&](KindChange& change) { change.Remove(p.undoEntry); });
+          ChangeKind(store, p.lastKind,
+                     [&](KindChange& change) { removed = change.Remove(p.undoEntry); });
         },
         failedChanges_, error);
-    if (shown) Removed(p.lastKind, p.undoTime, ok);
+    if (removed) Removed(p.lastKind, p.undoTime, ok);
+    // An entry the tap made that memory still shows once up to date: Undo must find it by id.
+    if (shown && ok && !removed && Shows(store, p.lastKind, p.undoTime)) {
+      Fail("Undo did not find the " + KindAndTime(p.lastKind, p.undoTime) + " its tap made");
+    }
     Note("computer " + std::to_string(computer) + "/" + std::to_string(program) +
          " undoes its tap " + KindAndTime(p.lastKind, p.undoTime) +
          (ok ? "" : " (failed: " + error + ")"));
@@ -1136,6 +1169,11 @@ std::vector<std::string> SyncSimulator::FinishAndCheck() {
   std::vector<std::string> faults = failures_;
   CheckComputers(faults);
   if (!faults.empty()) faults.push_back("last steps:\n" + RecentTrace());
+    for (int c = 0; c < computers(); ++c) {
+      std::error_code e;
+      fs::remove_all("/tmp/a2keep-" + std::to_string(c), e);
+      fs::copy(At(c).data, "/tmp/a2keep-" + std::to_string(c), fs::copy_options::recursive, e);
+    }
   return faults;
 }
 
