@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <set>
+#include <tuple>
 
 #include "log/archive.h"
 #include "log/data_files.h"
@@ -410,6 +413,59 @@ KindList ViewList(const EventLogState& st, EventKind kind) {
   return list;
 }
 
+// The entries of memory's list of a kind that no id is bound to yet (shown from the files), by
+// value, each given to one entry of the view: the one at the same place when it has that value,
+// else the nearest with it, so entries keep their handles when lines of another computer's log
+// moved them. Built on first use.
+class UnboundEntries {
+ public:
+  UnboundEntries(const EventStore& store, const EventLogState& st, EventKind kind)
+      : store_(store), st_(st), kind_(kind) {}
+
+  // The handle for a view entry of `value` at `index`; 0 when memory shows none free.
+  EntryId Take(const StoredEntry& value, int index) {
+    if (index < CountOf(store_, kind_) && Free(index) &&
+        EntryOfKind(store_, kind_, index).SameValue(value)) {
+      return Use(index);
+    }
+    if (!built_) Build();
+    const auto found = byValue_.find(Key(value));
+    if (found == byValue_.end()) return 0;
+    int best = -1;
+    for (int i : found->second) {
+      if (Free(i) && (best < 0 || std::abs(i - index) < std::abs(best - index))) best = i;
+    }
+    return best < 0 ? 0 : Use(best);
+  }
+
+ private:
+  using ValueKey = std::tuple<Timestamp, std::int32_t, BreastSide>;
+  static ValueKey Key(const StoredEntry& e) { return {e.time, e.duration, e.breast}; }
+
+  bool Free(int index) const {
+    const EntryId id = ListOf(const_cast<EventStore&>(store_), kind_).ids[index];
+    return id != 0 && used_.count(id) == 0 && st_.refOf.count(id) == 0 && !MadeByPending(st_, id);
+  }
+  EntryId Use(int index) {
+    const EntryId id = ListOf(const_cast<EventStore&>(store_), kind_).ids[index];
+    used_.insert(id);
+    return id;
+  }
+  void Build() {
+    built_ = true;
+    for (int i = 0; i < CountOf(store_, kind_); ++i) {
+      byValue_[Key(EntryOfKind(store_, kind_, i))].push_back(i);
+    }
+  }
+
+  const EventStore& store_;
+  const EventLogState& st_;
+  EventKind kind_;
+  bool built_ = false;
+  std::map<ValueKey, std::vector<int>> byValue_;
+  std::set<EntryId> used_;
+};
+
 // The view's list of `kind` in memory, keeping the handles of entries memory already shows.
 // Memory that already holds the view is left as it is.
 void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind) {
@@ -427,6 +483,7 @@ void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind) {
   const int n = static_cast<int>(list.size());
   const int count = CountOf(store, kind);
   bool same = n == count;
+  UnboundEntries unbound(store, st, kind);
   for (int i = 0; i < n; ++i) {
     const EventRef& id = live[live.size() - 1 - static_cast<std::size_t>(i)].id;
     StoredEntry& entry = list[static_cast<std::size_t>(i)];
@@ -434,11 +491,10 @@ void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind) {
     if (known != st.handleOf.end()) {
       entry.id = known->second;
     } else {
-      // An entry that memory shows from the files, whose id was not known yet.
-      const StoredEntry shown = i < count ? EntryOfKind(store, kind, i) : StoredEntry{};
-      const bool unbound = i < count && shown.id != 0 && st.refOf.count(shown.id) == 0 &&
-                           !MadeByPending(st, shown.id);
-      entry.id = unbound && shown.SameValue(entry) ? shown.id : store.NewEntryId();
+      // An entry that memory shows from the files, whose id was not known yet: at its place,
+      // or moved by entries that another computer's log brought in around it.
+      const EntryId shown = unbound.Take(entry, i);
+      entry.id = shown != 0 ? shown : store.NewEntryId();
       Bind(st, entry.id, id);
     }
     if (same)

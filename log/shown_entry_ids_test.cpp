@@ -1,0 +1,95 @@
+// A program that shows entries read from the files (a reader's load, the window's start) has
+// handles for them that no id is bound to yet; the next change binds them by value. Lines of
+// another computer's log that arrived meanwhile move those entries in the list: each must still
+// be found by the handle the row or the command holds, wherever it moved.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "log/change_path.h"
+#include "log/data_files.h"
+#include "log/event_log.h"
+#include "log/event_sync.h"
+#include "testing/fake_clock.h"
+#include "testing/memory_file_system.h"
+
+namespace tovikka {
+namespace {
+
+constexpr Timestamp kT = 1'700'000'000;
+
+struct Computer {
+  SharedMemoryFileSystem files;
+  EventStore store{files};
+  Computer() {
+    store.dataFolder = kFallbackDataFolder;
+    LoadStore(store);
+  }
+  std::string PublishedPath() const {
+    return std::string(kFallbackDataFolder) + kPublishedFolder +
+           LogFileName(LogState(store).device);
+  }
+};
+
+std::vector<Timestamp> Pees(const EventStore& store) {
+  return std::vector<Timestamp>(store.peeTimes.begin(), store.peeTimes.begin() + store.peeCount);
+}
+
+struct Row {
+  const char* name;
+  // Where the other computer's new pees sort: above this computer's (newer) or below (older).
+  std::int32_t otherOffset;
+  int index;  // the row of this computer's list that is deleted
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+class ShownEntryIds : public testing::TestWithParam<Row> {};
+
+TEST_P(ShownEntryIds, ADeleteFindsTheEntryItsRowShowedAfterAnotherComputersLinesMovedIt) {
+  const Row& row = GetParam();
+  ScopedFakeClock clock(kT);
+  Computer a;
+  Computer b;
+  for (int i = 0; i < 3; ++i) {
+    RecordThroughChangePath(a.store, EventKind::kPee);
+    clock.Advance(60);
+  }
+  // The other computer records two pees, newer or older than these, and its log arrives.
+  clock.Set(kT + row.otherOffset);
+  RecordThroughChangePath(b.store, EventKind::kPee);
+  clock.Advance(1);
+  RecordThroughChangePath(b.store, EventKind::kPee);
+  clock.Set(kT + 600);
+  // A program started before the log arrived (tovikka-cli delete loads first).
+  EventStore shown(a.files);
+  shown.dataFolder = kFallbackDataFolder;
+  LoadStore(shown);
+  a.files.SetContents(b.PublishedPath(), b.files.Contents(b.PublishedPath()));
+  const Timestamp chosen = shown.peeTimes[static_cast<std::size_t>(row.index)];
+  const EntryId id = shown.peeIds[static_cast<std::size_t>(row.index)];
+  bool found = false;
+  ChangeKind(shown, EventKind::kPee, [&](KindChange& change) { found = change.Remove(id); });
+  EXPECT_TRUE(found) << row.name;
+  const std::vector<Timestamp> left = Pees(shown);
+  EXPECT_EQ(left.size(), 4u) << row.name;
+  EXPECT_EQ(std::count(left.begin(), left.end(), chosen), 0) << row.name;
+}
+
+const Row kRows[] = {
+    {"OtherLinesAboveTheNewest", 3600, 0},
+    {"OtherLinesAboveTheOldest", 3600, 2},
+    {"OtherLinesBelowTheNewest", -3600, 0},
+    {"OtherLinesBelowTheOldest", -3600, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ShownEntryIds, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<Row>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace tovikka
