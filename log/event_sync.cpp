@@ -15,6 +15,7 @@
 #include "log/file_diff.h"
 #include "log/kind_list.h"
 #include "log/save_journal.h"
+#include "log/sync_ignore.h"
 #include "sys/file_error.h"
 #include "sys/file_system.h"
 
@@ -41,8 +42,13 @@ std::uint64_t NewestOf(const EventLogState& st, std::uint64_t device) {
   return it == st.view.Newest().end() ? 0 : it->second;
 }
 
+void ApplyOne(EventLogState& st, const Event& event) {
+  st.view.Apply(event);
+  if (event.op == EventOp::kClear) st.compactDue = true;
+}
+
 void ApplyAll(EventLogState& st, const std::vector<Event>& events) {
-  for (const Event& event : events) st.view.Apply(event);
+  for (const Event& event : events) ApplyOne(st, event);
   if (!events.empty()) st.memoryBehind = true;
 }
 
@@ -80,6 +86,25 @@ void BuildFromLogs(EventStore& store, EventLogState& st) {
   st.memoryBehind = true;
 }
 
+// Whether the first `bytes` of the log of `device` still end with a line that the view holds
+// (or the header): a log that was rewritten since has other bytes there.
+bool EndsWithKnownLine(AppendFile& file, std::uint64_t bytes, std::uint64_t device,
+                       const EventView& view) {
+  constexpr std::uint64_t kTail = 1024;
+  const std::uint64_t from = bytes > kTail ? bytes - kTail : 0;
+  std::string tail(static_cast<std::size_t>(bytes - from), '\0');
+  tail.resize(file.ReadAt(from, tail.data(), tail.size()));
+  if (tail.size() != bytes - from || tail.empty() || tail.back() != '\n') return false;
+  const std::size_t start = tail.rfind('\n', tail.size() - 2);
+  if (start == std::string::npos && from > 0) return true;  // a line longer than the tail
+  const std::string_view line =
+      std::string_view(tail).substr(start == std::string::npos ? 0 : start + 1);
+  const std::string_view text = line.substr(0, line.size() - 1);
+  if (start == std::string::npos) return ParseLogHeader(text).has_value();
+  const std::optional<Event> event = ParseEventLine(text, device);
+  return event && view.Holds(*event);
+}
+
 // What the logs of seen/ gained since they were read; the whole of them when one shrank.
 void ReadLogs(EventStore& store, EventLogState& st) {
   if (!st.built) return BuildFromLogs(store, st);
@@ -99,7 +124,10 @@ void ReadLogs(EventStore& store, EventLogState& st) {
       file = other.get();
     }
     const std::uint64_t size = file == nullptr ? 0 : file->Size();
-    if (size < bytes) return BuildFromLogs(store, st);
+    // Shorter, or rewritten without the lines a clear removed: read whole.
+    if (size < bytes || (bytes > 0 && !EndsWithKnownLine(*file, bytes, device, st.view))) {
+      return BuildFromLogs(store, st);
+    }
     if (size == bytes || file == nullptr) continue;
     // A log never read yet starts with its header.
     const LogChunk chunk = ReadLog(*file, bytes, device);
@@ -235,8 +263,13 @@ void ReadPublished(EventStore& store, EventLogState& st, bool write) {
     const LogChunk chunk = ReadPublishedFile(store, st, name, *device);
     for (const Event& event : chunk.events) {
       if (st.view.Holds(event)) continue;
-      st.view.Apply(event);
+      // A line that a clear removed stays out of seen/; the view still learns what it names.
+      const bool cleared = st.view.Cleared(event);
+      ApplyOne(st, event);
+      if (cleared) continue;
       st.memoryBehind = true;
+      // Another computer's Clear All: this computer's files are written anew, as its own.
+      if (event.op == EventOp::kClear && write) st.clearUnsaved = true;
       if (write) {
         toSeen[*device] += EncodeEventLine(event);
       } else {
@@ -295,7 +328,7 @@ void AppendEvents(EventStore& store, EventLogState& st, std::vector<Event>& even
   if (st.ownLog == nullptr) OpenOwnLog(store, st);
   st.ownLog->Append(line.data(), line.size());
   st.logBytes[st.device] += line.size();
-  for (const Event& event : events) st.view.Apply(event);
+  for (const Event& event : events) ApplyOne(st, event);
   if (!st.publishedBehind) {
     try {
       auto published = OpenLogForAppend(store, kPublishedFolder, st.device);
@@ -313,6 +346,72 @@ Event AppendEvent(EventStore& store, EventLogState& st, Event event, std::int64_
   std::vector<Event> one{std::move(event)};
   AppendEvents(store, st, one);
   return one.front();
+}
+
+// Replaces a log by `text` (a new file renamed over it).
+void ReplaceLog(EventStore& store, const std::string& path, const std::string& text) {
+  std::unique_ptr<TextStream> stream = store.files().OpenReplacing(path);
+  stream->Write(text.data(), text.size());
+  stream->Close();
+}
+
+// The lines of `device`'s copy in seen/ that no clear removed, with the header; nullopt when
+// none was removed (or the copy is no log).
+std::optional<std::string> CompactedLog(EventStore& store, const EventLogState& st,
+                                        std::uint64_t device, bool* lastCleared) {
+  auto file = store.files().OpenAppend(SeenPath(store, device), FileAccess::kRead);
+  if (file == nullptr) return std::nullopt;
+  const LogChunk chunk = ReadLog(*file, 0, device);
+  file->Close();
+  if (!chunk.headerOk) return std::nullopt;
+  std::string text = EncodeLogHeader(device, chunk.hostName);
+  bool any = false;
+  std::uint64_t newest = 0;
+  for (const Event& event : chunk.events) {
+    const bool cleared = st.view.Cleared(event);
+    if (event.seq >= newest) {
+      newest = event.seq;
+      *lastCleared = cleared;
+    }
+    if (cleared) {
+      any = true;
+    } else {
+      text += EncodeEventLine(event);
+    }
+  }
+  if (!any) return std::nullopt;
+  return text;
+}
+
+// Leaves the lines that a clear removed out of the logs of seen/, and out of this computer's
+// published log: no cleared entry stays on this computer's disk, nor, once the sync tool copied
+// the published log, on another's. This computer's own newest line stays, so that its SEQs go
+// on growing: when a clear removed it, a deletion of it is appended first. Under the lock.
+void CompactLogs(EventStore& store, EventLogState& st) {
+  if (!st.compactDue || !st.view.HasClear()) return;
+  for (const std::string& name : store.files().ListFolder(store.dataFolder + kSeenFolder)) {
+    const std::optional<std::uint64_t> device = DeviceOfLogName(name);
+    if (!device) continue;
+    bool lastCleared = false;
+    std::optional<std::string> text = CompactedLog(store, st, *device, &lastCleared);
+    if (!text) continue;
+    const bool own = *device == st.device;
+    if (own && lastCleared) {
+      Event tombstone;
+      tombstone.op = EventOp::kDelete;
+      tombstone.target = EventRef{st.device, NewestOf(st, st.device)};
+      AppendEvent(store, st, tombstone);
+      text = CompactedLog(store, st, *device, &lastCleared);
+      if (!text) continue;
+    }
+    if (own) st.ownLog.reset();
+    ReplaceLog(store, SeenPath(store, *device), *text);
+    st.logBytes[*device] = text->size();
+    if (own) {
+      ReplaceLog(store, store.dataFolder + kPublishedFolder + LogFileName(st.device), *text);
+    }
+  }
+  st.compactDue = false;
 }
 
 // The live entry that a pending change named by its time and place, among those that no handle
@@ -835,6 +934,11 @@ std::optional<EventRef> RefOfHandle(const EventStore& store, EntryId handle) {
 
 bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
   EventLogState& st = LogState(store);
+  try {
+    if (KeepSyncIgnoreBlock(store)) st.shareOnlyEventsNotice = true;
+  } catch (const FileError&) {
+    // Only the safety net: the change goes on, and the next one tries again.
+  }
   if (st.device == 0 || !st.built) {
     const std::uint64_t device = DeviceOfFolder(store);
     if (device != st.device) {
@@ -920,6 +1024,11 @@ void Commit(EventStore& store, const std::vector<EventKind>& kinds) {
   }
   SaveView(store, st, saved);
   st.shown = st.view.Newest();
+  try {
+    CompactLogs(store, st);
+  } catch (const FileError&) {
+    // The change itself is in: the next change leaves the cleared lines out.
+  }
   ReleaseOwnLog(store);
 }
 
@@ -954,6 +1063,38 @@ void LoadView(EventStore& store) {
   ReadPublished(store, st, false);
   AllMemoryFromView(store, st);
   st.shown = st.view.Newest();
+}
+
+std::string HostOf(const EventLogState& st, std::uint64_t device) {
+  const auto it = st.hostNames.find(device);
+  return it == st.hostNames.end() || it->second.empty() ? DeviceText(device) : it->second;
+}
+
+std::vector<std::string> ArrivedFrom(const EventStore& store) {
+  const EventLogState& st = LogState(store);
+  std::vector<std::string> hosts;
+  try {
+    for (const auto& [device, seq] : NewestOfAllLogs(store, st)) {
+      if (device == st.device) continue;
+      const auto shown = st.shown.find(device);
+      if (shown == st.shown.end() || shown->second < seq) hosts.push_back(HostOf(st, device));
+    }
+  } catch (const FileError&) {
+    return {};
+  }
+  return hosts;
+}
+
+std::vector<std::pair<std::string, std::int64_t>> ClocksAhead(const EventStore& store,
+                                                              std::int64_t nowMs,
+                                                              std::int64_t slackMs) {
+  const EventLogState& st = LogState(store);
+  std::vector<std::pair<std::string, std::int64_t>> ahead;
+  for (const auto& [device, h] : st.view.NewestH()) {
+    if (device != st.device && h - nowMs > slackMs)
+      ahead.emplace_back(HostOf(st, device), h - nowMs);
+  }
+  return ahead;
 }
 
 bool ViewChangedElsewhere(const EventStore& store) {

@@ -53,13 +53,15 @@ class EventView {
   // The newest SEQ read from each log (by DEVICE), and the largest H of any event.
   const std::map<std::uint64_t, std::uint64_t>& Newest() const { return newest_; }
   std::int64_t LargestH() const { return largestH_; }
+  // The largest H of each log's events (by DEVICE).
+  const std::map<std::uint64_t, std::int64_t>& NewestH() const { return newestH_; }
   // Whether no event was given yet.
   bool Empty() const { return newest_.empty(); }
   // The index (newest first) of the live entry `id` of `kind`; -1 when it is not live.
   int IndexOf(EventKind kind, const EventRef& id) const;
   // The end line that feed `id` shows, if any.
   std::optional<EventRef> ShownEnd(const EventRef& id) const;
-  // Whether an event ever made an entry of `kind` (a record or an import).
+  // Whether an event ever made an entry of `kind` (a record or an import), or a clear was given.
   bool EverMade(EventKind kind) const { return everMade_[Index(kind)]; }
   // The same, by an event of the log of `device`.
   bool EverMadeBy(EventKind kind, std::uint64_t device) const {
@@ -70,6 +72,13 @@ class EventView {
   bool ImportCut(EventKind kind) const {
     return importSeen_[Index(kind)] && !importWhole_[Index(kind)];
   }
+  // Whether a clear removed everything `event` stands for, so that the view without it is the
+  // same: a record or import it covers, an end, archive or deletion of an entry it covers (or
+  // of an end of one). A clear line itself never is; a line naming what the view does not know
+  // is kept.
+  bool Cleared(const Event& event) const;
+  // Whether any clear was given.
+  bool HasClear() const { return !clears_.empty(); }
   // The event of `ref` that the view holds; nullptr when it was given none.
   const Event* Given(const EventRef& ref) const;
   // Whether the view was given this very event (also one that lost to another line of its id).
@@ -101,6 +110,7 @@ class EventView {
   void ApplyArchive(const Event& event);
   void ApplyClear(const Event& event);
   bool Covered(const EventRef& madeBy) const;
+  bool EntryCleared(const EventRef& id) const;
   // Places a made entry where it now belongs: live, archived or nowhere.
   void Place(const ViewEntry& entry);
   void Unplace(const EventRef& id, EventKind kind);
@@ -130,6 +140,7 @@ class EventView {
   std::array<bool, 3> importSeen_{};
   std::array<bool, 3> importWhole_{};
   std::int64_t largestH_ = 0;
+  std::map<std::uint64_t, std::int64_t> newestH_;
 };
 
 }  // namespace tovikka
