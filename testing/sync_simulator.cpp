@@ -17,6 +17,7 @@
 #include "log/archive.h"
 #include "log/change_path.h"
 #include "log/data_files.h"
+#include "log/event_line.h"
 #include "log/event_log.h"
 #include "log/event_store.h"
 #include "log/kind_list.h"
@@ -319,6 +320,13 @@ SyncSimulator::SyncSimulator(SimulatorOptions options)
     fs::create_directories(c.data + "/events");
     fs::create_directories(c.documents);
     c.shortId = "SIMDEV" + std::to_string(i % 10);
+    // The device id from the seed, in the form the programs write it, so that the order of
+    // entries with the same H (which the id decides) and so the whole run replay exactly.
+    const PosixFileSystem files(DevicePaths({{kFallbackDataFolder, c.data, false}}));
+    std::uint64_t device = 0;
+    while (device == 0) device = random_();
+    WriteFile(i, kDeviceFile,
+              DeviceText(device) + "\t" + files.FolderIdentity(kFallbackDataFolder) + "\n");
   }
 }
 
@@ -543,7 +551,7 @@ bool SyncSimulator::Undo(int computer, int program) {
     }
     Note("computer " + std::to_string(computer) + "/" + std::to_string(program) +
          " undoes its tap " + KindAndTime(p.lastKind, p.undoTime) +
-         (ok ? "" : " (failed: " + error + ")"));
+         (ok ? "" : " (failed: " + error + ")") + (removed || !ok ? "" : " (not found)"));
   } else {
     const FeedEndUndo before{p.undoBefore.duration, p.undoBefore.breast, p.undoEntry, 0, p.undoEnd};
     ok = Attempt(
@@ -1169,11 +1177,11 @@ std::vector<std::string> SyncSimulator::FinishAndCheck() {
   std::vector<std::string> faults = failures_;
   CheckComputers(faults);
   if (!faults.empty()) faults.push_back("last steps:\n" + RecentTrace());
-    for (int c = 0; c < computers(); ++c) {
-      std::error_code e;
-      fs::remove_all("/tmp/a2keep-" + std::to_string(c), e);
-      fs::copy(At(c).data, "/tmp/a2keep-" + std::to_string(c), fs::copy_options::recursive, e);
-    }
+  for (int c = 0; c < computers(); ++c) {
+    std::error_code e;
+    fs::remove_all("/tmp/a2keep-" + std::to_string(c), e);
+    fs::copy(At(c).data, "/tmp/a2keep-" + std::to_string(c), fs::copy_options::recursive, e);
+  }
   return faults;
 }
 
@@ -1217,7 +1225,7 @@ Contents ContentsOf(const std::string& data, const std::string& documents) {
 }  // namespace
 
 void SyncSimulator::CheckComputers(std::vector<std::string>& faults) {
-  const std::size_t limit = faults.size() + 25;
+  const std::size_t limit = faults.size() + 40;
   auto fault = [&](const std::string& what) {
     if (faults.size() < limit) {
       faults.push_back("seed " + std::to_string(options_.seed) + ", after step " +
