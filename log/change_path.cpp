@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "log/archive.h"
 #include "log/data_files.h"
@@ -45,7 +49,8 @@ int IndexOfId(const EventStore& store, EventKind kind, EntryId id) {
 }
 
 // A reload (Ctrl+N) that finds a kind's entries as they were gives them back their handles, so
-// Undo and a history row still name the same entries: the lists compared whole, by memcmp.
+// Undo and a history row still name the same entries: the lists compared whole, by memcmp, and
+// when another program changed them, entry by entry, by value.
 class KeptHandles {
  public:
   explicit KeptHandles(const EventStore& store)
@@ -60,16 +65,50 @@ class KeptHandles {
       const int k = static_cast<int>(kind);
       const EventListRef list = ListOf(store, kind);
       const auto n = static_cast<std::size_t>(list.count);
-      if (list.count != counts_[k] || !Same(list.times, times_[k], n)) continue;
-      if (kind == EventKind::kFeed &&
-          (!Same(store.feedDurations, durations_, n) || !Same(store.feedBreasts, breasts_, n))) {
+      const bool feeds = kind == EventKind::kFeed;
+      if (list.count == counts_[k] && Same(list.times, times_[k], n) &&
+          (!feeds ||
+           (Same(store.feedDurations, durations_, n) && Same(store.feedBreasts, breasts_, n)))) {
+        std::copy_n(ids_[k].begin(), n, list.ids.begin());
         continue;
       }
-      std::copy_n(ids_[k].begin(), n, list.ids.begin());
+      GiveBackMoved(store, kind);
     }
   }
 
  private:
+  using Value = std::tuple<Timestamp, std::int32_t, BreastSide>;
+
+  // Another program or computer added or removed entries: each entry found as it was, elsewhere
+  // in the list, gets the handle of the nearest entry of the same value that memory showed.
+  void GiveBackMoved(EventStore& store, EventKind kind) const {
+    const int k = static_cast<int>(kind);
+    const bool feeds = kind == EventKind::kFeed;
+    std::map<Value, std::vector<int>> before;
+    for (int i = 0; i < counts_[k]; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      before[{times_[k][at], feeds ? durations_[at] : 0, feeds ? breasts_[at] : 0}].push_back(i);
+    }
+    std::vector<bool> used(static_cast<std::size_t>(counts_[k]), false);
+    const EventListRef list = ListOf(store, kind);
+    for (int i = 0; i < list.count; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      const auto found = before.find(
+          {list.times[at], feeds ? store.feedDurations[at] : 0, feeds ? store.feedBreasts[at] : 0});
+      if (found == before.end()) continue;
+      int best = -1;
+      for (int j : found->second) {
+        if (!used[static_cast<std::size_t>(j)] &&
+            (best < 0 || std::abs(j - i) < std::abs(best - i))) {
+          best = j;
+        }
+      }
+      if (best < 0) continue;
+      used[static_cast<std::size_t>(best)] = true;
+      list.ids[at] = ids_[k][static_cast<std::size_t>(best)];
+    }
+  }
+
   template <typename Array>
   static bool Same(const Array& a, const Array& b, std::size_t n) {
     return std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin());

@@ -1,7 +1,8 @@
 // A program that shows entries read from the files (a reader's load, the window's start) has
 // handles for them that no id is bound to yet; the next change binds them by value. Lines of
 // another computer's log that arrived meanwhile move those entries in the list: each must still
-// be found by the handle the row or the command holds, wherever it moved.
+// be found by the handle the row or the command holds, wherever it moved. The same after a
+// reload (Ctrl+N) that found the list changed by another program.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,6 +78,37 @@ TEST_P(ShownEntryIds, ADeleteFindsTheEntryItsRowShowedAfterAnotherComputersLines
   const std::vector<Timestamp> left = Pees(shown);
   EXPECT_EQ(left.size(), 4u) << row.name;
   EXPECT_EQ(std::count(left.begin(), left.end(), chosen), 0) << row.name;
+}
+
+// Ctrl+N after another program of this computer recorded a newer pee: the reload moves every
+// entry one row down; a row chosen after it still names its entry, and Undo its tap.
+TEST(ShownEntryIdsAfterReload, ARowAndUndoNameTheirEntriesAfterAnotherProgramMovedThem) {
+  ScopedFakeClock clock(kT);
+  Computer a;
+  for (int i = 0; i < 3; ++i) {
+    RecordThroughChangePath(a.store, EventKind::kPee);
+    clock.Advance(60);
+  }
+  const EntryId tapped = a.store.peeIds[0];
+  EventStore other(a.files);
+  other.dataFolder = kFallbackDataFolder;
+  LoadStore(other);
+  RecordThroughChangePath(other, EventKind::kPee);
+  clock.Advance(60);
+  LoadStore(a.store);
+  ASSERT_EQ(a.store.peeCount, 4);
+  EXPECT_EQ(a.store.peeIds[1], tapped);
+  const Timestamp chosen = a.store.peeTimes[2];
+  const EntryId row = a.store.peeIds[2];
+  bool found = false;
+  ChangeKind(a.store, EventKind::kPee, [&](KindChange& change) { found = change.Remove(row); });
+  EXPECT_TRUE(found);
+  found = false;
+  ChangeKind(a.store, EventKind::kPee, [&](KindChange& change) { found = change.Remove(tapped); });
+  EXPECT_TRUE(found);
+  const std::vector<Timestamp> left = Pees(a.store);
+  EXPECT_EQ(left.size(), 2u);
+  EXPECT_EQ(std::count(left.begin(), left.end(), chosen), 0);
 }
 
 const Row kRows[] = {
