@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -50,7 +49,7 @@ int IndexOfId(const EventStore& store, EventKind kind, EntryId id) {
 
 // A reload (Ctrl+N) that finds a kind's entries as they were gives them back their handles, so
 // Undo and a history row still name the same entries: the lists compared whole, by memcmp, and
-// when another program changed them, entry by entry, by value.
+// when another program changed them, entry by entry, by time.
 class KeptHandles {
  public:
   explicit KeptHandles(const EventStore& store)
@@ -69,7 +68,7 @@ class KeptHandles {
       if (list.count == counts_[k] && Same(list.times, times_[k], n) &&
           (!feeds ||
            (Same(store.feedDurations, durations_, n) && Same(store.feedBreasts, breasts_, n)))) {
-        std::copy_n(ids_[k].begin(), n, list.ids.begin());
+        for (std::size_t i = 0; i < n; ++i) GiveHandle(store, list.ids[i], ids_[k][i]);
         continue;
       }
       GiveBackMoved(store, kind);
@@ -77,24 +76,18 @@ class KeptHandles {
   }
 
  private:
-  using Value = std::tuple<Timestamp, std::int32_t, BreastSide>;
-
-  // Another program or computer added or removed entries: each entry found as it was, elsewhere
-  // in the list, gets the handle of the nearest entry of the same value that memory showed.
+  // Another program or computer added or removed entries: each entry found elsewhere in the
+  // list gets the handle of the nearest entry of the same time that memory showed.
   void GiveBackMoved(EventStore& store, EventKind kind) const {
     const int k = static_cast<int>(kind);
-    const bool feeds = kind == EventKind::kFeed;
-    std::map<Value, std::vector<int>> before;
-    for (int i = 0; i < counts_[k]; ++i) {
-      const auto at = static_cast<std::size_t>(i);
-      before[{times_[k][at], feeds ? durations_[at] : 0, feeds ? breasts_[at] : 0}].push_back(i);
-    }
+    // By time: a feed whose end another computer changed meanwhile is still that feed.
+    std::map<Timestamp, std::vector<int>> before;
+    for (int i = 0; i < counts_[k]; ++i)
+      before[times_[k][static_cast<std::size_t>(i)]].push_back(i);
     std::vector<bool> used(static_cast<std::size_t>(counts_[k]), false);
     const EventListRef list = ListOf(store, kind);
     for (int i = 0; i < list.count; ++i) {
-      const auto at = static_cast<std::size_t>(i);
-      const auto found = before.find(
-          {list.times[at], feeds ? store.feedDurations[at] : 0, feeds ? store.feedBreasts[at] : 0});
+      const auto found = before.find(list.times[static_cast<std::size_t>(i)]);
       if (found == before.end()) continue;
       int best = -1;
       for (int j : found->second) {
@@ -105,8 +98,24 @@ class KeptHandles {
       }
       if (best < 0) continue;
       used[static_cast<std::size_t>(best)] = true;
-      list.ids[at] = ids_[k][static_cast<std::size_t>(best)];
+      GiveHandle(store, list.ids[static_cast<std::size_t>(i)],
+                 ids_[k][static_cast<std::size_t>(best)]);
     }
+  }
+
+  // Puts `kept` in the slot that holds `slot`; the id that the load bound to `slot` (a load that
+  // built the view from the logs binds the entries it shows) now belongs to `kept`.
+  static void GiveHandle(EventStore& store, EntryId& slot, EntryId kept) {
+    if (slot == kept) return;
+    EventLogState& st = LogState(store);
+    const auto bound = st.refOf.find(slot);
+    if (bound != st.refOf.end()) {
+      const EventRef ref = bound->second;
+      st.refOf.erase(bound);
+      st.refOf[kept] = ref;
+      st.handleOf[ref] = kept;
+    }
+    slot = kept;
   }
 
   template <typename Array>

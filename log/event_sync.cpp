@@ -521,19 +521,16 @@ class UnboundEntries {
   UnboundEntries(const EventStore& store, const EventLogState& st, EventKind kind)
       : store_(store), st_(st), kind_(kind) {}
 
-  // The handle for a view entry of `value` at `index`; 0 when memory shows none free.
+  // The handle for a view entry of `value` at `index`; 0 when memory shows none free. A feed
+  // whose end another computer changed meanwhile is found by its time.
   EntryId Take(const StoredEntry& value, int index) {
     if (index < CountOf(store_, kind_) && Free(index) &&
         EntryOfKind(store_, kind_, index).SameValue(value)) {
       return Use(index);
     }
     if (!built_) Build();
-    const auto found = byValue_.find(Key(value));
-    if (found == byValue_.end()) return 0;
-    int best = -1;
-    for (int i : found->second) {
-      if (Free(i) && (best < 0 || std::abs(i - index) < std::abs(best - index))) best = i;
-    }
+    int best = Nearest(byValue_, Key(value), index);
+    if (best < 0) best = Nearest(byTime_, value.time, index);
     return best < 0 ? 0 : Use(best);
   }
 
@@ -541,6 +538,16 @@ class UnboundEntries {
   using ValueKey = std::tuple<Timestamp, std::int32_t, BreastSide>;
   static ValueKey Key(const StoredEntry& e) { return {e.time, e.duration, e.breast}; }
 
+  template <typename Map, typename Key>
+  int Nearest(const Map& map, const Key& key, int index) const {
+    const auto found = map.find(key);
+    if (found == map.end()) return -1;
+    int best = -1;
+    for (int i : found->second) {
+      if (Free(i) && (best < 0 || std::abs(i - index) < std::abs(best - index))) best = i;
+    }
+    return best;
+  }
   bool Free(int index) const {
     const EntryId id = ListOf(const_cast<EventStore&>(store_), kind_).ids[index];
     return id != 0 && used_.count(id) == 0 && st_.refOf.count(id) == 0 && !MadeByPending(st_, id);
@@ -553,7 +560,9 @@ class UnboundEntries {
   void Build() {
     built_ = true;
     for (int i = 0; i < CountOf(store_, kind_); ++i) {
-      byValue_[Key(EntryOfKind(store_, kind_, i))].push_back(i);
+      const StoredEntry entry = EntryOfKind(store_, kind_, i);
+      byValue_[Key(entry)].push_back(i);
+      byTime_[entry.time].push_back(i);
     }
   }
 
@@ -562,6 +571,7 @@ class UnboundEntries {
   EventKind kind_;
   bool built_ = false;
   std::map<ValueKey, std::vector<int>> byValue_;
+  std::map<Timestamp, std::vector<int>> byTime_;
   std::set<EntryId> used_;
 };
 

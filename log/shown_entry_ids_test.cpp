@@ -111,6 +111,32 @@ TEST(ShownEntryIdsAfterReload, ARowAndUndoNameTheirEntriesAfterAnotherProgramMov
   EXPECT_EQ(std::count(left.begin(), left.end(), chosen), 0);
 }
 
+// A feed shown from the files whose end another computer changed meanwhile is still that feed:
+// a row chosen before the end arrived deletes it, after a reload too.
+TEST(ShownEntryIdsOfAFeed, ARowNamesItsFeedAfterAnotherComputerEndedIt) {
+  for (const bool reload : {false, true}) {
+    ScopedFakeClock clock(kT);
+    Computer a;
+    Computer b;
+    RecordThroughChangePath(a.store, EventKind::kFeed);
+    a.files.SetContents(b.PublishedPath(), b.files.Contents(b.PublishedPath()));
+    b.files.SetContents(a.PublishedPath(), a.files.Contents(a.PublishedPath()));
+    LoadStore(b.store);
+    clock.Advance(600);
+    EndFeedThroughChangePath(b.store, kBreastLeft);
+    EventStore shown(a.files);
+    shown.dataFolder = kFallbackDataFolder;
+    LoadStore(shown);
+    const EntryId row = shown.feedIds[0];
+    a.files.SetContents(b.PublishedPath(), b.files.Contents(b.PublishedPath()));
+    if (reload) LoadStore(shown);
+    bool found = false;
+    ChangeKind(shown, EventKind::kFeed, [&](KindChange& change) { found = change.Remove(row); });
+    EXPECT_TRUE(found) << (reload ? "after a reload" : "without a reload");
+    EXPECT_EQ(shown.feedCount, 0) << (reload ? "after a reload" : "without a reload");
+  }
+}
+
 const Row kRows[] = {
     {"OtherLinesAboveTheNewest", 3600, 0},
     {"OtherLinesAboveTheOldest", 3600, 2},
