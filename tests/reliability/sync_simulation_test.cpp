@@ -269,11 +269,7 @@ struct RandomRun {
 
 // The seeds are fixed so that a failure replays; TOVIKKA_SIM_SEED and TOVIKKA_SIM_STEPS run
 // others.
-#ifdef TOVIKKA_SIM_SHORT
-constexpr int kLongRun = 2500;
-#else
 constexpr int kLongRun = 10000;
-#endif
 const RandomRun kRandomRuns[] = {
     {"OneComputerTwoPrograms", 3, 1, false, kLongRun / 5},
     {"TwoComputers", 20261225, 2, false, kLongRun},
