@@ -834,6 +834,12 @@ std::uint64_t SaveKindOfView(EventStore& store, const EventLogState& st, EventKi
 // bytes the cut save would have written, stale tails included. Memory is left alone (it may
 // show changes still pending); it follows the view afterwards.
 std::uint64_t RebuildKind(EventStore& store, EventLogState& st, EventKind kind) {
+  if (st.pending.empty()) {
+    // Nothing pending: memory can show the view first, and the files be compared with it.
+    if (st.memoryBehind) AllMemoryFromView(store, st);
+    if (FreshKind(store, kind).SameAsMemory(store)) return KindFilesHash(store, kind);
+    return SaveKind(store, kind);
+  }
   st.memoryBehind = true;
   return SaveKindOfView(store, st, kind, true);
 }
@@ -1084,10 +1090,18 @@ std::vector<std::string> ArrivedFrom(const EventStore& store) {
   const EventLogState& st = LogState(store);
   std::vector<std::string> hosts;
   try {
-    for (const auto& [device, seq] : NewestOfAllLogs(store, st)) {
-      if (device == st.device) continue;
-      const auto shown = st.shown.find(device);
-      if (shown == st.shown.end() || shown->second < seq) hosts.push_back(HostOf(st, device));
+    const std::string folder = store.dataFolder + kPublishedFolder;
+    for (const std::string& name : store.files().ListFolder(folder)) {
+      const std::optional<std::uint64_t> device = DeviceOfPublished(st, name);
+      if (!device || *device == st.device) continue;
+      auto file = store.files().OpenAppend(folder + name, FileAccess::kRead);
+      if (file == nullptr) continue;
+      const std::uint64_t seq = NewestSeqOfLog(*file, *device);
+      file->Close();
+      const auto shown = st.shown.find(*device);
+      if (seq != 0 && (shown == st.shown.end() || shown->second < seq)) {
+        hosts.push_back(HostOf(st, *device));
+      }
     }
   } catch (const FileError&) {
     return {};
