@@ -13,15 +13,22 @@
 //   byte 3  the kind and seconds of a record or an import (an import's old: id counts the
 //           imports of that kind and time), an end's duration and breast, an import's POS
 // SEQ counts each computer's events from 1, so every event has its own DEVICE:SEQ.
+//
+// The events are then written as each computer's log, and read back the way the logs reach a
+// computer through a sync tool: with conflict copies of a log (two computers with one DEVICE)
+// and copies torn inside a line (read while still being written), the files in any order and
+// the lines of each in any order. The view is the same as that of the events themselves.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
 #include "log/event_line.h"
+#include "log/event_log.h"
 #include "log/event_view.h"
 
 namespace tovikka {
@@ -138,6 +145,46 @@ EventView ViewOf(const std::vector<Event>& events) {
   return view;
 }
 
+// Each computer's log as its writer writes it.
+std::vector<std::string> LogsOf(const std::vector<Event>& events) {
+  std::vector<std::string> logs;
+  for (std::uint64_t device : kDevices) {
+    std::string log = EncodeLogHeader(device, "host");
+    for (const Event& event : events) {
+      if (event.device == device) log += EncodeEventLine(event);
+    }
+    logs.push_back(std::move(log));
+  }
+  return logs;
+}
+
+// The logs, their conflict copies and torn copies as files that a computer finds, read in an
+// order that `random` picks, each file's lines applied in an order it picks too.
+EventView ViewOfFiles(const std::vector<std::string>& logs, std::mt19937& random) {
+  struct File {
+    std::uint64_t device;
+    std::string bytes;
+  };
+  std::vector<File> files;
+  for (std::size_t i = 0; i < logs.size(); ++i) {
+    const std::string& log = logs[i];
+    files.push_back({kDevices[i], log});
+    // A conflict copy from an earlier moment, and a copy cut anywhere, a line too.
+    std::uniform_int_distribution<std::size_t> cut(0, log.size());
+    files.push_back({kDevices[i], log.substr(0, cut(random))});
+    files.push_back({kDevices[i], log.substr(0, cut(random))});
+  }
+  std::shuffle(files.begin(), files.end(), random);
+  EventView view;
+  for (const File& file : files) {
+    LogChunk chunk = ParseLog(file.bytes, 0, file.device);
+    if (random() % 2 == 0) std::reverse(chunk.events.begin(), chunk.events.end());
+    if (random() % 3 == 0) std::shuffle(chunk.events.begin(), chunk.events.end(), random);
+    for (const Event& event : chunk.events) view.Apply(event);
+  }
+  return view;
+}
+
 }  // namespace
 }  // namespace tovikka
 
@@ -162,5 +209,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const EventView mixed = ViewOf(shuffled);
   CheckShape(mixed);
   CheckSame(forward, mixed);
+
+  // Through the logs: each one reads back as the events its writer wrote.
+  const std::vector<std::string> logs = LogsOf(events);
+  for (std::size_t i = 0; i < logs.size(); ++i) {
+    const LogChunk chunk = ParseLog(logs[i], 0, kDevices[i]);
+    Check(chunk.headerOk && chunk.completeEnd == logs[i].size() && chunk.skippedLines == 0);
+    std::vector<Event> own;
+    for (const Event& event : events) {
+      if (event.device == kDevices[i]) own.push_back(event);
+    }
+    Check(chunk.events == own);
+  }
+  for (int order = 0; order < 2; ++order) {
+    const EventView synced = ViewOfFiles(logs, random);
+    CheckShape(synced);
+    CheckSame(forward, synced);
+  }
   return 0;
 }

@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "log/archive.h"
 #include "log/data_files.h"
 #include "log/event_sync.h"
 #include "log/save_journal.h"
 #include "log/store_actions.h"
+#include "log/sync_leftovers.h"
 #include "sys/file_error.h"
 #include "sys/file_system.h"
 
@@ -44,7 +48,8 @@ int IndexOfId(const EventStore& store, EventKind kind, EntryId id) {
 }
 
 // A reload (Ctrl+N) that finds a kind's entries as they were gives them back their handles, so
-// Undo and a history row still name the same entries: the lists compared whole, by memcmp.
+// Undo and a history row still name the same entries: the lists compared whole, by memcmp, and
+// when another program changed them, entry by entry, by time.
 class KeptHandles {
  public:
   explicit KeptHandles(const EventStore& store)
@@ -59,16 +64,60 @@ class KeptHandles {
       const int k = static_cast<int>(kind);
       const EventListRef list = ListOf(store, kind);
       const auto n = static_cast<std::size_t>(list.count);
-      if (list.count != counts_[k] || !Same(list.times, times_[k], n)) continue;
-      if (kind == EventKind::kFeed &&
-          (!Same(store.feedDurations, durations_, n) || !Same(store.feedBreasts, breasts_, n))) {
+      const bool feeds = kind == EventKind::kFeed;
+      if (list.count == counts_[k] && Same(list.times, times_[k], n) &&
+          (!feeds ||
+           (Same(store.feedDurations, durations_, n) && Same(store.feedBreasts, breasts_, n)))) {
+        for (std::size_t i = 0; i < n; ++i) GiveHandle(store, list.ids[i], ids_[k][i]);
         continue;
       }
-      std::copy_n(ids_[k].begin(), n, list.ids.begin());
+      GiveBackMoved(store, kind);
     }
   }
 
  private:
+  // Another program or computer added or removed entries: each entry found elsewhere in the
+  // list gets the handle of the nearest entry of the same time that memory showed.
+  void GiveBackMoved(EventStore& store, EventKind kind) const {
+    const int k = static_cast<int>(kind);
+    // By time: a feed whose end another computer changed meanwhile is still that feed.
+    std::map<Timestamp, std::vector<int>> before;
+    for (int i = 0; i < counts_[k]; ++i)
+      before[times_[k][static_cast<std::size_t>(i)]].push_back(i);
+    std::vector<bool> used(static_cast<std::size_t>(counts_[k]), false);
+    const EventListRef list = ListOf(store, kind);
+    for (int i = 0; i < list.count; ++i) {
+      const auto found = before.find(list.times[static_cast<std::size_t>(i)]);
+      if (found == before.end()) continue;
+      int best = -1;
+      for (int j : found->second) {
+        if (!used[static_cast<std::size_t>(j)] &&
+            (best < 0 || std::abs(j - i) < std::abs(best - i))) {
+          best = j;
+        }
+      }
+      if (best < 0) continue;
+      used[static_cast<std::size_t>(best)] = true;
+      GiveHandle(store, list.ids[static_cast<std::size_t>(i)],
+                 ids_[k][static_cast<std::size_t>(best)]);
+    }
+  }
+
+  // Puts `kept` in the slot that holds `slot`; the id that the load bound to `slot` (a load that
+  // built the view from the logs binds the entries it shows) now belongs to `kept`.
+  static void GiveHandle(EventStore& store, EntryId& slot, EntryId kept) {
+    if (slot == kept) return;
+    EventLogState& st = LogState(store);
+    const auto bound = st.refOf.find(slot);
+    if (bound != st.refOf.end()) {
+      const EventRef ref = bound->second;
+      st.refOf.erase(bound);
+      st.refOf[kept] = ref;
+      st.handleOf[ref] = kept;
+    }
+    slot = kept;
+  }
+
   template <typename Array>
   static bool Same(const Array& a, const Array& b, std::size_t n) {
     return std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin());
@@ -214,6 +263,8 @@ void ChangeKind(EventStore& store, EventKind kind, const ChangeFunction& change)
   // one is still pending.
   if (!handle.changed() && !appended && LogState(store).pending.empty()) return;
   Commit(store, {kind});
+  // The lists show what arrived from other computers now.
+  LogState(store).arrivedFrom.clear();
 }
 
 void RecordThroughChangePath(EventStore& store, EventKind kind) {
@@ -252,11 +303,35 @@ void ClearAllThroughChangePath(EventStore& store) {
   // Kinds of a folder from before are imported first, so the clear covers what memory showed.
   CatchUp(store, all);
   Commit(store, all);
+  // What a sync tool left of these files holds the baby's data too.
+  RemoveSyncLeftovers(store);
+}
+
+void SaveArrivedThroughChangePath(EventStore& store) {
+  if (!store.files().Shared()) return;
+  const std::unique_ptr<FileLock> lock = TakeLock(store, LockMode::kExclusive);
+  const OwnLogHold hold{store};
+  EventLogState& st = LogState(store);
+  const std::map<std::uint64_t, std::uint64_t> before = st.view.Newest();
+  // No kind is this change's: the catch-up rebuilds the files of the kinds that the arrived
+  // lines touch, and leaves another program's change of the others to their next change. A
+  // full list archives its extras at its next change too; a clear writes every kind anew.
+  CatchUp(store, {});
+  Commit(store, {});
+  for (const auto& [device, seq] : st.view.Newest()) {
+    const auto known = before.find(device);
+    if (device == st.device || (known != before.end() && known->second >= seq)) continue;
+    const auto host = st.hostNames.find(device);
+    st.arrivedFrom =
+        host != st.hostNames.end() && !host->second.empty() ? host->second : DeviceText(device);
+  }
 }
 
 void LoadStore(EventStore& store, ArchiveSnapshot* archive) {
   const KeptHandles kept(store);
   store.ResetStore();
+  LogState(store).arrivedFrom.clear();
+  LogState(store).shareOnlyEventsNotice = false;
   const std::unique_ptr<FileLock> lock = TakeReadingLock(store);
   if (store.files().Shared()) {
     LoadView(store);
