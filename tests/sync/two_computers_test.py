@@ -21,20 +21,22 @@ import threading
 import sync_pair
 
 
-def parse_arguments():
+def parse_arguments(seconds, taps):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--syncthing", required=True)
     parser.add_argument("--cli", required=True)
     parser.add_argument("--window", required=True)
-    parser.add_argument("--seconds", type=float, default=60)
+    parser.add_argument("--seconds", type=float, default=seconds)
+    parser.add_argument("--taps", action=argparse.BooleanOptionalAction, default=taps,
+                        help="tap the left computer's window during the run")
     parser.add_argument("--seed", type=int)
     parser.add_argument("--keep", help="work in this folder and leave it behind")
     return parser.parse_args()
 
 
-def workload(pair, seconds, rng):
-    """Both computers' tovikka-cli and the left window, side by side; returns what was
-    acknowledged and what failed."""
+def workload(pair, seconds, rng, taps):
+    """Both computers' tovikka-cli and, with `taps`, the left window, side by side; returns
+    the left window and what was acknowledged and what failed."""
     acknowledged, failures = [], []
     left, right = pair.computers
     window = pair.open_window(left)
@@ -45,10 +47,12 @@ def workload(pair, seconds, rng):
         threading.Thread(target=sync_pair.run_at_random,
                          args=(right, seconds, sync_pair.random.Random(rng.random()),
                                acknowledged, failures)),
-        threading.Thread(target=sync_pair.tap_at_random,
-                         args=(window, left, seconds, sync_pair.random.Random(rng.random()),
-                               acknowledged, failures)),
     ]
+    if taps:
+        jobs.append(threading.Thread(
+            target=sync_pair.tap_at_random,
+            args=(window, left, seconds, sync_pair.random.Random(rng.random()), acknowledged,
+                  failures)))
     for job in jobs:
         job.start()
     for job in jobs:
@@ -89,6 +93,10 @@ def check(pair, window, acknowledged, failures):
         if torn:
             problems.append("%s has %d torn feeds: %s" % (computer.name, len(torn), torn[:3]))
         leftovers = computer.leftovers()
+        figures["found"][computer.name]["conflict copies"] = sum(
+            1 for name in leftovers if ".sync-conflict-" in name)
+        figures["found"][computer.name]["sync temporary files"] = sum(
+            1 for name in leftovers if ".sync-conflict-" not in name)
         if leftovers:
             problems.append("%s holds %s" % (computer.name, leftovers))
         for name, (status, _) in views[computer.name][0].items():
@@ -108,8 +116,8 @@ def check(pair, window, acknowledged, failures):
     return problems
 
 
-def main():
-    arguments = parse_arguments()
+def main(seconds=60, taps=True):
+    arguments = parse_arguments(seconds, taps)
     # A stop from ctest (its time limit) ends the run through the finally blocks below.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
     seed, rng = sync_pair.seeded_random(arguments.seed)
@@ -117,7 +125,8 @@ def main():
     root = arguments.keep or tempfile.mkdtemp(prefix="tovikka-sync-")
     try:
         with sync_pair.Pair(root, arguments.syncthing, arguments.cli, arguments.window) as pair:
-            window, acknowledged, failures = workload(pair, arguments.seconds, rng)
+            window, acknowledged, failures = workload(pair, arguments.seconds, rng,
+                                                      arguments.taps)
             problems = check(pair, window, acknowledged, failures)
     finally:
         if not arguments.keep:
