@@ -27,7 +27,6 @@ def pees(computer):
 def trial(pair, window):
     left, right = pair.computers
     window.ask("reload")
-    status_before = window.ask("status")
     before = pees(left)
     done = right.cli("record", "pee")
     if done.returncode != 0:
@@ -39,7 +38,7 @@ def trial(pair, window):
         now = time.monotonic()
         if shown is None and pees(left) > before:
             shown = now - recorded
-        if noted is None and window.ask("status") != status_before:
+        if noted is None and sync_pair.CHANGED_ON in window.ask("status"):
             noted = now - recorded
         time.sleep(0.02)
     return shown, noted, window.ask("status")

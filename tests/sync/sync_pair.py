@@ -27,6 +27,9 @@ KINDS = ("feed", "pee", "poop")
 FIVE_FILES = ("DFeed.rvk", "TFeed.rvk", "BFeed.rvk", "DPees.rvk", "DPoop.rvk")
 TIMES_FILE = {"feed": "DFeed.rvk", "pee": "DPees.rvk", "poop": "DPoop.rvk"}
 BREAST_CODE = {"both": 0, "right": 1, "left": 2}
+SANITIZER_REPORT = b"Sanitizer"
+# The status line's note when another computer's events arrived.
+CHANGED_ON = "Changed on "
 _PR_SET_PDEATHSIG = 1
 
 
@@ -166,9 +169,13 @@ class Window:
         if platform:
             env["QT_QPA_PLATFORM"] = platform
         env.setdefault("QT_QPA_PLATFORM", "offscreen")
-        self.process = subprocess.Popen([computer.window_path], env=env, stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                        preexec_fn=_die_with_parent)
+        # What the window writes to stderr (a sanitizer's report) is kept beside its folder.
+        self.log_path = os.path.join(computer.root, "window.log")
+        with open(self.log_path, "ab") as log:
+            self.process = subprocess.Popen([computer.window_path], env=env,
+                                            stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                            stderr=log, preexec_fn=_die_with_parent)
+        self.computer = computer
         self.lock = threading.Lock()
         if self._line() != "ready":
             raise RuntimeError("the window did not start on " + computer.data)
@@ -183,13 +190,15 @@ class Window:
             return self._line()
 
     def close(self):
+        """Quits the window; returns its exit status (a sanitizer's report makes it non-zero)."""
         if self.process.poll() is None:
             try:
                 self.ask("quit")
-                self.process.wait(timeout=10)
-            except (OSError, subprocess.TimeoutExpired):
+                self.process.wait(timeout=30)
+            except (OSError, ValueError, subprocess.TimeoutExpired):
                 pass
         stop_process(self.process)
+        return self.process.returncode
 
 
 def stop_process(process):
@@ -392,9 +401,14 @@ class Pair:
         self.windows.append(window)
         return window
 
+    def close_windows(self):
+        """Quits every window; returns the computers' names whose window did not exit with 0."""
+        failed = [w.computer.name for w in self.windows if w.close() != 0]
+        self.windows = []
+        return failed
+
     def close(self):
-        for window in self.windows:
-            window.close()
+        self.close_windows()
         for instance in self.instances:
             instance.stop()
 
@@ -438,6 +452,8 @@ def run_at_random(computer, seconds, rng, acknowledged, failures, pause=(0.0, 0.
         else:
             failures.append((computer.name, args, done.returncode,
                              done.stderr.decode("utf-8", "replace")))
+        if SANITIZER_REPORT in done.stderr or b"runtime error:" in done.stderr:
+            failures.append((computer.name, args, "sanitizer", done.stderr.decode()))
         time.sleep(rng.uniform(*pause))
 
 

@@ -11,7 +11,9 @@ Usage: two_computers_test.py --syncthing PATH --cli PATH --window PATH [--second
        [--seed N] [--keep DIR]
 """
 import argparse
+import difflib
 import json
+import os
 import shutil
 import signal
 import sys
@@ -105,11 +107,21 @@ def check(pair, window, acknowledged, failures):
     (left_view, left_files), (right_view, right_files) = views["left"], views["right"]
     for name in left_view:
         if left_view[name] != right_view[name]:
-            problems.append("the two computers show different %s:\n%s\n---\n%s" %
-                            (name, left_view[name][1][:2000], right_view[name][1][:2000]))
+            diff = list(difflib.unified_diff(left_view[name][1].splitlines(),
+                                             right_view[name][1].splitlines(), "left", "right",
+                                             lineterm=""))
+            problems.append("the two computers show different %s (%d lines differ):\n%s" %
+                            (name, len(diff), "\n".join(diff[:20])))
     for name in left_files:
         if left_files[name] != right_files[name]:
             problems.append("the two computers' %s differ" % name)
+    for name in pair.close_windows():
+        computer = left if name == "left" else right
+        with open(os.path.join(computer.root, "window.log"), "rb") as log:
+            problems.append("the window on the %s computer did not exit with 0:\n%s" %
+                            (name, log.read()[-3000:].decode("utf-8", "replace")))
+    problems.extend("sanitizer report: %s" % (failure,) for failure in failures
+                    if failure[2] == "sanitizer")
     print(json.dumps(figures, indent=1))
     for failure in failures[:10]:
         print("failed:", failure)

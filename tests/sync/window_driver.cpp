@@ -4,7 +4,7 @@
 //
 //   tap pee|poop|feed   clicks the form's button; "ok", or "failed<TAB>MESSAGE" when the
 //                       window showed a message for it
-//   reload              Ctrl+N (the menu entry it triggers); "ok"
+//   reload              Ctrl+N; "ok", or "failed<TAB>MESSAGE"
 //   status              the status line's texts, TAB-separated
 //   labels              the form's six labels, TAB-separated
 //   move X Y            places the window (for a screenshot of two side by side); "ok"
@@ -14,10 +14,10 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
-#include <QAction>
 #include <QApplication>
 #include <QKeySequence>
 #include <QLabel>
+#include <QShortcut>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <cstdio>
@@ -96,14 +96,14 @@ class WindowDriver : public QObject {
     return AnswerAfter(before);
   }
 
-  // Ctrl+N is the shortcut of a menu entry; triggering that entry is what the key does, and
+  // Ctrl+N is a shortcut of the main window; sending its activation is what the key does, and
   // needs no focus on a display without a window manager.
   QString Reload() {
     const QKeySequence ctrlN(Qt::CTRL | Qt::Key_N);
-    for (QAction* action : platform_.mainWindow().findChildren<QAction*>()) {
-      if (action->shortcut() == ctrlN && action->isEnabled()) {
+    for (QShortcut* shortcut : platform_.mainWindow().findChildren<QShortcut*>()) {
+      if (shortcut->key() == ctrlN && shortcut->isEnabled()) {
         const std::size_t before = platform_.windows().messages().size();
-        action->trigger();
+        emit shortcut->activated();
         return AnswerAfter(before);
       }
     }
