@@ -123,6 +123,30 @@ class Computer:
                          for i, s in enumerate(found["feed"])]
         return found
 
+    def archived(self):
+        """The archive's entries, in the form of entries()."""
+        found = {kind: [] for kind in KINDS}
+        try:
+            with open(os.path.join(self.data, "tovikka-archive.tsv"), "rb") as f:
+                lines = f.read().decode("utf-8", "replace").splitlines()
+        except FileNotFoundError:
+            return found
+        for line in lines:
+            fields = line.split("\t")
+            if len(fields) != 4 or fields[0] not in found:
+                continue
+            seconds = int(fields[1])
+            if fields[0] == "feed":
+                duration = int(fields[2]) if fields[2] else 0
+                found["feed"].append((seconds, duration, BREAST_CODE.get(fields[3], 0)))
+            else:
+                found[fields[0]].append(seconds)
+        return found
+
+    def entries_and_archive(self):
+        listed, archived = self.entries(), self.archived()
+        return {kind: listed[kind] + archived[kind] for kind in KINDS}
+
     def view(self):
         """What this computer shows: every kind's history with the archive, and the CSV export
         of every kind (seconds, durations and breasts), both built by tovikka-cli's reading

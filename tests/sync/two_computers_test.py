@@ -80,7 +80,7 @@ def check(pair, window, acknowledged, failures):
             for by in ("cli", "window")}
     views = {}
     for computer in pair.computers:
-        entries = computer.entries()
+        entries = computer.entries_and_archive()
         views[computer.name] = (computer.view(), computer.file_bytes())
         missing, unmatched = sync_pair.missing_records(entries, acknowledged)
         torn = sync_pair.torn_feeds(entries, acknowledged)
