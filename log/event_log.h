@@ -31,6 +31,14 @@ std::string LogFileName(std::uint64_t device);
 // The DEVICE of a log's file name; nullopt for any other name (a sync tool's temporary file or
 // conflict copy, a stray file).
 std::optional<std::uint64_t> DeviceOfLogName(std::string_view name);
+// The DEVICE of a conflict copy of a log that a sync tool made when two computers with one
+// DEVICE changed it ("DEVICE.sync-conflict-YYYYMMDD-HHMMSS-XXXXXXX.tsv"); nullopt for any other
+// name.
+std::optional<std::uint64_t> DeviceOfConflictCopy(std::string_view name);
+// Whether `name` is a sync tool's conflict copy or temporary file of the file `base`
+// ("base.sync-conflict-...", ".syncthing.base.tmp", "~syncthing~base.tmp", and the conflict
+// copy's form "stem.sync-conflict-....ext" of "stem.ext").
+bool IsSyncLeftoverOf(std::string_view name, std::string_view base);
 
 // The complete lines of a log, read from some offset on.
 struct LogChunk {

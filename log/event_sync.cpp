@@ -43,10 +43,24 @@ void ApplyAll(EventLogState& st, const std::vector<Event>& events) {
   if (!events.empty()) st.memoryBehind = true;
 }
 
+// Lines that a reader of this program took from events/ and that seen/ now holds (another
+// program of this computer appended them): the next change need not append them again.
+void ForgetUnseen(EventLogState& st, const std::vector<Event>& events) {
+  if (st.unseenLines.empty()) return;
+  for (const Event& event : events) {
+    const auto it = st.unseenLines.find(event.device);
+    if (it == st.unseenLines.end()) continue;
+    it->second.erase(event.seq);
+    if (it->second.empty()) st.unseenLines.erase(it);
+  }
+}
+
 // Every log of seen/, whole.
 void BuildFromLogs(EventStore& store, EventLogState& st) {
   st.view = EventView();
   st.logBytes.clear();
+  st.published.clear();
+  st.unseenLines.clear();
   const std::string folder = store.dataFolder + kSeenFolder;
   for (const std::string& name : store.files().ListFolder(folder)) {
     const std::optional<std::uint64_t> device = DeviceOfLogName(name);
@@ -56,6 +70,7 @@ void BuildFromLogs(EventStore& store, EventLogState& st) {
     const LogChunk chunk = ReadLog(*file, 0, *device);
     file->Close();
     ApplyAll(st, chunk.events);
+    if (!chunk.hostName.empty()) st.hostNames[*device] = chunk.hostName;
     st.logBytes[*device] = chunk.headerOk ? chunk.completeEnd : 0;
   }
   st.built = true;
@@ -67,6 +82,12 @@ void ReadLogs(EventStore& store, EventLogState& st) {
   if (!st.built) return BuildFromLogs(store, st);
   std::map<std::uint64_t, std::uint64_t> known = st.logBytes;
   known.try_emplace(st.device, 0);
+  // Another program of this computer may have begun the copy of a log new here.
+  for (const std::string& name : store.files().ListFolder(store.dataFolder + kSeenFolder)) {
+    if (const std::optional<std::uint64_t> device = DeviceOfLogName(name)) {
+      known.try_emplace(*device, 0);
+    }
+  }
   for (const auto& [device, bytes] : known) {
     std::unique_ptr<AppendFile> other;
     AppendFile* file = device == st.device ? st.ownLog.get() : nullptr;
@@ -80,6 +101,8 @@ void ReadLogs(EventStore& store, EventLogState& st) {
     // A log never read yet starts with its header.
     const LogChunk chunk = ReadLog(*file, bytes, device);
     ApplyAll(st, chunk.events);
+    ForgetUnseen(st, chunk.events);
+    if (!chunk.hostName.empty()) st.hostNames[device] = chunk.hostName;
     st.logBytes[device] = chunk.headerOk ? chunk.completeEnd : bytes;
   }
 }
@@ -119,6 +142,106 @@ std::unique_ptr<AppendFile> OpenLogForAppend(EventStore& store, const char* fold
 void OpenOwnLog(EventStore& store, EventLogState& st) {
   st.ownLog.reset();
   st.ownLog = OpenLogForAppend(store, kSeenFolder, st.device);
+}
+
+// The DEVICE whose log a file of events/ holds: another computer's published log, or a conflict
+// copy of any log (this computer's own included: only two computers with one DEVICE make one).
+// nullopt for this computer's own published log, a sync tool's temporary file, a stray file.
+std::optional<std::uint64_t> DeviceOfPublished(const EventLogState& st, const std::string& name) {
+  if (const std::optional<std::uint64_t> device = DeviceOfLogName(name)) {
+    if (*device == st.device) return std::nullopt;
+    return device;
+  }
+  return DeviceOfConflictCopy(name);
+}
+
+// The complete lines of the file `name` of events/ that were not read yet: from where the last
+// read ended while the file still holds that last line there, else from its start.
+LogChunk ReadPublishedFile(EventStore& store, EventLogState& st, const std::string& name,
+                           std::uint64_t device) {
+  LogChunk chunk;
+  auto file =
+      store.files().OpenAppend(store.dataFolder + kPublishedFolder + name, FileAccess::kRead);
+  if (file == nullptr) return chunk;  // gone for a moment, or deleted: seen/ keeps its lines
+  PublishedRead& read = st.published[name];
+  std::uint64_t from = 0;
+  const std::uint64_t size = file->Size();
+  if (read.end > 0 && size >= read.end) {
+    std::string last(read.lastLine.size(), '\0');
+    const std::uint64_t at = read.end - last.size();
+    last.resize(file->ReadAt(at, last.data(), last.size()));
+    if (last == read.lastLine) from = read.end;
+  }
+  if (from == size) return chunk;
+  chunk = ReadLog(*file, from, device);
+  if (chunk.headerOk && chunk.completeEnd > from) {
+    // The last bytes of the last complete line, for the next read to find in place.
+    std::string tail(static_cast<std::size_t>(std::min<std::uint64_t>(chunk.completeEnd, 64)),
+                     '\0');
+    tail.resize(file->ReadAt(chunk.completeEnd - tail.size(), tail.data(), tail.size()));
+    read.end = chunk.completeEnd;
+    read.lastLine = tail;
+  }
+  file->Close();
+  if (!chunk.headerOk) return LogChunk();
+  if (!chunk.hostName.empty()) st.hostNames[device] = chunk.hostName;
+  return chunk;
+}
+
+// Appends lines to this computer's copy in seen/ of `device`'s log: its header first when the
+// copy is new, after cutting back a torn tail.
+void AppendToSeen(EventStore& store, EventLogState& st, std::uint64_t device,
+                  const std::string& lines) {
+  if (lines.empty()) return;
+  std::unique_ptr<AppendFile> other;
+  AppendFile* file = device == st.device ? st.ownLog.get() : nullptr;
+  if (file == nullptr) {
+    other = OpenLogForAppend(store, kSeenFolder, device);
+    file = other.get();
+  }
+  std::uint64_t& bytes = st.logBytes[device];
+  std::string text;
+  if (file->Size() == 0 || bytes == 0) {
+    if (file->Size() > 0) file->Truncate(0);
+    const auto host = st.hostNames.find(device);
+    text = EncodeLogHeader(device, host == st.hostNames.end() ? "" : host->second);
+  } else if (file->Size() > bytes) {
+    file->Truncate(bytes);
+  }
+  text += lines;
+  file->Append(text.data(), text.size());
+  bytes += text.size();
+  if (other != nullptr) other->Close();
+}
+
+// Takes in the lines of events/ that seen/ lacks: other computers' logs and conflict copies.
+// A change (`write`) appends them to seen/ (the lines a reader of this program took before
+// first); a reader keeps them in memory for the next change.
+void ReadPublished(EventStore& store, EventLogState& st, bool write) {
+  std::map<std::uint64_t, std::string> toSeen;
+  if (write) {
+    for (const auto& [device, lines] : st.unseenLines) {
+      for (const auto& [seq, line] : lines) toSeen[device] += line;
+    }
+    st.unseenLines.clear();
+  }
+  const std::string folder = store.dataFolder + kPublishedFolder;
+  for (const std::string& name : store.files().ListFolder(folder)) {
+    const std::optional<std::uint64_t> device = DeviceOfPublished(st, name);
+    if (!device) continue;
+    const LogChunk chunk = ReadPublishedFile(store, st, name, *device);
+    for (const Event& event : chunk.events) {
+      if (st.view.Holds(event)) continue;
+      st.view.Apply(event);
+      st.memoryBehind = true;
+      if (write) {
+        toSeen[*device] += EncodeEventLine(event);
+      } else {
+        st.unseenLines[*device][event.seq] = EncodeEventLine(event);
+      }
+    }
+  }
+  for (const auto& [device, lines] : toSeen) AppendToSeen(store, st, device, lines);
 }
 
 // A new DEVICE, for a folder whose own log cannot take appends.
@@ -553,6 +676,42 @@ std::map<std::uint64_t, std::uint64_t> NewestOfLogs(const EventStore& store) {
   return newest;
 }
 
+// Whether events/ holds lines that the logs of seen/ (whose newest SEQs are `newest`) lack:
+// another computer's log newer at its tail, or a conflict copy, which is read whole.
+bool PublishedHasMore(const EventStore& store, const EventLogState& st,
+                      const std::map<std::uint64_t, std::uint64_t>& newest) {
+  const std::string folder = store.dataFolder + kPublishedFolder;
+  for (const std::string& name : store.files().ListFolder(folder)) {
+    if (DeviceOfConflictCopy(name)) return true;
+    const std::optional<std::uint64_t> device = DeviceOfLogName(name);
+    if (!device || *device == st.device) continue;
+    auto file = store.files().OpenAppend(folder + name, FileAccess::kRead);
+    if (file == nullptr) continue;
+    const std::uint64_t seq = NewestSeqOfLog(*file, *device);
+    file->Close();
+    const auto it = newest.find(*device);
+    if (seq > (it == newest.end() ? 0 : it->second)) return true;
+  }
+  return false;
+}
+
+// The newest SEQ of each log, of seen/ and of other computers' published logs.
+std::map<std::uint64_t, std::uint64_t> NewestOfAllLogs(const EventStore& store,
+                                                       const EventLogState& st) {
+  std::map<std::uint64_t, std::uint64_t> newest = NewestOfLogs(store);
+  const std::string folder = store.dataFolder + kPublishedFolder;
+  for (const std::string& name : store.files().ListFolder(folder)) {
+    const std::optional<std::uint64_t> device = DeviceOfPublished(st, name);
+    if (!device) continue;
+    auto file = store.files().OpenAppend(folder + name, FileAccess::kRead);
+    if (file == nullptr) continue;
+    const std::uint64_t seq = NewestSeqOfLog(*file, *device);
+    file->Close();
+    if (seq != 0) newest[*device] = std::max(newest[*device], seq);
+  }
+  return newest;
+}
+
 }  // namespace
 
 EventLogState& LogState(EventStore& store) { return store.events(); }
@@ -583,7 +742,9 @@ bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
     RenewDevice(store, st);
     PrepareOwnLog(st);
   }
-  if (st.publishedBehind || !wasBuilt) Republish(store, st);
+  ReadPublished(store, st, true);
+  // A sync tool may have deleted or shortened the published copy since.
+  Republish(store, st);
   // Another program of this computer that appended may have saved a view since.
   if (!wasBuilt || !st.record || st.logBytes[st.device] != ownBefore) {
     st.record = ReadViewRecord(store);
@@ -665,10 +826,12 @@ void LoadView(EventStore& store) {
   st.shown.clear();
   st.record.reset();
   LoadAll(store);
+  if (st.device == 0) st.device = ExistingDeviceOfFolder(store);
   const std::map<std::uint64_t, std::uint64_t> newest = NewestOfLogs(store);
-  if (newest.empty()) return;  // a folder from before: the files are all there is
+  const bool published = PublishedHasMore(store, st, newest);
+  if (newest.empty() && !published) return;  // a folder from before: the files are all there is
   const std::optional<ViewRecord> record = ReadViewRecord(store);
-  if (record && record->newest == newest && record->kindsBehind == 0) {
+  if (record && record->newest == newest && record->kindsBehind == 0 && !published) {
     // The files show the events, or another program's change of them, which the next change
     // takes in: either way they are what the load reads.
     st.record = record;
@@ -676,6 +839,7 @@ void LoadView(EventStore& store) {
     return;
   }
   BuildFromLogs(store, st);
+  ReadPublished(store, st, false);
   AllMemoryFromView(store, st);
   st.shown = st.view.Newest();
 }
@@ -683,7 +847,7 @@ void LoadView(EventStore& store) {
 bool ViewChangedElsewhere(const EventStore& store) {
   const EventLogState& st = LogState(store);
   try {
-    if (NewestOfLogs(store) != st.shown) return true;
+    if (NewestOfAllLogs(store, st) != st.shown) return true;
     if (!st.pending.empty()) return false;
     for (EventKind kind : kAllKinds) {
       if (!FreshKind(store, kind).SameAsMemory(store)) return true;

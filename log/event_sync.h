@@ -37,12 +37,26 @@ struct PendingEvent {
   int targetIndex = -1;
 };
 
+// How far a file of events/ (another computer's published log, or a conflict copy of a log)
+// was read: the end of its last complete line, and that line, so that a file replaced by one
+// that does not start with what was read is read again from its start.
+struct PublishedRead {
+  std::uint64_t end = 0;
+  std::string lastLine;
+};
+
 struct EventLogState {
   std::uint64_t device = 0;
   // Whether `view` holds every complete line of the logs of seen/, up to `logBytes`.
   bool built = false;
   EventView view;
   std::map<std::uint64_t, std::uint64_t> logBytes;
+  // The files of events/ read so far, by name, and the lines they brought that seen/ does not
+  // hold yet (a reader writes nothing): the next change appends them there.
+  std::map<std::string, PublishedRead> published;
+  std::map<std::uint64_t, std::map<std::uint64_t, std::string>> unseenLines;
+  // The host name in each log's header, by DEVICE.
+  std::map<std::uint64_t, std::string> hostNames;
   // tovikka.view as last read or written.
   std::optional<ViewRecord> record;
   std::vector<PendingEvent> pending;

@@ -12,7 +12,42 @@ bool OlderInView(const ViewEntry& a, const ViewEntry& b) {
 }
 
 void EventView::Apply(const Event& event) {
-  if (!applied_.insert(event.Ref()).second) return;
+  const auto [it, added] = applied_.try_emplace(event.Ref(), given_.size());
+  if (added) {
+    given_.push_back(event);
+    return ApplyNew(event);
+  }
+  const Event& known = given_[it->second];
+  if (known == event || Holds(event)) return;
+  if (EncodeEventLine(known) < EncodeEventLine(event)) {
+    losers_.push_back(event);
+    return;
+  }
+  losers_.push_back(known);
+  given_[it->second] = event;
+  Rebuild();
+}
+
+const Event* EventView::Given(const EventRef& ref) const {
+  const auto it = applied_.find(ref);
+  return it == applied_.end() ? nullptr : &given_[it->second];
+}
+
+bool EventView::Holds(const Event& event) const {
+  const Event* known = Given(event.Ref());
+  if (known == nullptr) return false;
+  return *known == event || std::find(losers_.begin(), losers_.end(), event) != losers_.end();
+}
+
+// The view of the events given, anew: a line of an id that was applied lost to another.
+void EventView::Rebuild() {
+  EventView fresh;
+  for (const Event& event : given_) fresh.Apply(event);
+  fresh.losers_ = std::move(losers_);
+  *this = std::move(fresh);
+}
+
+void EventView::ApplyNew(const Event& event) {
   std::uint64_t& newest = newest_[event.device];
   newest = std::max(newest, event.seq);
   largestH_ = std::max(largestH_, event.h);

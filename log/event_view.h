@@ -65,6 +65,10 @@ class EventView {
   bool ImportCut(EventKind kind) const {
     return importSeen_[Index(kind)] && !importWhole_[Index(kind)];
   }
+  // The event of `ref` that the view holds; nullptr when it was given none.
+  const Event* Given(const EventRef& ref) const;
+  // Whether the view was given this very event (also one that lost to another line of its id).
+  bool Holds(const Event& event) const;
   // Whether `id` is an entry that some event made.
   bool Made(const EventRef& id) const { return made_.count(id) != 0; }
   // Whether an event that touches `kind`'s list lies beyond `newest` (DEVICE -> SEQ): the
@@ -84,6 +88,8 @@ class EventView {
   };
 
   static int Index(EventKind kind) { return static_cast<int>(kind); }
+  void ApplyNew(const Event& event);
+  void Rebuild();
   void ApplyMade(const ViewEntry& entry);
   void ApplyEnd(const Event& event);
   void ApplyDelete(const EventRef& target);
@@ -98,7 +104,12 @@ class EventView {
   void RefreshEnd(const EventRef& feed);
   ViewEntry* FindLive(EventKind kind, const EventRef& id);
 
-  std::unordered_set<EventRef, EventRefHash> applied_;
+  // Every event given, once per id, and where it is in `given_`. Two different lines with one
+  // id (two computers that share a DEVICE) give the view of the smaller line, whichever came
+  // first: the other is kept in `losers_`.
+  std::vector<Event> given_;
+  std::unordered_map<EventRef, std::size_t, EventRefHash> applied_;
+  std::vector<Event> losers_;
   std::unordered_map<EventRef, ViewEntry, EventRefHash> made_;
   std::unordered_set<EventRef, EventRefHash> deleted_;
   std::unordered_map<EventRef, Archiving, EventRefHash> archiving_;

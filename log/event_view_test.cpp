@@ -251,7 +251,6 @@ TEST(EventViewTest, AnArchivedFeedShowsItsEndWhateverTheOrder) {
 // different lines with one DEVICE:SEQ; the sync tool keeps both, one in a conflict copy, and
 // both reach seen/. The view must still not depend on which was read first.
 TEST(EventViewTest, TwoLinesWithOneIdGiveOneViewInEitherOrder) {
-  GTEST_SKIP() << "EventView keeps the first event of an id it is given and drops the other";
   const Event here = Pee(kA, 1, 100, 10);
   const Event there = Rec(kA, 1, 100, EventKind::kPoop, 20);
   EXPECT_EQ(Describe(ViewOf({here, there})), Describe(ViewOf({there, here})));
