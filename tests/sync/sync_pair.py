@@ -9,7 +9,9 @@ SIGTERM by the kernel should this script die first.
 
 Used by two_computers_test.py (ctest) and by the longer runs in this folder.
 """
+import csv
 import ctypes
+import io
 import json
 import os
 import random
@@ -158,6 +160,20 @@ class Computer:
         done = self.cli("export", "all", "-", "--format", "csv", "--all")
         shown["csv"] = (done.returncode, done.stdout.decode("utf-8", "replace"))
         return shown
+
+    def exported(self):
+        """The entries of tovikka-cli's CSV export of every kind with the archive (the view a
+        reading command builds from the events), in the form of entries() with the feeds'
+        durations in whole minutes."""
+        done = self.cli("export", "all", "-", "--format", "csv", "--all")
+        found = {kind: [] for kind in KINDS}
+        for row in csv.DictReader(io.StringIO(done.stdout.decode("utf-8", "replace"))):
+            seconds = int(row["seconds"])
+            if row["kind"] == "feed":
+                found["feed"].append((seconds, row["duration_minutes"], row["breast"]))
+            elif row["kind"] in found:
+                found[row["kind"]].append(seconds)
+        return found
 
     def leftovers(self):
         """Conflict copies and sync temporary files anywhere in the data folder."""

@@ -83,15 +83,20 @@ def check(pair, window, acknowledged, failures):
         entries = computer.entries_and_archive()
         views[computer.name] = (computer.view(), computer.file_bytes())
         missing, unmatched = sync_pair.missing_records(entries, acknowledged)
+        missing_shown, _ = sync_pair.missing_records(computer.exported(), acknowledged)
         torn = sync_pair.torn_feeds(entries, acknowledged)
         figures["found"][computer.name] = {
             "entries": sum(len(entries[k]) for k in sync_pair.KINDS),
-            "acknowledged missing": len(missing),
+            "acknowledged missing in the five files and archive": len(missing),
+            "acknowledged missing in tovikka-cli's export": len(missing_shown),
             "unacknowledged": sum(len(v) for v in unmatched.values()),
             "feeds torn": len(torn)}
         if missing:
-            problems.append("%s misses %d acknowledged records, first %s" %
+            problems.append("%s's files miss %d acknowledged records, first %s" %
                             (computer.name, len(missing), missing[:3]))
+        if missing_shown:
+            problems.append("%s's tovikka-cli misses %d acknowledged records, first %s" %
+                            (computer.name, len(missing_shown), missing_shown[:3]))
         if torn:
             problems.append("%s has %d torn feeds: %s" % (computer.name, len(torn), torn[:3]))
         leftovers = computer.leftovers()
