@@ -33,7 +33,8 @@ def trial(pair, window):
         raise RuntimeError(done.stderr.decode())
     recorded = time.monotonic()
     shown = noted = None
-    deadline = recorded + 60
+    # Syncthing needs about a second with its watcher delay at 1 s; 15 s is plenty for either.
+    deadline = recorded + 15
     while time.monotonic() < deadline and (shown is None or noted is None):
         now = time.monotonic()
         if shown is None and pees(left) > before:
