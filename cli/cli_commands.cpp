@@ -221,6 +221,9 @@ int Run(const CliCommand& command, PosixFileSystem& files, EventStore& store,
     case CliCommandName::kClear:
       ClearAllThroughChangePath(store);
       return kCliExitSuccess;
+    case CliCommandName::kDevices:
+      out << DevicesOutput(store, command.json);
+      return kCliExitSuccess;
   }
   return kCliExitSuccess;
 }

@@ -254,6 +254,15 @@ void ClearAllThroughChangePath(EventStore& store) {
   Commit(store, all);
 }
 
+void SaveArrivedThroughChangePath(EventStore& store) {
+  if (!store.files().Shared()) return;
+  const std::vector<EventKind> all(kAllKinds.begin(), kAllKinds.end());
+  const std::unique_ptr<FileLock> lock = TakeLock(store, LockMode::kExclusive);
+  const OwnLogHold hold{store};
+  CatchUp(store, all);
+  Commit(store, all);
+}
+
 void LoadStore(EventStore& store, ArchiveSnapshot* archive) {
   const KeptHandles kept(store);
   store.ResetStore();

@@ -466,11 +466,23 @@ void ImportKind(EventStore& store, EventLogState& st, EventKind kind) {
     const Timestamp time = list[static_cast<std::size_t>(n - 1 - pos)].time;
     ids[static_cast<std::size_t>(pos)] = OldRef(kind, time, seen[time]++);
   }
+  // Files that a sync tool brought from another computer show its entries, which its log
+  // holds already: each one equal to a live entry of another log is imported and deleted at
+  // once, so the import stays whole and nothing shows twice.
+  std::map<Timestamp, int> elsewhere;
+  for (const ViewEntry& e : st.view.Live(kind)) {
+    if (e.madeBy.device != st.device) ++elsewhere[e.time];
+  }
   std::vector<Event> lines;
   for (int pos = n - 1; pos >= 0; --pos) {
     const StoredEntry& entry = list[static_cast<std::size_t>(n - 1 - pos)];
     const EventRef id = ids[static_cast<std::size_t>(pos)];
     if (st.view.Made(id)) continue;
+    bool twice = false;
+    if (const auto same = elsewhere.find(entry.time); same != elsewhere.end()) {
+      if (--same->second == 0) elsewhere.erase(same);
+      twice = true;
+    }
     if (kind == EventKind::kFeed && (entry.duration != 0 || entry.breast != kBreastBoth)) {
       Event end;
       end.op = EventOp::kEnd;
@@ -488,6 +500,13 @@ void ImportKind(EventStore& store, EventLogState& st, EventKind kind) {
     import.target = id;
     import.h = -1;
     lines.push_back(import);
+    if (twice) {
+      Event drop;
+      drop.op = EventOp::kDelete;
+      drop.target = id;
+      drop.h = -1;
+      lines.push_back(drop);
+    }
   }
   AppendEvents(store, st, lines);
   if (lines.empty()) return;
@@ -506,19 +525,37 @@ void TakeInFileChange(EventStore& store, EventLogState& st, EventKind kind, cons
   const std::size_t n = std::min<std::size_t>(live.size(), kStoreCapacity);
   std::vector<ViewEntry> base(n);
   for (std::size_t i = 0; i < n; ++i) base[i] = live[live.size() - 1 - i];
+  // The older program knows nothing of other computers: an entry recorded on one stays, and a
+  // record equal to it is that entry, not a new one.
+  std::map<Timestamp, int> elsewhere;
+  for (const ViewEntry& e : base) {
+    if (e.madeBy.device != st.device) ++elsewhere[e.time];
+  }
   for (const FileChange& change : DiffWithFiles(base, files)) {
     Event event;
     switch (change.type) {
-      case FileChange::Type::kDeleted:
+      case FileChange::Type::kDeleted: {
+        const auto it = std::find_if(base.begin(), base.end(),
+                                     [&](const ViewEntry& e) { return e.id == change.id; });
+        if (it != base.end() && it->madeBy.device != st.device) break;
         event.op = EventOp::kDelete;
         event.target = change.id;
         AppendEvent(store, st, event);
         break;
+      }
       case FileChange::Type::kRecorded: {
+        if (const auto same = elsewhere.find(change.entry.time); same != elsewhere.end()) {
+          if (--same->second == 0) elsewhere.erase(same);
+          break;
+        }
         event.op = EventOp::kRecord;
         event.kind = kind;
         event.seconds = change.entry.time;
-        const Event made = AppendEvent(store, st, event, change.h);
+        // With the H of the entry below it, it sorts above that one only with a larger
+        // (DEVICE, SEQ); else one millisecond more keeps it there.
+        const EventRef next{st.device, NewestOf(st, st.device) + 1};
+        const bool tieBelow = change.belowMadeBy.device != 0 && next < change.belowMadeBy;
+        const Event made = AppendEvent(store, st, event, change.h + (tieBelow ? 1 : 0));
         if (kind == EventKind::kFeed &&
             (change.entry.duration != 0 || change.entry.breast != kBreastBoth)) {
           Event end;
@@ -551,11 +588,27 @@ void CatchUpArchive(EventStore& store, EventLogState& st, ViewRecord& record,
   // After a save of ours that was cut, the lines it appended beyond the record go first.
   if (before && cutBack) TruncateArchive(store, before->archiveBytes);
   from = std::min<std::uint64_t>(from, archived.size());
+  const auto line = [](const ViewEntry& e) {
+    return KindEntry{e.kind, e.time, e.kind == EventKind::kFeed ? e.duration : 0,
+                     e.kind == EventKind::kFeed ? e.breast : kBreastNone};
+  };
+  // The archive holds the view's first `from` entries while its last line is the view's entry
+  // there; an entry archived on another computer that sorts before them (its clock was behind)
+  // has the archive rewritten in the view's order.
+  const bool shorter = before && archived.size() < before->archivedEntries;
+  if (before &&
+      (shorter || (from > 0 && from < archived.size() &&
+                   !ArchiveEndsWith(store, before->archiveBytes,
+                                    line(archived[static_cast<std::size_t>(from - 1)]))))) {
+    std::vector<KindEntry> all;
+    for (const ViewEntry& e : archived) all.push_back(line(e));
+    record.archiveBytes = RewriteArchive(store, all);
+    record.archivedEntries = archived.size();
+    return;
+  }
   std::vector<KindEntry> lines;
   for (std::size_t i = static_cast<std::size_t>(from); i < archived.size(); ++i) {
-    const ViewEntry& e = archived[i];
-    lines.push_back(KindEntry{e.kind, e.time, e.kind == EventKind::kFeed ? e.duration : 0,
-                              e.kind == EventKind::kFeed ? e.breast : kBreastNone});
+    lines.push_back(line(archived[i]));
   }
   // With nothing to add, the archive is where the view last left it.
   record.archiveBytes =
@@ -752,7 +805,10 @@ bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
   // A save of an earlier version that was cut: its journal is the truth for its kind.
   if (st.view.Empty()) RecoverSaveJournal(store);
   for (EventKind kind : kinds) {
-    if (!st.view.EverMade(kind) || st.view.ImportCut(kind)) {
+    // Files that no view of ours ever wrote, beside logs where this computer made nothing of
+    // their kind, are a folder from before too: another computer's log may have come first.
+    const bool fromBefore = !st.record && !st.view.EverMadeBy(kind, st.device);
+    if (!st.view.EverMade(kind) || st.view.ImportCut(kind) || fromBefore) {
       ImportKind(store, st, kind);
       st.importedKinds |= 1u << static_cast<int>(kind);
       st.memoryBehind = true;
@@ -848,7 +904,9 @@ bool ViewChangedElsewhere(const EventStore& store) {
   const EventLogState& st = LogState(store);
   try {
     if (NewestOfAllLogs(store, st) != st.shown) return true;
-    if (!st.pending.empty()) return false;
+    // Memory shows what the files do not yet: changes still pending, lines of events/ that
+    // only the next change saves.
+    if (!st.pending.empty() || !st.unseenLines.empty()) return false;
     for (EventKind kind : kAllKinds) {
       if (!FreshKind(store, kind).SameAsMemory(store)) return true;
     }

@@ -91,6 +91,7 @@ void EventView::NoteTouched(const Event& event) {
     case EventOp::kImport:
       touches[Index(event.kind)] = true;
       everMade_[Index(event.kind)] = true;
+      madeIn_[Index(event.kind)].insert(event.device);
       break;
     case EventOp::kEnd:
       touches[Index(EventKind::kFeed)] = true;

@@ -16,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -60,6 +61,10 @@ class EventView {
   std::optional<EventRef> ShownEnd(const EventRef& id) const;
   // Whether an event ever made an entry of `kind` (a record or an import).
   bool EverMade(EventKind kind) const { return everMade_[Index(kind)]; }
+  // The same, by an event of the log of `device`.
+  bool EverMadeBy(EventKind kind, std::uint64_t device) const {
+    return madeIn_[Index(kind)].count(device) != 0;
+  }
   // Whether the import of `kind`'s files from before was cut: its lines are written newest
   // first, so an import is whole once its entry of POS 0 is there.
   bool ImportCut(EventKind kind) const {
@@ -121,6 +126,7 @@ class EventView {
   std::map<std::uint64_t, std::uint64_t> newest_;
   std::array<std::map<std::uint64_t, std::uint64_t>, 3> touched_;
   std::array<bool, 3> everMade_{};
+  std::array<std::set<std::uint64_t>, 3> madeIn_;
   std::array<bool, 3> importSeen_{};
   std::array<bool, 3> importWhole_{};
   std::int64_t largestH_ = 0;

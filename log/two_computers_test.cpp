@@ -1,0 +1,233 @@
+// Two computers, each with its own data folder, that share only events/: the tests copy the
+// files of events/ from one folder to the other as a sync tool does.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "log/change_path.h"
+#include "log/data_files.h"
+#include "log/event_log.h"
+#include "log/event_sync.h"
+#include "log/view_record.h"
+#include "testing/fake_clock.h"
+#include "testing/memory_file_system.h"
+
+namespace tovikka {
+namespace {
+
+constexpr Timestamp kT = 1'700'000'000;
+
+std::string Events() { return std::string(kFallbackDataFolder) + kPublishedFolder; }
+std::string Seen() { return std::string(kFallbackDataFolder) + kSeenFolder; }
+
+struct Computer {
+  SharedMemoryFileSystem files;
+  EventStore store{files};
+  Computer() {
+    store.dataFolder = kFallbackDataFolder;
+    LoadStore(store);
+  }
+  std::uint64_t Device() const { return LogState(store).device; }
+  std::string PublishedPath() const { return Events() + LogFileName(Device()); }
+  // The files of a folder, by path.
+  MemoryFileSystem::Bytes Contents(const std::string& path) const { return files.Contents(path); }
+  // A fresh program on this computer: what a reader (tovikka-cli, a window just started) shows.
+  std::vector<Timestamp> PeesOfAReader() {
+    EventStore reader(files);
+    reader.dataFolder = kFallbackDataFolder;
+    LoadStore(reader);
+    return Pees(reader);
+  }
+  static std::vector<Timestamp> Pees(const EventStore& s) {
+    return std::vector<Timestamp>(s.peeTimes.begin(), s.peeTimes.begin() + s.peeCount);
+  }
+  std::vector<Timestamp> Pees() const { return Pees(store); }
+  std::vector<Timestamp> PeesOfFiles() {
+    EventStore files_(files);
+    files_.dataFolder = kFallbackDataFolder;
+    LoadAll(files_);
+    return Pees(files_);
+  }
+};
+
+// Copies `from`'s published log into `to`'s events/, whole, as a sync tool does: the file that
+// `from` changed.
+void Sync(const Computer& from, Computer& to) {
+  to.files.SetContents(from.PublishedPath(), from.Contents(from.PublishedPath()));
+}
+
+void SyncBoth(Computer& a, Computer& b) {
+  Sync(a, b);
+  Sync(b, a);
+}
+
+class TwoComputersTest : public ::testing::Test {
+ protected:
+  ScopedFakeClock clock{kT};
+  Computer a;
+  Computer b;
+
+  void Tap(Computer& c, EventKind kind = EventKind::kPee) {
+    RecordThroughChangePath(c.store, kind);
+    clock.Advance(60);
+  }
+};
+
+TEST_F(TwoComputersTest, BothRecordThenExchangeAndShowTheSameView) {
+  Tap(a);
+  Tap(b);
+  Tap(a);
+  Tap(b, EventKind::kFeed);
+  SyncBoth(a, b);
+  Tap(a, EventKind::kPoop);
+  Tap(b, EventKind::kPoop);
+  SyncBoth(a, b);
+  Tap(a);
+  Tap(b);
+  SyncBoth(a, b);
+  for (Computer* c : {&a, &b}) SaveArrivedThroughChangePath(c->store);
+
+  const std::vector<Timestamp> pees = {kT + 420, kT + 360, kT + 120, kT + 60, kT};
+  for (Computer* c : {&a, &b}) {
+    EXPECT_EQ(c->Pees(), pees);
+    EXPECT_EQ(c->PeesOfAReader(), pees);
+    EXPECT_EQ(c->PeesOfFiles(), pees);
+    EXPECT_EQ(c->store.poopCount, 2);
+    EXPECT_EQ(c->store.feedCount, 1);
+  }
+  for (const char* name :
+       {kFeedTimesFile, kFeedDurationsFile, kFeedBreastsFile, kPeeTimesFile, kPoopTimesFile}) {
+    EXPECT_EQ(a.Contents(std::string(kFallbackDataFolder) + name),
+              b.Contents(std::string(kFallbackDataFolder) + name))
+        << name;
+  }
+}
+
+// A reader builds its view from seen/ plus the lines of events/ that seen/ lacks, and writes
+// nothing; the next change appends those lines to seen/.
+TEST_F(TwoComputersTest, AReaderShowsTheOtherComputersLinesAndWritesNothing) {
+  Tap(a);
+  Tap(b);
+  Sync(b, a);
+  const auto before = a.files.files();
+  EXPECT_EQ(a.PeesOfAReader(), (std::vector<Timestamp>{kT + 60, kT}));
+  EXPECT_EQ(a.files.files(), before);
+  EXPECT_TRUE(ViewChangedElsewhere(a.store));
+
+  LoadStore(a.store);
+  EXPECT_FALSE(ViewChangedElsewhere(a.store));
+  Tap(a);
+  EXPECT_EQ(a.Pees(), (std::vector<Timestamp>{kT + 120, kT + 60, kT}));
+  EXPECT_EQ(a.Contents(Seen() + LogFileName(b.Device())), b.Contents(b.PublishedPath()));
+}
+
+// A sync tool removes a file a moment before it renames the new one in place, and may delete
+// it: another computer's log missing or shorter takes nothing away, and is never written.
+TEST_F(TwoComputersTest, TheOtherComputersLogMissingOrShorterTakesNothingAway) {
+  Tap(b);
+  Tap(b);
+  Sync(b, a);
+  Tap(a);
+  const MemoryFileSystem::Bytes published = a.Contents(b.PublishedPath());
+  struct Case {
+    const char* what;
+    MemoryFileSystem::Bytes bytes;
+    bool present;
+  };
+  const Case cases[] = {
+      {"missing", {}, false},
+      {"header only", {published.begin(), published.begin() + 40}, true},
+      {"one line cut", {published.begin(), published.end() - 10}, true},
+      {"empty", {}, true},
+  };
+  for (const Case& c : cases) {
+    if (c.present) {
+      a.files.SetContents(b.PublishedPath(), c.bytes);
+    } else {
+      a.files.Delete(b.PublishedPath());
+    }
+    const auto log = a.Contents(b.PublishedPath());
+    Tap(a);
+    EXPECT_EQ(a.PeesOfAReader().size(), static_cast<std::size_t>(a.store.peeCount)) << c.what;
+    EXPECT_EQ(a.Pees().back(), kT) << c.what;
+    EXPECT_EQ(a.Pees()[a.Pees().size() - 2], kT + 60) << c.what;
+    EXPECT_EQ(a.Contents(b.PublishedPath()), log) << c.what << ": never written";
+    EXPECT_EQ(a.files.Exists(b.PublishedPath()), c.present) << c.what << ": never created";
+  }
+  EXPECT_EQ(a.store.peeCount, 2 + 1 + 4);
+}
+
+// This computer's published log, deleted or emptied by the sync tool, comes back whole.
+TEST_F(TwoComputersTest, TheOwnLogDeletedOrShortenedIsRepublished) {
+  Tap(a);
+  Tap(a);
+  const MemoryFileSystem::Bytes whole = a.Contents(a.PublishedPath());
+  for (bool deleted : {true, false}) {
+    if (deleted) {
+      a.files.Delete(a.PublishedPath());
+    } else {
+      a.files.SetContents(a.PublishedPath(), {whole.begin(), whole.begin() + 5});
+    }
+    Tap(a);
+    EXPECT_EQ(a.Contents(a.PublishedPath()), a.Contents(Seen() + LogFileName(a.Device())));
+  }
+  Sync(a, b);
+  Tap(b);
+  EXPECT_EQ(b.store.peeCount, 5);
+}
+
+// Temporary files of the sync tool are never read; a conflict copy of a log is read like the
+// log of its DEVICE, only its complete lines with a valid CRC.
+TEST_F(TwoComputersTest, ATemporaryFileIsNeverReadAndAConflictCopyIsReadLikeItsLog) {
+  Tap(b);
+  Tap(b);
+  const MemoryFileSystem::Bytes log = b.Contents(b.PublishedPath());
+  const std::string name = LogFileName(b.Device());
+  a.files.SetContents(Events() + ".syncthing." + name + ".tmp", log);
+  a.files.SetContents(Events() + "~syncthing~" + name + ".tmp", log);
+  Tap(a);
+  EXPECT_EQ(a.store.peeCount, 1);
+
+  const std::string stem = name.substr(0, 16);
+  MemoryFileSystem::Bytes torn = log;
+  torn.resize(torn.size() - 3);  // the last line without its end
+  a.files.SetContents(Events() + stem + ".sync-conflict-20261225-101010-ABCDEFG.tsv", torn);
+  Tap(a);
+  EXPECT_EQ(a.Pees(), (std::vector<Timestamp>{kT + 180, kT + 120, kT}));
+  EXPECT_EQ(a.PeesOfAReader(), a.Pees());
+  EXPECT_FALSE(a.files.Exists(b.PublishedPath()));
+}
+
+// Two computers that share a DEVICE (a cloned disk) write different lines with one SEQ; the
+// sync tool keeps one in the log and the other in a conflict copy. Both go into seen/, and the
+// view is the one of the smaller line on every computer, whichever was read first.
+TEST_F(TwoComputersTest, AConflictCopyLineWithAKnownSeqGivesOneViewEverywhere) {
+  Tap(b);
+  const MemoryFileSystem::Bytes first = b.Contents(b.PublishedPath());
+  // The clone's log: the same header, a poop at SEQ 1 instead of the pee.
+  Computer clone;
+  clone.files.SetContents(std::string(kFallbackDataFolder) + kDeviceFile,
+                          b.Contents(std::string(kFallbackDataFolder) + kDeviceFile));
+  LoadStore(clone.store);
+  Tap(clone, EventKind::kPoop);
+  ASSERT_EQ(clone.Device(), b.Device());
+  const MemoryFileSystem::Bytes other = clone.Contents(clone.PublishedPath());
+  const std::string conflict = Events() + LogFileName(b.Device()).substr(0, 16) +
+                               ".sync-conflict-20261225-101010-ABCDEFG.tsv";
+
+  Computer c;
+  a.files.SetContents(b.PublishedPath(), first);
+  a.files.SetContents(conflict, other);
+  c.files.SetContents(b.PublishedPath(), other);
+  c.files.SetContents(conflict, first);
+  Tap(a);
+  Tap(c);
+  EXPECT_EQ(a.store.peeCount + a.store.poopCount, 2);
+  EXPECT_EQ(a.store.peeCount, c.store.peeCount);
+  EXPECT_EQ(a.store.poopCount, c.store.poopCount);
+  EXPECT_EQ(a.PeesOfAReader(), a.Pees());
+}
+
+}  // namespace
+}  // namespace tovikka
