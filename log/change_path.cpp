@@ -12,6 +12,7 @@
 #include "log/event_sync.h"
 #include "log/save_journal.h"
 #include "log/store_actions.h"
+#include "log/sync_leftovers.h"
 #include "sys/file_error.h"
 #include "sys/file_system.h"
 
@@ -252,6 +253,8 @@ void ClearAllThroughChangePath(EventStore& store) {
   // Kinds of a folder from before are imported first, so the clear covers what memory showed.
   CatchUp(store, all);
   Commit(store, all);
+  // What a sync tool left of these files holds the baby's data too.
+  RemoveSyncLeftovers(store);
 }
 
 void SaveArrivedThroughChangePath(EventStore& store) {

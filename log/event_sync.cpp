@@ -38,8 +38,13 @@ std::uint64_t NewestOf(const EventLogState& st, std::uint64_t device) {
   return it == st.view.Newest().end() ? 0 : it->second;
 }
 
+void ApplyOne(EventLogState& st, const Event& event) {
+  st.view.Apply(event);
+  if (event.op == EventOp::kClear) st.compactDue = true;
+}
+
 void ApplyAll(EventLogState& st, const std::vector<Event>& events) {
-  for (const Event& event : events) st.view.Apply(event);
+  for (const Event& event : events) ApplyOne(st, event);
   if (!events.empty()) st.memoryBehind = true;
 }
 
@@ -77,6 +82,25 @@ void BuildFromLogs(EventStore& store, EventLogState& st) {
   st.memoryBehind = true;
 }
 
+// Whether the first `bytes` of the log of `device` still end with a line that the view holds
+// (or the header): a log that was rewritten since has other bytes there.
+bool EndsWithKnownLine(AppendFile& file, std::uint64_t bytes, std::uint64_t device,
+                       const EventView& view) {
+  constexpr std::uint64_t kTail = 1024;
+  const std::uint64_t from = bytes > kTail ? bytes - kTail : 0;
+  std::string tail(static_cast<std::size_t>(bytes - from), '\0');
+  tail.resize(file.ReadAt(from, tail.data(), tail.size()));
+  if (tail.size() != bytes - from || tail.empty() || tail.back() != '\n') return false;
+  const std::size_t start = tail.rfind('\n', tail.size() - 2);
+  if (start == std::string::npos && from > 0) return true;  // a line longer than the tail
+  const std::string_view line =
+      std::string_view(tail).substr(start == std::string::npos ? 0 : start + 1);
+  const std::string_view text = line.substr(0, line.size() - 1);
+  if (start == std::string::npos) return ParseLogHeader(text).has_value();
+  const std::optional<Event> event = ParseEventLine(text, device);
+  return event && view.Holds(*event);
+}
+
 // What the logs of seen/ gained since they were read; the whole of them when one shrank.
 void ReadLogs(EventStore& store, EventLogState& st) {
   if (!st.built) return BuildFromLogs(store, st);
@@ -96,7 +120,10 @@ void ReadLogs(EventStore& store, EventLogState& st) {
       file = other.get();
     }
     const std::uint64_t size = file == nullptr ? 0 : file->Size();
-    if (size < bytes) return BuildFromLogs(store, st);
+    // Shorter, or rewritten without the lines a clear removed: read whole.
+    if (size < bytes || (bytes > 0 && !EndsWithKnownLine(*file, bytes, device, st.view))) {
+      return BuildFromLogs(store, st);
+    }
     if (size == bytes || file == nullptr) continue;
     // A log never read yet starts with its header.
     const LogChunk chunk = ReadLog(*file, bytes, device);
@@ -232,8 +259,13 @@ void ReadPublished(EventStore& store, EventLogState& st, bool write) {
     const LogChunk chunk = ReadPublishedFile(store, st, name, *device);
     for (const Event& event : chunk.events) {
       if (st.view.Holds(event)) continue;
-      st.view.Apply(event);
+      // A line that a clear removed stays out of seen/; the view still learns what it names.
+      const bool cleared = st.view.Cleared(event);
+      ApplyOne(st, event);
+      if (cleared) continue;
       st.memoryBehind = true;
+      // Another computer's Clear All: this computer's files are written anew, as its own.
+      if (event.op == EventOp::kClear && write) st.clearUnsaved = true;
       if (write) {
         toSeen[*device] += EncodeEventLine(event);
       } else {
@@ -292,7 +324,7 @@ void AppendEvents(EventStore& store, EventLogState& st, std::vector<Event>& even
   if (st.ownLog == nullptr) OpenOwnLog(store, st);
   st.ownLog->Append(line.data(), line.size());
   st.logBytes[st.device] += line.size();
-  for (const Event& event : events) st.view.Apply(event);
+  for (const Event& event : events) ApplyOne(st, event);
   if (!st.publishedBehind) {
     try {
       auto published = OpenLogForAppend(store, kPublishedFolder, st.device);
@@ -310,6 +342,72 @@ Event AppendEvent(EventStore& store, EventLogState& st, Event event, std::int64_
   std::vector<Event> one{std::move(event)};
   AppendEvents(store, st, one);
   return one.front();
+}
+
+// Replaces a log by `text` (a new file renamed over it).
+void ReplaceLog(EventStore& store, const std::string& path, const std::string& text) {
+  std::unique_ptr<TextStream> stream = store.files().OpenReplacing(path);
+  stream->Write(text.data(), text.size());
+  stream->Close();
+}
+
+// The lines of `device`'s copy in seen/ that no clear removed, with the header; nullopt when
+// none was removed (or the copy is no log).
+std::optional<std::string> CompactedLog(EventStore& store, const EventLogState& st,
+                                        std::uint64_t device, bool* lastCleared) {
+  auto file = store.files().OpenAppend(SeenPath(store, device), FileAccess::kRead);
+  if (file == nullptr) return std::nullopt;
+  const LogChunk chunk = ReadLog(*file, 0, device);
+  file->Close();
+  if (!chunk.headerOk) return std::nullopt;
+  std::string text = EncodeLogHeader(device, chunk.hostName);
+  bool any = false;
+  std::uint64_t newest = 0;
+  for (const Event& event : chunk.events) {
+    const bool cleared = st.view.Cleared(event);
+    if (event.seq >= newest) {
+      newest = event.seq;
+      *lastCleared = cleared;
+    }
+    if (cleared) {
+      any = true;
+    } else {
+      text += EncodeEventLine(event);
+    }
+  }
+  if (!any) return std::nullopt;
+  return text;
+}
+
+// Leaves the lines that a clear removed out of the logs of seen/, and out of this computer's
+// published log: no cleared entry stays on this computer's disk, nor, once the sync tool copied
+// the published log, on another's. This computer's own newest line stays, so that its SEQs go
+// on growing: when a clear removed it, a deletion of it is appended first. Under the lock.
+void CompactLogs(EventStore& store, EventLogState& st) {
+  if (!st.compactDue || !st.view.HasClear()) return;
+  for (const std::string& name : store.files().ListFolder(store.dataFolder + kSeenFolder)) {
+    const std::optional<std::uint64_t> device = DeviceOfLogName(name);
+    if (!device) continue;
+    bool lastCleared = false;
+    std::optional<std::string> text = CompactedLog(store, st, *device, &lastCleared);
+    if (!text) continue;
+    const bool own = *device == st.device;
+    if (own && lastCleared) {
+      Event tombstone;
+      tombstone.op = EventOp::kDelete;
+      tombstone.target = EventRef{st.device, NewestOf(st, st.device)};
+      AppendEvent(store, st, tombstone);
+      text = CompactedLog(store, st, *device, &lastCleared);
+      if (!text) continue;
+    }
+    if (own) st.ownLog.reset();
+    ReplaceLog(store, SeenPath(store, *device), *text);
+    st.logBytes[*device] = text->size();
+    if (own) {
+      ReplaceLog(store, store.dataFolder + kPublishedFolder + LogFileName(st.device), *text);
+    }
+  }
+  st.compactDue = false;
 }
 
 // The live entry that a pending change named by its time and place, among those that no handle
@@ -864,6 +962,11 @@ void Commit(EventStore& store, const std::vector<EventKind>& kinds) {
   }
   SaveView(store, st, saved);
   st.shown = st.view.Newest();
+  try {
+    CompactLogs(store, st);
+  } catch (const FileError&) {
+    // The change itself is in: the next change leaves the cleared lines out.
+  }
   ReleaseOwnLog(store);
 }
 

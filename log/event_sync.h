@@ -71,6 +71,9 @@ struct EventLogState {
   bool publishedBehind = false;
   // Set from the append of a clear until the view is saved as a clear saves it.
   bool clearUnsaved = false;
+  // Set when the view took in a clear: the next change leaves the lines it removed out of the
+  // logs of seen/ and out of this computer's published log.
+  bool compactDue = false;
   // Kinds (bit 1 << kind) that a change of this program imported, even when their files held
   // no entry: memory follows the view for them from then on.
   std::uint32_t importedKinds = 0;

@@ -110,6 +110,9 @@ void EventView::NoteTouched(const Event& event) {
     }
     case EventOp::kClear:
       touches.fill(true);
+      // Its save wrote every kind's files anew from the events: none is a folder from before,
+      // also once the lines it removed have left the logs.
+      everMade_.fill(true);
       break;
   }
   for (int k = 0; k < 3; ++k) {
@@ -144,6 +147,30 @@ bool EventView::Covered(const EventRef& madeBy) const {
   for (const auto& covers : clears_) {
     const auto it = covers.find(madeBy.device);
     if (it != covers.end() && madeBy.seq <= it->second) return true;
+  }
+  return false;
+}
+
+bool EventView::EntryCleared(const EventRef& id) const {
+  const auto made = made_.find(id);
+  return made != made_.end() && Covered(made->second.madeBy);
+}
+
+bool EventView::Cleared(const Event& event) const {
+  if (clears_.empty()) return false;
+  switch (event.op) {
+    case EventOp::kRecord:
+    case EventOp::kImport:
+      return Covered(event.Ref());
+    case EventOp::kEnd:
+    case EventOp::kArchive:
+      return EntryCleared(event.target);
+    case EventOp::kDelete: {
+      const auto end = endOf_.find(event.target);
+      return EntryCleared(end != endOf_.end() ? end->second : event.target);
+    }
+    case EventOp::kClear:
+      return false;
   }
   return false;
 }

@@ -59,7 +59,7 @@ class EventView {
   int IndexOf(EventKind kind, const EventRef& id) const;
   // The end line that feed `id` shows, if any.
   std::optional<EventRef> ShownEnd(const EventRef& id) const;
-  // Whether an event ever made an entry of `kind` (a record or an import).
+  // Whether an event ever made an entry of `kind` (a record or an import), or a clear was given.
   bool EverMade(EventKind kind) const { return everMade_[Index(kind)]; }
   // The same, by an event of the log of `device`.
   bool EverMadeBy(EventKind kind, std::uint64_t device) const {
@@ -70,6 +70,13 @@ class EventView {
   bool ImportCut(EventKind kind) const {
     return importSeen_[Index(kind)] && !importWhole_[Index(kind)];
   }
+  // Whether a clear removed everything `event` stands for, so that the view without it is the
+  // same: a record or import it covers, an end, archive or deletion of an entry it covers (or
+  // of an end of one). A clear line itself never is; a line naming what the view does not know
+  // is kept.
+  bool Cleared(const Event& event) const;
+  // Whether any clear was given.
+  bool HasClear() const { return !clears_.empty(); }
   // The event of `ref` that the view holds; nullptr when it was given none.
   const Event* Given(const EventRef& ref) const;
   // Whether the view was given this very event (also one that lost to another line of its id).
@@ -101,6 +108,7 @@ class EventView {
   void ApplyArchive(const Event& event);
   void ApplyClear(const Event& event);
   bool Covered(const EventRef& madeBy) const;
+  bool EntryCleared(const EventRef& id) const;
   // Places a made entry where it now belongs: live, archived or nowhere.
   void Place(const ViewEntry& entry);
   void Unplace(const EventRef& id, EventKind kind);

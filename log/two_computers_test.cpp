@@ -9,6 +9,7 @@
 #include "log/data_files.h"
 #include "log/event_log.h"
 #include "log/event_sync.h"
+#include "log/store_actions.h"
 #include "log/view_record.h"
 #include "testing/fake_clock.h"
 #include "testing/memory_file_system.h"
@@ -227,6 +228,112 @@ TEST_F(TwoComputersTest, AConflictCopyLineWithAKnownSeqGivesOneViewEverywhere) {
   EXPECT_EQ(a.store.peeCount, c.store.peeCount);
   EXPECT_EQ(a.store.poopCount, c.store.poopCount);
   EXPECT_EQ(a.PeesOfAReader(), a.Pees());
+}
+
+// Whether any file of the folder holds `seconds`, as a log line writes it or as a data file or
+// the archive keeps it (little-endian, or as text).
+bool AnyFileHolds(const Computer& c, Timestamp seconds) {
+  const std::string text = std::to_string(seconds);
+  std::string le(4, '\0');
+  for (int i = 0; i < 4; ++i)
+    le[static_cast<std::size_t>(i)] = static_cast<char>(seconds >> (8 * i));
+  for (const auto& [path, bytes] : c.files.files()) {
+    const std::string contents(bytes.begin(), bytes.end());
+    if (contents.find(text) != std::string::npos) return true;
+    if (path.find(".rvk") != std::string::npos && contents.find(le) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Clear All removes what its computer had read, on both computers once both have synced, from
+// every file; what the other computer recorded unseen survives; SEQs go on growing.
+TEST_F(TwoComputersTest, AClearOnOneSideLeavesNoClearedEntryOnAnyDisk) {
+  Tap(a);                    // kT
+  Tap(b, EventKind::kFeed);  // kT + 60
+  EndFeedThroughChangePath(b.store, kBreastLeft);
+  SyncBoth(a, b);
+  Tap(a);                    // kT + 120: A reads B's feed
+  Tap(b, EventKind::kPoop);  // kT + 180: A never sees it before the clear
+  ClearAllThroughChangePath(a.store);
+  clock.Advance(60);
+  Sync(a, b);
+  Tap(b);  // kT + 300: B reads the clear
+  SyncBoth(a, b);
+  Tap(a);  // kT + 360
+  SyncBoth(a, b);
+  for (Computer* c : {&a, &b}) SaveArrivedThroughChangePath(c->store);
+
+  for (Computer* c : {&a, &b}) {
+    EXPECT_EQ(c->Pees(), (std::vector<Timestamp>{kT + 360, kT + 300}));
+    EXPECT_EQ(c->store.feedCount, 0);
+    ASSERT_EQ(c->store.poopCount, 1);
+    EXPECT_EQ(c->store.poopTimes[0], kT + 180);
+    EXPECT_EQ(c->PeesOfAReader(), c->Pees());
+    for (Timestamp cleared : {kT, kT + 60, kT + 120}) {
+      EXPECT_FALSE(AnyFileHolds(*c, cleared)) << cleared;
+    }
+  }
+  // B's published log keeps its header and its newest SEQ: the next record goes on from there.
+  const MemoryFileSystem::Bytes log = b.Contents(b.PublishedPath());
+  const LogChunk before = ParseLog(std::string(log.begin(), log.end()), 0, b.Device());
+  ASSERT_TRUE(before.headerOk);
+  ASSERT_FALSE(before.events.empty());
+  Tap(b);
+  const MemoryFileSystem::Bytes grown = b.Contents(b.PublishedPath());
+  const LogChunk after = ParseLog(std::string(grown.begin(), grown.end()), 0, b.Device());
+  ASSERT_EQ(after.events.size(), before.events.size() + 1);
+  EXPECT_GT(after.events.back().seq, before.events.back().seq);
+  EXPECT_GE(after.events.back().seq, 5u);  // feed, end, poop, pee, then this one
+}
+
+// When another computer's clear removes every line of this computer's log, a deletion of its
+// newest line stays in it, so that its next SEQ is larger than every one before.
+TEST_F(TwoComputersTest, ALogThatAClearEmptiedKeepsItsSeqsGrowing) {
+  Tap(b);
+  Tap(b);
+  Sync(b, a);
+  Tap(a);
+  ClearAllThroughChangePath(a.store);
+  Sync(a, b);
+  SaveArrivedThroughChangePath(b.store);
+  EXPECT_EQ(b.store.peeCount, 0);
+  EXPECT_FALSE(AnyFileHolds(b, kT));
+  EXPECT_FALSE(AnyFileHolds(b, kT + 60));
+  Tap(b);
+  const MemoryFileSystem::Bytes log = b.Contents(b.PublishedPath());
+  const LogChunk chunk = ParseLog(std::string(log.begin(), log.end()), 0, b.Device());
+  ASSERT_TRUE(chunk.headerOk);
+  ASSERT_FALSE(chunk.events.empty());
+  EXPECT_EQ(chunk.events.back().seq, 4u);  // two pees, the deletion that keeps SEQ 3, this pee
+  Sync(b, a);
+  Tap(a);
+  EXPECT_EQ(a.Pees(), (std::vector<Timestamp>{clock.now() - 60, clock.now() - 120}));
+}
+
+// Clear All also removes what the sync tool left of this program's files: the baby's data is in
+// them too. Other files of the user's stay.
+TEST_F(TwoComputersTest, ClearAllRemovesConflictCopiesAndTemporaryFiles) {
+  Tap(a);
+  const std::string folder = kFallbackDataFolder;
+  const std::string log = LogFileName(a.Device());
+  const std::vector<std::string> leftovers = {
+      folder + "DPees.sync-conflict-20261225-101010-ABCDEFG.rvk",
+      folder + ".syncthing.DFeed.rvk.tmp",
+      folder + "~syncthing~tovikka-archive.tsv.tmp",
+      folder + "tovikka.sync-conflict-20261225-101010-ABCDEFG.journal",
+      Events() + log.substr(0, 16) + ".sync-conflict-20261225-101010-ABCDEFG.tsv",
+      Events() + ".syncthing." + log + ".tmp",
+      Seen() + "~syncthing~" + log + ".tmp",
+  };
+  const std::vector<std::string> kept = {folder + "notes.txt", folder + "DPees.rvk.bak",
+                                         Events() + "readme.tsv"};
+  for (const std::string& path : leftovers) a.files.SetContents(path, {'x', '\n'});
+  for (const std::string& path : kept) a.files.SetContents(path, {'x', '\n'});
+  ClearAllThroughChangePath(a.store);
+  for (const std::string& path : leftovers) EXPECT_FALSE(a.files.Exists(path)) << path;
+  for (const std::string& path : kept) EXPECT_TRUE(a.files.Exists(path)) << path;
 }
 
 }  // namespace
