@@ -11,6 +11,7 @@
 
 #include "cli/cli_test_fixture.h"
 #include "log/event_line.h"
+#include "log/sync_ignore.h"
 
 namespace tovikka {
 namespace {
@@ -477,6 +478,19 @@ TEST_F(CliOutputTest, DevicesListsEachComputersLog) {
   EXPECT_EQ(doc[0]["this_computer"], false);
   EXPECT_EQ(doc[1]["events"], 1);
   EXPECT_EQ(doc[1]["this_computer"], true);
+}
+
+// A data folder that Syncthing shares whole: the first change writes the block of .stignore
+// and says once, on stderr, that only events/ should be shared.
+TEST_F(CliOutputTest, AChangeInASyncedDataFolderSaysOnceToShareOnlyEvents) {
+  fs::create_directories(data() / ".stfolder");
+  const CliRun first = RunOnData({"record", "pee"});
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.err, std::string("tovikka-cli: ") + kShareOnlyEventsNotice + "\n");
+  EXPECT_EQ(ReadFile(data() / ".stignore"), WithIgnoreBlock(""));
+  const CliRun second = RunOnData({"record", "pee"});
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(second.err, "");
 }
 
 }  // namespace

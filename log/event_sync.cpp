@@ -12,6 +12,7 @@
 #include "log/file_diff.h"
 #include "log/kind_list.h"
 #include "log/save_journal.h"
+#include "log/sync_ignore.h"
 #include "sys/file_error.h"
 #include "sys/file_system.h"
 
@@ -877,6 +878,11 @@ std::optional<EventRef> RefOfHandle(const EventStore& store, EntryId handle) {
 
 bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
   EventLogState& st = LogState(store);
+  try {
+    if (KeepSyncIgnoreBlock(store)) st.shareOnlyEventsNotice = true;
+  } catch (const FileError&) {
+    // Only the safety net: the change goes on, and the next one tries again.
+  }
   if (st.device == 0 || !st.built) {
     const std::uint64_t device = DeviceOfFolder(store);
     if (device != st.device) {

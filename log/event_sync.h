@@ -71,6 +71,10 @@ struct EventLogState {
   bool publishedBehind = false;
   // Set from the append of a clear until the view is saved as a clear saves it.
   bool clearUnsaved = false;
+  // Set when a change wrote the block of .stignore that keeps all but events/ on this computer
+  // (log/sync_ignore.h): the program says once that only events/ should be shared, and clears
+  // it.
+  bool shareOnlyEventsNotice = false;
   // Set when the view took in a clear: the next change leaves the lines it removed out of the
   // logs of seen/ and out of this computer's published log.
   bool compactDue = false;

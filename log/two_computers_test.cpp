@@ -10,6 +10,7 @@
 #include "log/event_log.h"
 #include "log/event_sync.h"
 #include "log/store_actions.h"
+#include "log/sync_ignore.h"
 #include "log/view_record.h"
 #include "testing/fake_clock.h"
 #include "testing/memory_file_system.h"
@@ -334,6 +335,38 @@ TEST_F(TwoComputersTest, ClearAllRemovesConflictCopiesAndTemporaryFiles) {
   ClearAllThroughChangePath(a.store);
   for (const std::string& path : leftovers) EXPECT_FALSE(a.files.Exists(path)) << path;
   for (const std::string& path : kept) EXPECT_TRUE(a.files.Exists(path)) << path;
+}
+
+// A data folder that is itself a Syncthing folder gets a block of .stignore that keeps all but
+// events/ here, once; the user's lines stay. A folder that is none gets no .stignore.
+TEST_F(TwoComputersTest, ASyncedDataFolderKeepsAllButEventsHereThroughStignore) {
+  const std::string stignore = std::string(kFallbackDataFolder) + kSyncIgnoreFile;
+  Tap(a);
+  EXPECT_FALSE(a.files.Exists(stignore));
+  EXPECT_FALSE(LogState(a.store).shareOnlyEventsNotice);
+
+  const std::string user = "// mine\n/photos\n";
+  a.files.SetContents(std::string(kFallbackDataFolder) + kSyncFolderMarker, {});
+  a.files.SetContents(stignore, {user.begin(), user.end()});
+  Tap(a);
+  const MemoryFileSystem::Bytes written = a.Contents(stignore);
+  const std::string text(written.begin(), written.end());
+  EXPECT_EQ(text, WithIgnoreBlock(user));
+  EXPECT_EQ(text.rfind(user, 0), 0u) << text;
+  EXPECT_NE(text.find("\n!/events\n/*\n"), std::string::npos) << text;
+  EXPECT_TRUE(LogState(a.store).shareOnlyEventsNotice);
+
+  // Written again only when missing or different; a block of ours is replaced, not doubled.
+  LogState(a.store).shareOnlyEventsNotice = false;
+  Tap(a);
+  EXPECT_FALSE(LogState(a.store).shareOnlyEventsNotice);
+  EXPECT_EQ(WithIgnoreBlock(text), text);
+  const std::string changed = text + "/more\n";
+  a.files.SetContents(stignore, {changed.begin(), changed.end()});
+  Tap(a);
+  EXPECT_TRUE(LogState(a.store).shareOnlyEventsNotice);
+  const MemoryFileSystem::Bytes again = a.Contents(stignore);
+  EXPECT_EQ(std::string(again.begin(), again.end()), user + "/more\n" + text.substr(user.size()));
 }
 
 }  // namespace
