@@ -369,5 +369,61 @@ TEST_F(TwoComputersTest, ASyncedDataFolderKeepsAllButEventsHereThroughStignore) 
   EXPECT_EQ(std::string(again.begin(), again.end()), user + "/more\n" + text.substr(user.size()));
 }
 
+// A sync tool that shares the whole data folder (no .stignore) brings the other computer's five
+// files and tovikka.view too: nothing is lost or doubled. tovikka.view naming another DEVICE
+// has the files rebuilt from the events; five files that show the same entries in another order
+// neither delete an entry of the other computer's nor record one twice.
+TEST_F(TwoComputersTest, TheOtherComputersFilesAndViewCopiedInLoseAndDoubleNothing) {
+  struct Case {
+    const char* what;
+    bool files;
+    bool view;
+  };
+  const Case cases[] = {
+      {"five files and tovikka.view", true, true},
+      {"five files only", true, false},
+      {"tovikka.view only", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Computer x;
+    Computer y;
+    RecordThroughChangePath(x.store, EventKind::kPee);
+    clock.Advance(60);
+    RecordThroughChangePath(y.store, EventKind::kPee);
+    clock.Advance(60);
+    RecordThroughChangePath(y.store, EventKind::kFeed);
+    EndFeedThroughChangePath(y.store, kBreastRight);
+    clock.Advance(60);
+    SyncBoth(x, y);
+    RecordThroughChangePath(x.store, EventKind::kPee);
+    RecordThroughChangePath(y.store, EventKind::kPoop);
+    SyncBoth(x, y);
+    SaveArrivedThroughChangePath(y.store);
+    const std::string folder = kFallbackDataFolder;
+    std::vector<std::string> names;
+    if (c.files) {
+      names = {kFeedTimesFile, kFeedDurationsFile, kFeedBreastsFile, kPeeTimesFile, kPoopTimesFile};
+    }
+    if (c.view) names.push_back(kViewFile);
+    for (const std::string& name : names) {
+      x.files.SetContents(folder + name, y.Contents(folder + name));
+    }
+    clock.Advance(60);
+    RecordThroughChangePath(x.store, EventKind::kPee);
+    SyncBoth(x, y);
+    SaveArrivedThroughChangePath(y.store);
+    const std::vector<Timestamp> pees = {kT + 240, kT + 180, kT + 60, kT};
+    for (Computer* computer : {&x, &y}) {
+      EXPECT_EQ(computer->Pees(), pees);
+      EXPECT_EQ(computer->PeesOfFiles(), pees);
+      EXPECT_EQ(computer->store.poopCount, 1);
+      ASSERT_EQ(computer->store.feedCount, 1);
+      EXPECT_EQ(computer->store.feedBreasts[0], kBreastRight);
+    }
+    clock.Set(kT);
+  }
+}
+
 }  // namespace
 }  // namespace tovikka
