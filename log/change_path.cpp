@@ -215,6 +215,8 @@ void ChangeKind(EventStore& store, EventKind kind, const ChangeFunction& change)
   // one is still pending.
   if (!handle.changed() && !appended && LogState(store).pending.empty()) return;
   Commit(store, {kind});
+  // The lists show what arrived from other computers now.
+  LogState(store).arrivedFrom.clear();
 }
 
 void RecordThroughChangePath(EventStore& store, EventKind kind) {
@@ -262,13 +264,23 @@ void SaveArrivedThroughChangePath(EventStore& store) {
   const std::vector<EventKind> all(kAllKinds.begin(), kAllKinds.end());
   const std::unique_ptr<FileLock> lock = TakeLock(store, LockMode::kExclusive);
   const OwnLogHold hold{store};
+  EventLogState& st = LogState(store);
+  const std::map<std::uint64_t, std::uint64_t> before = st.view.Newest();
   CatchUp(store, all);
   Commit(store, all);
+  for (const auto& [device, seq] : st.view.Newest()) {
+    const auto known = before.find(device);
+    if (device == st.device || (known != before.end() && known->second >= seq)) continue;
+    const auto host = st.hostNames.find(device);
+    st.arrivedFrom =
+        host != st.hostNames.end() && !host->second.empty() ? host->second : DeviceText(device);
+  }
 }
 
 void LoadStore(EventStore& store, ArchiveSnapshot* archive) {
   const KeptHandles kept(store);
   store.ResetStore();
+  LogState(store).arrivedFrom.clear();
   const std::unique_ptr<FileLock> lock = TakeReadingLock(store);
   if (store.files().Shared()) {
     LoadView(store);

@@ -1009,6 +1009,38 @@ void LoadView(EventStore& store) {
   st.shown = st.view.Newest();
 }
 
+std::string HostOf(const EventLogState& st, std::uint64_t device) {
+  const auto it = st.hostNames.find(device);
+  return it == st.hostNames.end() || it->second.empty() ? DeviceText(device) : it->second;
+}
+
+std::vector<std::string> ArrivedFrom(const EventStore& store) {
+  const EventLogState& st = LogState(store);
+  std::vector<std::string> hosts;
+  try {
+    for (const auto& [device, seq] : NewestOfAllLogs(store, st)) {
+      if (device == st.device) continue;
+      const auto shown = st.shown.find(device);
+      if (shown == st.shown.end() || shown->second < seq) hosts.push_back(HostOf(st, device));
+    }
+  } catch (const FileError&) {
+    return {};
+  }
+  return hosts;
+}
+
+std::vector<std::pair<std::string, std::int64_t>> ClocksAhead(const EventStore& store,
+                                                              std::int64_t nowMs,
+                                                              std::int64_t slackMs) {
+  const EventLogState& st = LogState(store);
+  std::vector<std::pair<std::string, std::int64_t>> ahead;
+  for (const auto& [device, h] : st.view.NewestH()) {
+    if (device != st.device && h - nowMs > slackMs)
+      ahead.emplace_back(HostOf(st, device), h - nowMs);
+  }
+  return ahead;
+}
+
 bool ViewChangedElsewhere(const EventStore& store) {
   const EventLogState& st = LogState(store);
   try {

@@ -75,6 +75,10 @@ struct EventLogState {
   // (log/sync_ignore.h): the program says once that only events/ should be shared, and clears
   // it.
   bool shareOnlyEventsNotice = false;
+  // The host name of the computer whose events a save of what arrived in events/ last took in,
+  // until this program's next change or load: the status line says that the lists do not show
+  // them yet.
+  std::string arrivedFrom;
   // Set when the view took in a clear: the next change leaves the lines it removed out of the
   // logs of seen/ and out of this computer's published log.
   bool compactDue = false;
@@ -110,6 +114,16 @@ void ReleaseOwnLog(EventStore& store);
 // Whether the logs or the five files changed since memory was last brought up to date (another
 // program's change). Never throws: what cannot be read tells nothing.
 bool ViewChangedElsewhere(const EventStore& store);
+
+// The host names of the other computers whose published logs hold events that memory does not
+// show yet, from the logs' tails. Never throws: what cannot be read tells nothing.
+std::vector<std::string> ArrivedFrom(const EventStore& store);
+
+// The host name of each other computer whose newest event memory shows is stamped more than
+// `slackMs` ahead of `nowMs`, with how far ahead (ms).
+std::vector<std::pair<std::string, std::int64_t>> ClocksAhead(const EventStore& store,
+                                                              std::int64_t nowMs,
+                                                              std::int64_t slackMs);
 
 // The id of the entry or end line that `handle` stands for, once it is in the log.
 std::optional<EventRef> RefOfHandle(const EventStore& store, EntryId handle);

@@ -51,6 +51,8 @@ void EventView::ApplyNew(const Event& event) {
   std::uint64_t& newest = newest_[event.device];
   newest = std::max(newest, event.seq);
   largestH_ = std::max(largestH_, event.h);
+  std::int64_t& newestH = newestH_[event.device];
+  newestH = std::max(newestH, event.h);
   NoteTouched(event);
   switch (event.op) {
     case EventOp::kRecord: {

@@ -53,6 +53,8 @@ class EventView {
   // The newest SEQ read from each log (by DEVICE), and the largest H of any event.
   const std::map<std::uint64_t, std::uint64_t>& Newest() const { return newest_; }
   std::int64_t LargestH() const { return largestH_; }
+  // The largest H of each log's events (by DEVICE).
+  const std::map<std::uint64_t, std::int64_t>& NewestH() const { return newestH_; }
   // Whether no event was given yet.
   bool Empty() const { return newest_.empty(); }
   // The index (newest first) of the live entry `id` of `kind`; -1 when it is not live.
@@ -138,6 +140,7 @@ class EventView {
   std::array<bool, 3> importSeen_{};
   std::array<bool, 3> importWhole_{};
   std::int64_t largestH_ = 0;
+  std::map<std::uint64_t, std::int64_t> newestH_;
 };
 
 }  // namespace tovikka

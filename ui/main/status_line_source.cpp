@@ -1,21 +1,41 @@
 #include "ui/main/status_line_source.h"
 
 #include "log/change_path.h"
+#include "log/event_sync.h"
 #include "sys/clock.h"
+#include "sys/file_error.h"
 #include "sys/file_system.h"
 
 namespace tovikka {
 
 StatusReport StatusLineSource::CurrentStatus(int reminderAfterSeconds, bool readFiles) {
   const Timestamp now = CurrentTime();
+  if (readFiles) TakeInArrived();
   const StatusLineTexts texts = ComputeStatusLine(store_, now);
   StatusReport report;
   report.parts = {texts.feed, texts.pee, texts.poop};
   if (readFiles) changedElsewhere_ = ChangedElsewhere();
-  if (changedElsewhere_) report.parts.push_back(kChangedElsewhereNote);
+  const std::string& arrived = LogState(store_).arrivedFrom;
+  if (!arrived.empty()) {
+    report.parts.push_back(ChangedOnNote(arrived));
+  } else if (changedElsewhere_) {
+    report.parts.push_back(kChangedElsewhereNote);
+  }
+  for (const auto& [host, ahead] : ClocksAhead(store_, std::int64_t{now} * 1000, kClockSlackMs)) {
+    report.parts.push_back(ClocksDifferNote(host, ahead));
+  }
   report.reminder = FeedReminderText(store_, now, reminderAfterSeconds);
   report.notifyNow = reminder_.TakeDue(store_, now, reminderAfterSeconds);
   return report;
+}
+
+void StatusLineSource::TakeInArrived() {
+  if (store_.dataFolder.empty() || ArrivedFrom(store_).empty()) return;
+  try {
+    SaveArrivedThroughChangePath(store_);
+  } catch (const FileError&) {
+    // The folder is busy or cannot be written now: the next refresh tries again.
+  }
 }
 
 bool StatusLineSource::ChangedElsewhere() const { return ChangedByAnotherProgram(store_); }

@@ -10,7 +10,7 @@ namespace tovikka {
 
 class StatusLineSource : public StatusSource {
  public:
-  explicit StatusLineSource(const EventStore& store) : store_(store) {}
+  explicit StatusLineSource(EventStore& store) : store_(store) {}
 
   StatusReport CurrentStatus(int reminderAfterSeconds, bool readFiles) override;
   std::string DataFolderOnHost() const override;
@@ -18,7 +18,11 @@ class StatusLineSource : public StatusSource {
  private:
   bool ChangedElsewhere() const;
 
-  const EventStore& store_;
+  // Saves what other computers' logs brought into events/ (the lists show it at the next
+  // action or Ctrl+N; the line at once).
+  void TakeInArrived();
+
+  EventStore& store_;
   FeedReminder reminder_;
   bool changedElsewhere_ = false;
 };
