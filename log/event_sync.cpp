@@ -1021,7 +1021,13 @@ std::vector<std::string> ArrivedFrom(const EventStore& store) {
     for (const auto& [device, seq] : NewestOfAllLogs(store, st)) {
       if (device == st.device) continue;
       const auto shown = st.shown.find(device);
-      if (shown == st.shown.end() || shown->second < seq) hosts.push_back(HostOf(st, device));
+      const bool memoryBehind = shown == st.shown.end() || shown->second < seq;
+      // A load after the lines arrived shows them from the logs while the five files do not
+      // (tovikka.view names an older SEQ, or does not vouch for the files): they are saved too.
+      const auto saved = st.record ? st.record->newest.find(device) : st.shown.end();
+      const bool filesBehind =
+          !st.record || saved == st.record->newest.end() || saved->second < seq;
+      if (memoryBehind || filesBehind) hosts.push_back(HostOf(st, device));
     }
   } catch (const FileError&) {
     return {};
