@@ -68,11 +68,13 @@ def check(pair, window, acknowledged, failures):
     if not pair.wait_in_sync():
         problems.append("Syncthing did not become idle with equal events/ folders")
     # Each computer takes in the other's events: the open window reloads (Ctrl+N), and a window
-    # opened on the right computer reloads once too.
+    # opened on the right computer reloads once too. A window saves what arrived at its next
+    # look at the files, just after the command: the five files settle within seconds.
     for computer, answer in ((left, window.ask("reload")),
                              (right, pair.open_window(right).ask("reload"))):
         if answer != "ok":
             problems.append("%s: reload answered %r" % (computer.name, answer))
+    sync_pair.wait_for(lambda: left.file_bytes() == right.file_bytes(), 15, step=0.25)
     figures = {"acknowledged": {}, "found": {}, "failed commands": len(failures)}
     for computer in pair.computers:
         figures["acknowledged"][computer.name] = {
