@@ -77,9 +77,12 @@ def check(pair, window, acknowledged, failures):
     sync_pair.wait_for(lambda: left.file_bytes() == right.file_bytes(), 15, step=0.25)
     figures = {"acknowledged": {}, "found": {}, "failed commands": len(failures)}
     for computer in pair.computers:
+        mine = [a for a in acknowledged if a["computer"] == computer.name]
         figures["acknowledged"][computer.name] = {
-            by: sum(1 for a in acknowledged if a["computer"] == computer.name and a["by"] == by)
-            for by in ("cli", "window")}
+            "records by tovikka-cli": sum(1 for a in mine if a["by"] == "cli" and
+                                          a["what"] != "end"),
+            "ends of feeds by tovikka-cli": sum(1 for a in mine if a["what"] == "end"),
+            "taps of the window": sum(1 for a in mine if a["by"] == "window")}
     views = {}
     for computer in pair.computers:
         entries = computer.entries_and_archive()
