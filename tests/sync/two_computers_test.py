@@ -95,6 +95,7 @@ def check(pair, window, acknowledged, failures):
             "acknowledged missing in the five files and archive": len(missing),
             "acknowledged missing in tovikka-cli's export": len(missing_shown),
             "unacknowledged": sum(len(v) for v in unmatched.values()),
+            "ended feeds": sum(1 for _, d, b in entries["feed"] if (d, b) != (0, 0)),
             "feeds torn": len(torn)}
         if missing:
             problems.append("%s's files miss %d acknowledged records, first %s" %
