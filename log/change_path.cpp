@@ -261,13 +261,15 @@ void ClearAllThroughChangePath(EventStore& store) {
 
 void SaveArrivedThroughChangePath(EventStore& store) {
   if (!store.files().Shared()) return;
-  const std::vector<EventKind> all(kAllKinds.begin(), kAllKinds.end());
   const std::unique_ptr<FileLock> lock = TakeLock(store, LockMode::kExclusive);
   const OwnLogHold hold{store};
   EventLogState& st = LogState(store);
   const std::map<std::uint64_t, std::uint64_t> before = st.view.Newest();
-  CatchUp(store, all);
-  Commit(store, all);
+  // No kind is this change's: the catch-up rebuilds the files of the kinds that the arrived
+  // lines touch, and leaves another program's change of the others to their next change. A
+  // full list archives its extras at its next change too; a clear writes every kind anew.
+  CatchUp(store, {});
+  Commit(store, {});
   for (const auto& [device, seq] : st.view.Newest()) {
     const auto known = before.find(device);
     if (device == st.device || (known != before.end() && known->second >= seq)) continue;

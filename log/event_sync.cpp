@@ -768,6 +768,12 @@ std::uint64_t SaveKindOfView(EventStore& store, const EventLogState& st, EventKi
 // bytes the cut save would have written, stale tails included. Memory is left alone (it may
 // show changes still pending); it follows the view afterwards.
 std::uint64_t RebuildKind(EventStore& store, EventLogState& st, EventKind kind) {
+  if (st.pending.empty()) {
+    // Nothing pending: memory can show the view first, and the files be compared with it.
+    if (st.memoryBehind) AllMemoryFromView(store, st);
+    if (FreshKind(store, kind).SameAsMemory(store)) return KindFilesHash(store, kind);
+    return SaveKind(store, kind);
+  }
   st.memoryBehind = true;
   return SaveKindOfView(store, st, kind, true);
 }
@@ -1018,16 +1024,22 @@ std::vector<std::string> ArrivedFrom(const EventStore& store) {
   const EventLogState& st = LogState(store);
   std::vector<std::string> hosts;
   try {
-    for (const auto& [device, seq] : NewestOfAllLogs(store, st)) {
-      if (device == st.device) continue;
-      const auto shown = st.shown.find(device);
+    const std::string folder = store.dataFolder + kPublishedFolder;
+    for (const std::string& name : store.files().ListFolder(folder)) {
+      const std::optional<std::uint64_t> device = DeviceOfPublished(st, name);
+      if (!device || *device == st.device) continue;
+      auto file = store.files().OpenAppend(folder + name, FileAccess::kRead);
+      if (file == nullptr) continue;
+      const std::uint64_t seq = NewestSeqOfLog(*file, *device);
+      file->Close();
+      if (seq == 0) continue;
+      const auto shown = st.shown.find(*device);
       const bool memoryBehind = shown == st.shown.end() || shown->second < seq;
       // A load after the lines arrived shows them from the logs while the five files do not
       // (tovikka.view names an older SEQ, or does not vouch for the files): they are saved too.
-      const auto saved = st.record ? st.record->newest.find(device) : st.shown.end();
       const bool filesBehind =
-          !st.record || saved == st.record->newest.end() || saved->second < seq;
-      if (memoryBehind || filesBehind) hosts.push_back(HostOf(st, device));
+          !st.record || !st.record->newest.contains(*device) || st.record->newest.at(*device) < seq;
+      if (memoryBehind || filesBehind) hosts.push_back(HostOf(st, *device));
     }
   } catch (const FileError&) {
     return {};

@@ -10,11 +10,12 @@ namespace tovikka {
 
 StatusReport StatusLineSource::CurrentStatus(int reminderAfterSeconds, bool readFiles) {
   const Timestamp now = CurrentTime();
-  if (readFiles) TakeInArrived();
+  const bool saved = readFiles && TakeInArrived();
   const StatusLineTexts texts = ComputeStatusLine(store_, now);
   StatusReport report;
   report.parts = {texts.feed, texts.pee, texts.poop};
-  if (readFiles) changedElsewhere_ = ChangedElsewhere();
+  // A save of what arrived leaves the files as memory shows them.
+  if (readFiles) changedElsewhere_ = !saved && ChangedElsewhere();
   const std::string& arrived = LogState(store_).arrivedFrom;
   if (!arrived.empty()) {
     report.parts.push_back(ChangedOnNote(arrived));
@@ -29,13 +30,14 @@ StatusReport StatusLineSource::CurrentStatus(int reminderAfterSeconds, bool read
   return report;
 }
 
-void StatusLineSource::TakeInArrived() {
-  if (store_.dataFolder.empty() || ArrivedFrom(store_).empty()) return;
+bool StatusLineSource::TakeInArrived() {
+  if (store_.dataFolder.empty() || ArrivedFrom(store_).empty()) return false;
   try {
     SaveArrivedThroughChangePath(store_);
   } catch (const FileError&) {
-    // The folder is busy or cannot be written now: the next refresh tries again.
+    return false;  // the folder is busy or cannot be written now: the next refresh tries again
   }
+  return true;
 }
 
 bool StatusLineSource::ChangedElsewhere() const { return ChangedByAnotherProgram(store_); }

@@ -20,7 +20,8 @@ class StatusLineSource : public StatusSource {
 
   // Saves what other computers' logs brought into events/ (the lists show it at the next
   // action or Ctrl+N; the line at once).
-  void TakeInArrived();
+  // Returns whether it saved them: the files then hold what memory shows.
+  bool TakeInArrived();
 
   EventStore& store_;
   FeedReminder reminder_;
