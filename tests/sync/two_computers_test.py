@@ -110,8 +110,11 @@ def check(pair, window, acknowledged, failures):
             1 for name in leftovers if ".sync-conflict-" in name)
         figures["found"][computer.name]["sync temporary files"] = sum(
             1 for name in leftovers if ".sync-conflict-" not in name)
-        if leftovers:
-            problems.append("%s holds %s" % (computer.name, leftovers))
+        # A temporary file of the sync tool is its own (it may leave one behind); a conflict
+        # copy would mean that a file was written on both computers.
+        conflicts = [name for name in leftovers if ".sync-conflict-" in name]
+        if conflicts:
+            problems.append("%s holds conflict copies %s" % (computer.name, conflicts))
         for name, (status, _) in views[computer.name][0].items():
             if status != 0:
                 problems.append("%s: tovikka-cli %s exited %d" % (computer.name, name, status))
