@@ -283,6 +283,7 @@ void LoadStore(EventStore& store, ArchiveSnapshot* archive) {
   const KeptHandles kept(store);
   store.ResetStore();
   LogState(store).arrivedFrom.clear();
+  LogState(store).shareOnlyEventsNotice = false;
   const std::unique_ptr<FileLock> lock = TakeReadingLock(store);
   if (store.files().Shared()) {
     LoadView(store);

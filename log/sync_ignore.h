@@ -26,7 +26,10 @@ std::string WithIgnoreBlock(const std::string& current);
 // the program says once that only events/ should be shared. Throws FileError.
 bool KeepSyncIgnoreBlock(EventStore& store);
 
-// What the programs say when they wrote the block.
+// What the window's status line says when it wrote the block, until Ctrl+N.
+inline constexpr const char* kShareOnlyEventsNote =
+    "Share only the folder events/ of the data folder";
+// What tovikka-cli says when it wrote the block.
 inline constexpr const char* kShareOnlyEventsNotice =
     "the data folder is shared by Syncthing: share only its folder events/ (its .stignore now "
     "keeps the rest on this computer)";

@@ -2,6 +2,7 @@
 
 #include "log/change_path.h"
 #include "log/event_sync.h"
+#include "log/sync_ignore.h"
 #include "sys/clock.h"
 #include "sys/file_error.h"
 #include "sys/file_system.h"
@@ -22,6 +23,8 @@ StatusReport StatusLineSource::CurrentStatus(int reminderAfterSeconds, bool read
   } else if (changedElsewhere_) {
     report.parts.push_back(kChangedElsewhereNote);
   }
+  // Said once: until Ctrl+N or the next start.
+  if (LogState(store_).shareOnlyEventsNotice) report.parts.push_back(kShareOnlyEventsNote);
   for (const auto& [host, ahead] : ClocksAhead(store_, std::int64_t{now} * 1000, kClockSlackMs)) {
     report.parts.push_back(ClocksDifferNote(host, ahead));
   }

@@ -12,6 +12,7 @@
 #include "log/data_files.h"
 #include "log/event_log.h"
 #include "log/event_sync.h"
+#include "log/sync_ignore.h"
 #include "testing/fake_clock.h"
 #include "testing/memory_file_system.h"
 
@@ -98,6 +99,20 @@ TEST(StatusLineSourceTest, EventsThatArrivedBeforeTheLoadAreSavedAtTheFirstLook)
     ASSERT_GE(bytes.size(), 4u) << load;
     EXPECT_EQ(bytes[0], 2) << load << ": the pee file holds both pees";
   }
+}
+
+TEST(StatusLineSourceTest, ASyncedDataFolderIsSaidUntilCtrlN) {
+  ScopedFakeClock clock(kT);
+  Computer a;
+  a.files.SetContents(std::string(kFallbackDataFolder) + kSyncFolderMarker, {});
+  RecordThroughChangePath(a.store, EventKind::kPee);
+  EXPECT_TRUE(Has(a.Line(), kShareOnlyEventsNote));
+  RecordThroughChangePath(a.store, EventKind::kPee);
+  EXPECT_TRUE(Has(a.Line(), kShareOnlyEventsNote));
+  LoadStore(a.store);
+  EXPECT_FALSE(Has(a.Line(), kShareOnlyEventsNote));
+  RecordThroughChangePath(a.store, EventKind::kPee);
+  EXPECT_FALSE(Has(a.Line(), kShareOnlyEventsNote)) << ".stignore holds the block already";
 }
 
 TEST(StatusLineSourceTest, AClockMoreThanAMinuteAheadIsSaid) {
