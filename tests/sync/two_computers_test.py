@@ -56,6 +56,7 @@ def workload(pair, seconds, rng, taps):
             args=(window, left, seconds, sync_pair.random.Random(rng.random()), acknowledged,
                   failures)))
     for job in jobs:
+        job.daemon = True  # a stop from ctest does not wait for them
         job.start()
     for job in jobs:
         job.join()
