@@ -1098,10 +1098,14 @@ std::vector<std::string> ArrivedFrom(const EventStore& store) {
       if (file == nullptr) continue;
       const std::uint64_t seq = NewestSeqOfLog(*file, *device);
       file->Close();
+      if (seq == 0) continue;
       const auto shown = st.shown.find(*device);
-      if (seq != 0 && (shown == st.shown.end() || shown->second < seq)) {
-        hosts.push_back(HostOf(st, *device));
-      }
+      const bool memoryBehind = shown == st.shown.end() || shown->second < seq;
+      // A load after the lines arrived shows them from the logs while the five files do not
+      // (tovikka.view names an older SEQ, or does not vouch for the files): they are saved too.
+      const bool filesBehind =
+          !st.record || !st.record->newest.contains(*device) || st.record->newest.at(*device) < seq;
+      if (memoryBehind || filesBehind) hosts.push_back(HostOf(st, *device));
     }
   } catch (const FileError&) {
     return {};

@@ -115,8 +115,9 @@ void ReleaseOwnLog(EventStore& store);
 // program's change). Never throws: what cannot be read tells nothing.
 bool ViewChangedElsewhere(const EventStore& store);
 
-// The host names of the other computers whose published logs hold events that memory does not
-// show yet, from the logs' tails. Never throws: what cannot be read tells nothing.
+// The host names of the other computers whose published logs hold events that memory or the
+// five files do not show yet, from the logs' tails. Never throws: what cannot be read tells
+// nothing.
 std::vector<std::string> ArrivedFrom(const EventStore& store);
 
 // The host name of each other computer whose newest event memory shows is stamped more than

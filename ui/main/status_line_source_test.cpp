@@ -77,6 +77,30 @@ TEST(StatusLineSourceTest, AnotherComputersEventsShowAtOnceWithANoteUntilCtrlN) 
   EXPECT_EQ(b.Line().size(), 3u) << "nothing new arrived";
 }
 
+// A window started, or reloaded with Ctrl+N, after another computer's events arrived shows them
+// from the logs at once; its first look at the files saves them into the five files too, so
+// both computers' files end up alike, and no note is shown: the lists show them already.
+TEST(StatusLineSourceTest, EventsThatArrivedBeforeTheLoadAreSavedAtTheFirstLook) {
+  ScopedFakeClock clock(kT);
+  Computer a;
+  Computer b;
+  RecordThroughChangePath(b.store, EventKind::kPoop);
+  RecordThroughChangePath(a.store, EventKind::kPee);
+  RecordThroughChangePath(a.store, EventKind::kPee);
+  a.SendTo(b);
+  const std::string pees = std::string(kFallbackDataFolder) + kPeeTimesFile;
+  for (const char* load : {"start", "Ctrl+N"}) {
+    LoadStore(b.store);
+    EXPECT_EQ(b.store.peeCount, 2) << load;
+    EXPECT_EQ(b.Line(),
+              (std::vector<std::string>{"Feed none yet", "Pee 0:00 ago", "Poop 0:00 ago"}))
+        << load;
+    const SharedMemoryFileSystem::Bytes bytes = b.files.Contents(pees);
+    ASSERT_GE(bytes.size(), 4u) << load;
+    EXPECT_EQ(bytes[0], 2) << load << ": the pee file holds both pees";
+  }
+}
+
 TEST(StatusLineSourceTest, ASyncedDataFolderIsSaidUntilCtrlN) {
   ScopedFakeClock clock(kT);
   Computer a;
