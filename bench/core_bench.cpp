@@ -73,6 +73,8 @@ class UnsharedFiles : public FileSystem {
   }
   bool Delete(const std::string& path) override { return files_.Delete(path); }
   void MakeFolder(const std::string& path) override { files_.MakeFolder(path); }
+  void SyncFolder(const std::string& path) override { files_.SyncFolder(path); }
+  std::string BootId() const override { return files_.BootId(); }
   std::vector<std::string> ListFolder(const std::string& path) override {
     return files_.ListFolder(path);
   }

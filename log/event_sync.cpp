@@ -95,6 +95,8 @@ bool PrepareOwnLog(EventLogState& st) {
     const std::string header = EncodeLogHeader(st.device, HostName());
     file.Append(header.data(), header.size());
     bytes = header.size();
+    st.ownLogUnsynced = true;
+    st.ownLogMade = true;
   } else if (bytes == 0) {
     return false;
   } else if (size > bytes) {
@@ -130,6 +132,21 @@ void RenewDevice(EventStore& store, EventLogState& st) {
   ReadLogs(store, st);
 }
 
+// Puts what this change appended to its own log on the disk: the one flush a change waits for.
+// A log made in this hold has its name flushed too (seen/, then the folder that holds seen/).
+// Everything else a change writes (the view, tovikka.view) need not be flushed: a reboot
+// rebuilds it from the events (log/view_record.h).
+void SyncOwnLog(EventStore& store, EventLogState& st) {
+  if (!st.ownLogUnsynced || st.ownLog == nullptr) return;
+  st.ownLog->Sync();
+  if (st.ownLogMade) {
+    store.files().SyncFolder(store.dataFolder + kSeenFolder);
+    store.files().SyncFolder(store.dataFolder);
+  }
+  st.ownLogUnsynced = false;
+  st.ownLogMade = false;
+}
+
 // Copies what the published log lacks of the private one (a sync tool deleted it, a user
 // emptied the folder). A failure leaves it for the next change: seen/ holds the truth.
 void Republish(EventStore& store, EventLogState& st) {
@@ -144,6 +161,12 @@ void Republish(EventStore& store, EventLogState& st) {
       published->Append(bytes.data(), bytes.size());
     }
     published->Close();
+    // A published log made now keeps its name through a power cut; its lines may wait (a
+    // shorter copy is republished from seen/).
+    if (have == 0) {
+      store.files().SyncFolder(store.dataFolder + kPublishedFolder);
+      store.files().SyncFolder(store.dataFolder);
+    }
     if (seen != nullptr) seen->Close();
   } catch (const FileError&) {
     st.publishedBehind = true;
@@ -168,6 +191,7 @@ void AppendEvents(EventStore& store, EventLogState& st, std::vector<Event>& even
   }
   if (st.ownLog == nullptr) OpenOwnLog(store, st);
   st.ownLog->Append(line.data(), line.size());
+  st.ownLogUnsynced = true;
   st.logBytes[st.device] += line.size();
   for (const Event& event : events) st.view.Apply(event);
   if (!st.publishedBehind) {
@@ -461,6 +485,7 @@ ViewRecord NextRecord(const EventStore& store, const EventLogState& st,
                       const std::array<std::optional<std::uint64_t>, 3>& hashes) {
   ViewRecord next = base ? *base : ViewRecord();
   next.device = st.device;
+  next.boot = BootOf(store);
   next.newest = st.view.Newest();
   for (EventKind kind : kAllKinds) {
     const int k = static_cast<int>(kind);
@@ -503,6 +528,9 @@ std::uint64_t RebuildKind(EventStore& store, EventLogState& st, EventKind kind) 
 void SaveView(EventStore& store, EventLogState& st, std::vector<EventKind> saved,
               bool filesWritten = false,
               const std::array<std::optional<std::uint64_t>, 3>& written = {}) {
+  // The events this view shows are on the disk before any of it is written: a record that
+  // survives a power cut never names an event that did not.
+  SyncOwnLog(store, st);
   const std::optional<ViewRecord> base = OwnRecord(st);
   const bool cleared = st.clearUnsaved && !filesWritten;
   if (cleared) saved.assign(kAllKinds.begin(), kAllKinds.end());
@@ -653,6 +681,7 @@ void Commit(EventStore& store, const std::vector<EventKind>& kinds) {
 void ReleaseOwnLog(EventStore& store) {
   EventLogState& st = LogState(store);
   if (st.ownLog == nullptr) return;
+  SyncOwnLog(store, st);
   std::unique_ptr<AppendFile> file = std::move(st.ownLog);
   file->Close();
 }
