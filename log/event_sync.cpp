@@ -449,8 +449,14 @@ void CatchUpArchive(EventStore& store, EventLogState& st, ViewRecord& record,
                     const std::optional<ViewRecord>& before, bool cutBack) {
   const std::vector<ViewEntry>& archived = st.view.Archived();
   std::uint64_t from = before ? before->archivedEntries : archived.size();
-  // After a save of ours that was cut, the lines it appended beyond the record go first.
-  if (before && cutBack) TruncateArchive(store, before->archiveBytes);
+  if (before && archived.size() < before->archivedEntries) {
+    // A clear that a cut left unsaved: the archive goes, as the clear's own save removes it.
+    DeleteArchive(store);
+    from = 0;
+  } else if (before && cutBack) {
+    // After a save of ours that was cut, the lines it appended beyond the record go first.
+    TruncateArchive(store, before->archiveBytes);
+  }
   from = std::min<std::uint64_t>(from, archived.size());
   std::vector<KindEntry> lines;
   for (std::size_t i = static_cast<std::size_t>(from); i < archived.size(); ++i) {
@@ -475,6 +481,9 @@ std::optional<ViewRecord> OwnRecord(const EventLogState& st) {
 // Whether `kind`'s files may lack events of the logs: a save of ours that was cut, or left for
 // later. They are rebuilt from the events then, never diffed.
 bool KindBehind(const EventLogState& st, const std::optional<ViewRecord>& base, EventKind kind) {
+  // A kind of a folder from before that no event made yet: its files are all there is, even
+  // when the record cannot vouch for them (another boot).
+  if (!st.view.EverMade(kind)) return false;
   if (!base) return st.view.TouchesBeyond(kind, {});
   return (base->kindsBehind & Bit(kind)) != 0 || st.view.TouchesBeyond(kind, base->newest);
 }
@@ -565,6 +574,17 @@ void SaveView(EventStore& store, EventLogState& st, std::vector<EventKind> saved
   if (cleared) st.clearUnsaved = false;
 }
 
+// Appends `archive` for the oldest live entries beyond a full list: those a record pushed out
+// (the record and its archive line may be parted by a power cut), or two computers' records.
+void ArchiveExtras(EventStore& store, EventLogState& st, EventKind kind) {
+  while (st.view.Live(kind).size() > static_cast<std::size_t>(kStoreCapacity)) {
+    Event archive;
+    archive.op = EventOp::kArchive;
+    archive.target = st.view.Live(kind).front().id;
+    AppendEvent(store, st, archive);
+  }
+}
+
 // The newest SEQ of each log of seen/ that holds an event, from the logs' tails.
 std::map<std::uint64_t, std::uint64_t> NewestOfLogs(const EventStore& store) {
   const std::string folder = store.dataFolder + kSeenFolder;
@@ -625,6 +645,11 @@ bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
       st.memoryBehind = true;
     }
   }
+  // Entries that a cut change left beyond a full list go to the archive now: the files are then
+  // behind and rebuilt below.
+  for (EventKind kind : kAllKinds) {
+    if (!st.view.ImportCut(kind)) ArchiveExtras(store, st, kind);
+  }
   const std::optional<ViewRecord> base = OwnRecord(st);
   std::vector<EventKind> rebuilt;
   std::array<std::optional<std::uint64_t>, 3> rebuiltHashes;
@@ -664,15 +689,8 @@ void Commit(EventStore& store, const std::vector<EventKind>& kinds) {
   AppendPendingOf(store, st, kinds);
   std::vector<EventKind> saved = kinds;
   if (st.clearUnsaved) saved.assign(kAllKinds.begin(), kAllKinds.end());
-  for (EventKind kind : saved) {
-    // A full list pushes its oldest entries out, into the archive, in the same change.
-    while (st.view.Live(kind).size() > static_cast<std::size_t>(kStoreCapacity)) {
-      Event archive;
-      archive.op = EventOp::kArchive;
-      archive.target = st.view.Live(kind).front().id;
-      AppendEvent(store, st, archive);
-    }
-  }
+  // A full list pushes its oldest entries out, into the archive, in the same change.
+  for (EventKind kind : saved) ArchiveExtras(store, st, kind);
   SaveView(store, st, saved);
   st.shown = st.view.Newest();
   ReleaseOwnLog(store);

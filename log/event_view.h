@@ -16,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -60,10 +61,13 @@ class EventView {
   std::optional<EventRef> ShownEnd(const EventRef& id) const;
   // Whether an event ever made an entry of `kind` (a record or an import).
   bool EverMade(EventKind kind) const { return everMade_[Index(kind)]; }
-  // Whether the import of `kind`'s files from before was cut: its lines are written newest
-  // first, so an import is whole once its entry of POS 0 is there.
+  // Whether the import of `kind`'s files from before was cut: a whole one has every POS from 0
+  // to its last, whatever part of its write a kill or a power cut kept.
   bool ImportCut(EventKind kind) const {
-    return importSeen_[Index(kind)] && !importWhole_[Index(kind)];
+    const std::set<std::int64_t>& positions = importPositions_[Index(kind)];
+    return importSeen_[Index(kind)] &&
+           (positions.empty() || *positions.begin() != 0 ||
+            *positions.rbegin() + 1 != static_cast<std::int64_t>(positions.size()));
   }
   // Whether `id` is an entry that some event made.
   bool Made(const EventRef& id) const { return made_.count(id) != 0; }
@@ -111,7 +115,9 @@ class EventView {
   std::array<std::map<std::uint64_t, std::uint64_t>, 3> touched_;
   std::array<bool, 3> everMade_{};
   std::array<bool, 3> importSeen_{};
-  std::array<bool, 3> importWhole_{};
+  // The POS of each import line of a kind: the import is whole when they run from 0 without a
+  // gap (a power cut may keep the end of its write and lose the middle).
+  std::array<std::set<std::int64_t>, 3> importPositions_{};
   std::int64_t largestH_ = 0;
 };
 

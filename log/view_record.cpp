@@ -159,6 +159,15 @@ ViewRecord WriteViewRecord(EventStore& store, ViewRecord record,
   auto file = store.files().OpenBinary(DevicePath(store, kViewFile), FileAccess::kWrite);
   file->Seek(static_cast<std::int64_t>((record.generation % 2) * kViewSlotBytes));
   file->Write(slot.data(), slot.size());
+  // The first record of this DEVICE is flushed, its name too: without one, a view rebuilt
+  // after a power cut could not tell how much of the archive it wrote. Later ones need not be
+  // (a reboot rebuilds from the events, the record before them at hand).
+  if (!previous || previous->device != record.device) {
+    file->Sync();
+    file->Close();
+    store.files().SyncFolder(store.dataFolder);
+    return record;
+  }
   file->Close();
   return record;
 }
