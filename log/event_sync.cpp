@@ -448,7 +448,10 @@ void TakeInFileChange(EventStore& store, EventLogState& st, EventKind kind, cons
 void CatchUpArchive(EventStore& store, EventLogState& st, ViewRecord& record,
                     const std::optional<ViewRecord>& before, bool cutBack) {
   const std::vector<ViewEntry>& archived = st.view.Archived();
-  std::uint64_t from = before ? before->archivedEntries : archived.size();
+  // Without a record of this DEVICE, the folder's record (a folder copied here) says how much of
+  // the archive was written; without any, none of the view's archived entries is there yet.
+  const std::optional<ViewRecord>& known = before ? before : st.record;
+  std::uint64_t from = known ? known->archivedEntries : 0;
   if (before && archived.size() < before->archivedEntries) {
     // A clear that a cut left unsaved: the archive goes, as the clear's own save removes it.
     DeleteArchive(store);

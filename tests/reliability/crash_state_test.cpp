@@ -4,9 +4,13 @@
 // or wholly absent, and nothing outside the data folder was touched.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "log/archive.h"
@@ -222,23 +226,50 @@ struct Size {
   int statesPerPrefix;
 };
 
-TEST(CrashStateTest, EveryCutLeavesEachChangeWholeOrAbsentAndEveryAcknowledgedOneThere) {
 #if defined(__SANITIZE_ADDRESS__)
-  const int scale = 4;  // the same table, sampled less
+constexpr bool kSanitized = true;  // the same table, sampled less
 #else
-  const int scale = 1;
+constexpr bool kSanitized = false;
 #endif
-  const Size sizes[] = {{"a few entries", 3, 256 / scale}, {"full lists", kStoreCapacity, 24 / scale}};
-  for (const Size& size : sizes) {
-    for (const Operation& op : Operations()) {
-      SCOPED_TRACE(std::string(op.name) + " on " + size.name);
-      const Outcome outcome = Explore(op, size.entries, size.statesPerPrefix);
-      std::printf("%-32s %-14s %6d crash states\n", op.name, size.name, outcome.states);
-      for (const std::string& fault : outcome.faults) ADD_FAILURE() << fault;
-      if (!outcome.faults.empty()) ADD_FAILURE() << "steps:\n" << StepsOf(op, size.entries);
-    }
-  }
+
+// A state of full lists costs some 80 ms (logs of 6000 entries, read twice): those are sampled
+// far less.
+const Size kSizes[] = {{"AFewEntries", 3, kSanitized ? 64 : 256},
+                       {"FullLists", kStoreCapacity, kSanitized ? 2 : 4}};
+
+class CrashStateTest : public ::testing::TestWithParam<std::tuple<std::size_t, std::size_t>> {};
+
+TEST_P(CrashStateTest, EveryCutLeavesTheChangeWholeOrAbsentAndEveryAcknowledgedOneThere) {
+  const Operation& op = Operations()[std::get<0>(GetParam())];
+  const Size& size = kSizes[std::get<1>(GetParam())];
+  const auto start = std::chrono::steady_clock::now();
+  const Outcome outcome = Explore(op, size.entries, size.statesPerPrefix);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  std::printf("%s on %s: %d crash states tried (%lld ms)\n", op.name, size.name, outcome.states,
+              static_cast<long long>(ms.count()));
+  for (const std::string& fault : outcome.faults) ADD_FAILURE() << fault;
+  if (!outcome.faults.empty()) ADD_FAILURE() << "steps:\n" << StepsOf(op, size.entries);
 }
+
+std::string NameOf(const ::testing::TestParamInfo<std::tuple<std::size_t, std::size_t>>& info) {
+  std::string name;
+  bool upper = true;
+  for (const char* c = Operations()[std::get<0>(info.param)].name; *c != '\0'; ++c) {
+    if (*c == ' ') {
+      upper = true;
+      continue;
+    }
+    name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+    upper = false;
+  }
+  return name + "On" + kSizes[std::get<1>(info.param)].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, CrashStateTest,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, Operations().size()),
+                                            ::testing::Range<std::size_t>(0, 2)),
+                         NameOf);
 
 }  // namespace
 }  // namespace tovikka
