@@ -47,7 +47,9 @@ class CrashBinaryFile : public BinaryFile {
     position_ += n;
     return n;
   }
+  // A write of nothing reaches no file (the POSIX file makes no system call for it).
   void Write(const void* data, std::size_t size) override {
+    if (size == 0) return;
     const auto* bytes = static_cast<const unsigned char*>(data);
     files_.Record(StepOf(CrashFileSystem::StepType::kWrite, path_, inode_, position_,
                    CrashFileSystem::Bytes(bytes, bytes + size)));
@@ -76,6 +78,7 @@ class CrashAppendFile : public AppendFile {
     return n;
   }
   void Append(const void* data, std::size_t size) override {
+    if (size == 0) return;
     const auto* bytes = static_cast<const unsigned char*>(data);
     files_.Record(StepOf(CrashFileSystem::StepType::kWrite, path_, inode_, Size(),
                    CrashFileSystem::Bytes(bytes, bytes + size)));
