@@ -52,10 +52,12 @@ class CrashBinaryFile : public BinaryFile {
     if (size == 0) return;
     const auto* bytes = static_cast<const unsigned char*>(data);
     files_.Record(StepOf(CrashFileSystem::StepType::kWrite, path_, inode_, position_,
-                   CrashFileSystem::Bytes(bytes, bytes + size)));
+                         CrashFileSystem::Bytes(bytes, bytes + size)));
     position_ += size;
   }
-  void Sync() override { files_.Record(StepOf(CrashFileSystem::StepType::kSyncFile, path_, inode_)); }
+  void Sync() override {
+    files_.Record(StepOf(CrashFileSystem::StepType::kSyncFile, path_, inode_));
+  }
   void Close() override {}
 
  private:
@@ -81,12 +83,15 @@ class CrashAppendFile : public AppendFile {
     if (size == 0) return;
     const auto* bytes = static_cast<const unsigned char*>(data);
     files_.Record(StepOf(CrashFileSystem::StepType::kWrite, path_, inode_, Size(),
-                   CrashFileSystem::Bytes(bytes, bytes + size)));
+                         CrashFileSystem::Bytes(bytes, bytes + size)));
   }
   void Truncate(std::uint64_t size) override {
-    if (size < Size()) files_.Record(StepOf(CrashFileSystem::StepType::kTruncate, path_, inode_, size));
+    if (size < Size())
+      files_.Record(StepOf(CrashFileSystem::StepType::kTruncate, path_, inode_, size));
   }
-  void Sync() override { files_.Record(StepOf(CrashFileSystem::StepType::kSyncFile, path_, inode_)); }
+  void Sync() override {
+    files_.Record(StepOf(CrashFileSystem::StepType::kSyncFile, path_, inode_));
+  }
   void Close() override {}
 
  private:
@@ -336,7 +341,8 @@ std::size_t CrashFileSystem::ChoicesOf(std::size_t prefix) const {
       continue;
     }
     const std::uint64_t end = step.at + step.bytes.size();
-    if (end > step.at) choices += static_cast<std::size_t>((end - 1) / kSector - step.at / kSector + 1);
+    if (end > step.at)
+      choices += static_cast<std::size_t>((end - 1) / kSector - step.at / kSector + 1);
   }
   return choices;
 }

@@ -41,9 +41,9 @@ class CrashFileSystem : public FileSystem {
     // kCreate, kRemove, kMakeFolder, kSyncFolder: the name or folder; the others: the name the
     // inode had when the step was made (for messages).
     std::string path;
-    int inode = 0;           // kWrite, kTruncate, kCreate, kSyncFile
-    std::uint64_t at = 0;    // kWrite: the offset; kTruncate: the new size
-    Bytes bytes;             // kWrite
+    int inode = 0;         // kWrite, kTruncate, kCreate, kSyncFile
+    std::uint64_t at = 0;  // kWrite: the offset; kTruncate: the new size
+    Bytes bytes;           // kWrite
   };
 
   // The data folder (a device path ending in a backslash) exists from the start.

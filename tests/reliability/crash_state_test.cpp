@@ -105,15 +105,12 @@ FeedEndUndo lastEnd;
 
 const std::vector<Operation>& Operations() {
   static const std::vector<Operation> operations = {
-      {"record feed", Nothing,
-       [](EventStore& s) { RecordThroughChangePath(s, EventKind::kFeed); }},
+      {"record feed", Nothing, [](EventStore& s) { RecordThroughChangePath(s, EventKind::kFeed); }},
       {"record pee", Nothing, [](EventStore& s) { RecordThroughChangePath(s, EventKind::kPee); }},
-      {"record poop", Nothing,
-       [](EventStore& s) { RecordThroughChangePath(s, EventKind::kPoop); }},
+      {"record poop", Nothing, [](EventStore& s) { RecordThroughChangePath(s, EventKind::kPoop); }},
       {"end of feed", Nothing, [](EventStore& s) { EndFeedThroughChangePath(s, kBreastLeft); }},
       {"delete", Nothing, [](EventStore& s) { RemoveThroughChangePath(s, EventKind::kPee, 1); }},
-      {"undo of a record",
-       [](EventStore& s) { RecordThroughChangePath(s, EventKind::kPee); },
+      {"undo of a record", [](EventStore& s) { RecordThroughChangePath(s, EventKind::kPee); },
        [](EventStore& s) {
          const EntryId id = s.peeIds[0];
          ChangeKind(s, EventKind::kPee, [id](KindChange& change) { change.Remove(id); });
@@ -184,8 +181,8 @@ Outcome Explore(const Operation& op, int entries, int statesPerPrefix) {
   }
   const std::vector<std::string> names = files.StepNames();
   for (std::size_t prefix = 0; prefix <= steps.size(); ++prefix) {
-    outcome.states += files.ForEachCrashState(
-        prefix, statesPerPrefix, 22, [&](CrashFileSystem& cut) {
+    outcome.states +=
+        files.ForEachCrashState(prefix, statesPerPrefix, 22, [&](CrashFileSystem& cut) {
           if (outcome.faults.size() >= 3) return;
           std::array<KindEntries, 3> loaded;
           const Seen recovered = Recover(cut, &loaded);
@@ -197,8 +194,9 @@ Outcome Explore(const Operation& op, int entries, int statesPerPrefix) {
           fault << "cut after " << prefix << " of " << steps.size() << " steps"
                 << (prefix > 0 ? " (last: " + names[prefix - 1] + ")" : "")
                 << (acked ? ", acknowledged" : "") << "\nrecovered:\n"
-                << Describe(recovered) << "\nfirst load same as recovered: "
-                << (loaded == recovered.lists) << "\nbefore:\n"
+                << Describe(recovered)
+                << "\nfirst load same as recovered: " << (loaded == recovered.lists)
+                << "\nbefore:\n"
                 << Describe(before) << "\nafter:\n"
                 << Describe(after);
           outcome.faults.push_back(fault.str());

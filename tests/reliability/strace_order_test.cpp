@@ -161,8 +161,8 @@ TEST(StraceOrderTest, TheCliWritesAndFlushesInTheOrderTheExplorerChecks) {
   }
   for (const Command& command : kChecked) {
     SCOPED_TRACE(command.args[0]);
-    std::vector<std::string> args = {"-f", "-e", "trace=%file,%desc", "-o", traceFile,
-                                     kCli, "--data-dir", folder};
+    std::vector<std::string> args = {"-f",      "-e", "trace=%file,%desc", "-o",
+                                     traceFile, kCli, "--data-dir",        folder};
     args.insert(args.end(), command.args.begin(), command.args.end());
     const CliRun run = RunCli(strace, args);
     if (run.exitStatus != 0 && run.err.find("ptrace") != std::string::npos) {
@@ -177,7 +177,9 @@ TEST(StraceOrderTest, TheCliWritesAndFlushesInTheOrderTheExplorerChecks) {
     files.StartRecording();
     runInCore(command);
     const std::vector<std::string> explored = WithoutDevice(Comparable(files.StepNames()));
-    EXPECT_EQ(real, explored) << "tovikka-cli:\n" << Lines(real) << "explorer:\n" << Lines(explored);
+    EXPECT_EQ(real, explored) << "tovikka-cli:\n"
+                              << Lines(real) << "explorer:\n"
+                              << Lines(explored);
     std::printf("%s:\n%s", command.args[0].c_str(), Lines(real).c_str());
   }
 }
