@@ -332,7 +332,9 @@ void PosixFileSystem::MakeFolder(const std::string& devicePath) {
 void PosixFileSystem::SyncFolder(const std::string& devicePath) {
   std::string host = HostPathOrThrow(devicePath, FileOperation::kWrite);
   while (host.size() > 1 && host.back() == '/') host.pop_back();
-  const int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  // The data folder may be a link to the folder that holds the log: it is followed. Reading a
+  // folder's descriptor writes nothing through it.
+  const int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) throw FileError(FileOperation::kWrite, devicePath, host, errno);
   const int result = ::fsync(fd);
   const int error = errno;
