@@ -165,7 +165,10 @@ TEST(StraceOrderTest, TheCliWritesAndFlushesInTheOrderTheExplorerChecks) {
                                      traceFile, kCli, "--data-dir",        folder};
     args.insert(args.end(), command.args.begin(), command.args.end());
     const CliRun run = RunCli(strace, args);
-    if (run.exitStatus != 0 && run.err.find("ptrace") != std::string::npos) {
+    const bool refused = run.err.find("ptrace") != std::string::npos ||
+                         run.err.find("PTRACE") != std::string::npos ||
+                         run.err.find("Operation not permitted") != std::string::npos;
+    if (run.exitStatus != 0 && refused) {
       GTEST_SKIP() << "ptrace is not permitted here: " << run.err;
     }
     ASSERT_EQ(run.exitStatus, 0) << run.err;
