@@ -13,7 +13,9 @@
 
 namespace tovikka::bench {
 
-TempFolder::TempFolder() {
+TempFolder::TempFolder(const char* parent) {
+  std::snprintf(path_, sizeof path_, "%s/tovikka-bench-XXXXXX", parent);
+  if (::mkdtemp(path_) != nullptr) return;
   std::snprintf(path_, sizeof path_, "/tmp/tovikka-bench-XXXXXX");
   if (::mkdtemp(path_) == nullptr) std::abort();
 }

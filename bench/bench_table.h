@@ -5,10 +5,11 @@
 
 namespace tovikka::bench {
 
-// A temporary folder removed with the object.
+// A temporary folder removed with the object, under /tmp (a disk here) or under `parent`
+// (/dev/shm: memory, where a flush costs nothing); under /tmp when `parent` has no room for it.
 class TempFolder {
  public:
-  TempFolder();
+  explicit TempFolder(const char* parent = "/tmp");
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;

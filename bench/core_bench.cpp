@@ -43,9 +43,13 @@ std::string FileIn(const TempFolder& folder, const char* name) {
   return FileIn(std::string(folder.path()), name);
 }
 
+// Where record_pee runs: in memory, so that the row measures everything a tap does but the
+// flush of its event line, which record_pee_durable measures on the disk.
+constexpr const char* kMemoryFolder = "/dev/shm";
+
 // Open the same file, write the same number of bytes in place, close.
-void RecordPeeFloor(benchmark::State& state) {
-  TempFolder folder;
+void RecordPeeFloorIn(benchmark::State& state, const char* parent) {
+  TempFolder folder(parent);
   const std::string path = FileIn(folder, kPeeTimesFile);
   std::vector<unsigned char> bytes(4 + 4 * 1001, 7);
   for (auto _ : state) {
@@ -55,7 +59,8 @@ void RecordPeeFloor(benchmark::State& state) {
     ::close(fd);
   }
 }
-BENCHMARK(RecordPeeFloor)->Name("record_pee/floor")->UseRealTime();
+void RecordPeeFloor(benchmark::State& state) { RecordPeeFloorIn(state, "/tmp"); }
+BENCHMARK_CAPTURE(RecordPeeFloorIn, memory, kMemoryFolder)->Name("record_pee/floor")->UseRealTime();
 
 // The same POSIX files without the lock, the stamps and therefore the save journal, which guard
 // a data folder that another program shares: the plain in-place rewrite alone.
@@ -73,6 +78,8 @@ class UnsharedFiles : public FileSystem {
   }
   bool Delete(const std::string& path) override { return files_.Delete(path); }
   void MakeFolder(const std::string& path) override { files_.MakeFolder(path); }
+  void SyncFolder(const std::string& path) override { files_.SyncFolder(path); }
+  std::string BootId() const override { return files_.BootId(); }
   std::vector<std::string> ListFolder(const std::string& path) override {
     return files_.ListFolder(path);
   }
@@ -90,8 +97,9 @@ class UnsharedFiles : public FileSystem {
 // A store on a data folder of its own, with the journal (shared) or without it.
 class BenchStore {
  public:
-  BenchStore(bool shared, int entries)
-      : posix_(DataFolderAt(folder_.path())),
+  BenchStore(bool shared, int entries, const char* parent = "/tmp")
+      : folder_(parent),
+        posix_(DataFolderAt(folder_.path())),
         unshared_(posix_),
         store_(shared ? static_cast<FileSystem&>(posix_) : unshared_) {
     ChooseDataFolder(store_);
@@ -116,19 +124,37 @@ void KeepAThousand(benchmark::State& state, EventStore& store) {
   state.ResumeTiming();
 }
 
-void RecordPee(benchmark::State& state, bool shared) {
-  BenchStore bench(shared, 1000);
+void RecordPee(benchmark::State& state, bool shared, const char* parent) {
+  BenchStore bench(shared, 1000, parent);
   EventStore& store = bench.store();
   for (auto _ : state) {
     RecordThroughChangePath(store, EventKind::kPee);
     if (store.peeCount >= kStoreCapacity) KeepAThousand(state, store);
   }
 }
-BENCHMARK_CAPTURE(RecordPee, shared, true)->Name("record_pee/ours")->UseRealTime();
-BENCHMARK_CAPTURE(RecordPee, unshared, false)
+BENCHMARK_CAPTURE(RecordPee, shared, true, kMemoryFolder)->Name("record_pee/ours")->UseRealTime();
+BENCHMARK_CAPTURE(RecordPee, unshared, false, "/tmp")
     ->Name("record_pee_without_journal/ours")
     ->UseRealTime();
 BENCHMARK(RecordPeeFloor)->Name("record_pee_without_journal/floor")->UseRealTime();
+
+// A tap as shipped, on a folder of the disk: its event line flushed (fdatasync) before it is
+// acknowledged. The floor is the least a durable tap costs: 16 bytes written in place and
+// flushed, in one file kept open.
+BENCHMARK_CAPTURE(RecordPee, durable, true, "/tmp")->Name("record_pee_durable/ours")->UseRealTime();
+
+void RecordPeeDurableFloor(benchmark::State& state) {
+  TempFolder folder;
+  const std::string path = FileIn(folder, kPeeTimesFile);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+  const unsigned char bytes[16] = {7};
+  for (auto _ : state) {
+    if (::pwrite(fd, bytes, sizeof bytes, 0) != 16) state.SkipWithError("write");
+    if (::fdatasync(fd) != 0) state.SkipWithError("fdatasync");
+  }
+  ::close(fd);
+}
+BENCHMARK(RecordPeeDurableFloor)->Name("record_pee_durable/floor")->UseRealTime();
 
 // Each round opens, reads (up to `size` bytes) and closes every file of `paths`.
 void ReadRawEachRound(benchmark::State& state, const std::vector<std::string>& paths,

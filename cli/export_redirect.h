@@ -38,6 +38,8 @@ class ExportRedirect : public FileSystem {
   }
   bool Delete(const std::string& devicePath) override { return base_.Delete(devicePath); }
   void MakeFolder(const std::string& devicePath) override { base_.MakeFolder(devicePath); }
+  void SyncFolder(const std::string& devicePath) override { base_.SyncFolder(devicePath); }
+  std::string BootId() const override { return base_.BootId(); }
   std::vector<std::string> ListFolder(const std::string& devicePath) override {
     return base_.ListFolder(devicePath);
   }

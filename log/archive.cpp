@@ -122,6 +122,7 @@ std::uint64_t AppendArchiveLines(EventStore& store, const std::vector<KindEntry>
       ArchivePath(store), entries.empty() ? FileAccess::kRead : FileAccess::kWrite);
   if (file == nullptr) return 0;
   std::uint64_t size = file->Size();
+  const bool made = size == 0;
   if (!entries.empty()) {
     std::string lines;
     // A torn last line stays as it is; these entries go on lines of their own after it.
@@ -129,9 +130,14 @@ std::uint64_t AppendArchiveLines(EventStore& store, const std::vector<KindEntry>
     if (size > 0 && file->ReadAt(size - 1, &last, 1) == 1 && last != '\n') lines += '\n';
     for (const KindEntry& entry : entries) lines += ArchiveLine(entry);
     file->Append(lines.data(), lines.size());
+    // On the disk before tovikka.view names the new size: a view rebuilt after a power cut
+    // cuts the archive back to the size it names, and must find every line before it.
+    file->Sync();
     size += lines.size();
   }
   file->Close();
+  // An archive made now keeps its name too.
+  if (!entries.empty() && made) store.files().SyncFolder(store.dataFolder);
   return size;
 }
 

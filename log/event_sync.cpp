@@ -149,6 +149,8 @@ bool PrepareOwnLog(EventLogState& st) {
     const std::string header = EncodeLogHeader(st.device, HostName());
     file.Append(header.data(), header.size());
     bytes = header.size();
+    st.ownLogUnsynced = true;
+    st.ownLogMade = true;
   } else if (bytes == 0) {
     return false;
   } else if (size > bytes) {
@@ -289,6 +291,21 @@ void RenewDevice(EventStore& store, EventLogState& st) {
   ReadLogs(store, st);
 }
 
+// Puts what this change appended to its own log on the disk: the one flush a change waits for.
+// A log made in this hold has its name flushed too (seen/, then the folder that holds seen/).
+// Everything else a change writes (the view, tovikka.view) need not be flushed: a reboot
+// rebuilds it from the events (log/view_record.h).
+void SyncOwnLog(EventStore& store, EventLogState& st) {
+  if (!st.ownLogUnsynced || st.ownLog == nullptr) return;
+  st.ownLog->Sync();
+  if (st.ownLogMade) {
+    store.files().SyncFolder(store.dataFolder + kSeenFolder);
+    store.files().SyncFolder(store.dataFolder);
+  }
+  st.ownLogUnsynced = false;
+  st.ownLogMade = false;
+}
+
 // Copies what the published log lacks of the private one (a sync tool deleted it, a user
 // emptied the folder). A failure leaves it for the next change: seen/ holds the truth.
 void Republish(EventStore& store, EventLogState& st) {
@@ -303,6 +320,12 @@ void Republish(EventStore& store, EventLogState& st) {
       published->Append(bytes.data(), bytes.size());
     }
     published->Close();
+    // A published log made now keeps its name through a power cut; its lines may wait (a
+    // shorter copy is republished from seen/).
+    if (have == 0) {
+      store.files().SyncFolder(store.dataFolder + kPublishedFolder);
+      store.files().SyncFolder(store.dataFolder);
+    }
     if (seen != nullptr) seen->Close();
   } catch (const FileError&) {
     st.publishedBehind = true;
@@ -327,6 +350,7 @@ void AppendEvents(EventStore& store, EventLogState& st, std::vector<Event>& even
   }
   if (st.ownLog == nullptr) OpenOwnLog(store, st);
   st.ownLog->Append(line.data(), line.size());
+  st.ownLogUnsynced = true;
   st.logBytes[st.device] += line.size();
   for (const Event& event : events) ApplyOne(st, event);
   if (!st.publishedBehind) {
@@ -749,9 +773,18 @@ void TakeInFileChange(EventStore& store, EventLogState& st, EventKind kind, cons
 void CatchUpArchive(EventStore& store, EventLogState& st, ViewRecord& record,
                     const std::optional<ViewRecord>& before, bool cutBack) {
   const std::vector<ViewEntry>& archived = st.view.Archived();
-  std::uint64_t from = before ? before->archivedEntries : archived.size();
-  // After a save of ours that was cut, the lines it appended beyond the record go first.
-  if (before && cutBack) TruncateArchive(store, before->archiveBytes);
+  // Without a record of this DEVICE, the folder's record (a folder copied here) says how much of
+  // the archive was written; without any, none of the view's archived entries is there yet.
+  const std::optional<ViewRecord>& known = before ? before : st.record;
+  std::uint64_t from = known ? known->archivedEntries : 0;
+  if (before && archived.size() < before->archivedEntries) {
+    // A clear that a cut left unsaved: the archive goes, as the clear's own save removes it.
+    DeleteArchive(store);
+    from = 0;
+  } else if (before && cutBack) {
+    // After a save of ours that was cut, the lines it appended beyond the record go first.
+    TruncateArchive(store, before->archiveBytes);
+  }
   from = std::min<std::uint64_t>(from, archived.size());
   const auto line = [](const ViewEntry& e) {
     return KindEntry{e.kind, e.time, e.kind == EventKind::kFeed ? e.duration : 0,
@@ -792,6 +825,9 @@ std::optional<ViewRecord> OwnRecord(const EventLogState& st) {
 // Whether `kind`'s files may lack events of the logs: a save of ours that was cut, or left for
 // later. They are rebuilt from the events then, never diffed.
 bool KindBehind(const EventLogState& st, const std::optional<ViewRecord>& base, EventKind kind) {
+  // A kind of a folder from before that no event made yet: its files are all there is, even
+  // when the record cannot vouch for them (another boot).
+  if (!st.view.EverMade(kind)) return false;
   if (!base) return st.view.TouchesBeyond(kind, {});
   return (base->kindsBehind & Bit(kind)) != 0 || st.view.TouchesBeyond(kind, base->newest);
 }
@@ -802,6 +838,7 @@ ViewRecord NextRecord(const EventStore& store, const EventLogState& st,
                       const std::array<std::optional<std::uint64_t>, 3>& hashes) {
   ViewRecord next = base ? *base : ViewRecord();
   next.device = st.device;
+  next.boot = BootOf(store);
   next.newest = st.view.Newest();
   for (EventKind kind : kAllKinds) {
     const int k = static_cast<int>(kind);
@@ -850,6 +887,9 @@ std::uint64_t RebuildKind(EventStore& store, EventLogState& st, EventKind kind) 
 void SaveView(EventStore& store, EventLogState& st, std::vector<EventKind> saved,
               bool filesWritten = false,
               const std::array<std::optional<std::uint64_t>, 3>& written = {}) {
+  // The events this view shows are on the disk before any of it is written: a record that
+  // survives a power cut never names an event that did not.
+  SyncOwnLog(store, st);
   const std::optional<ViewRecord> base = OwnRecord(st);
   const bool cleared = st.clearUnsaved && !filesWritten;
   if (cleared) saved.assign(kAllKinds.begin(), kAllKinds.end());
@@ -882,6 +922,17 @@ void SaveView(EventStore& store, EventLogState& st, std::vector<EventKind> saved
   next.generation = st.record ? st.record->generation : 0;
   if (!st.record || !(next == *st.record)) st.record = WriteViewRecord(store, next, st.record);
   if (cleared) st.clearUnsaved = false;
+}
+
+// Appends `archive` for the oldest live entries beyond a full list: those a record pushed out
+// (the record and its archive line may be parted by a power cut), or two computers' records.
+void ArchiveExtras(EventStore& store, EventLogState& st, EventKind kind) {
+  while (st.view.Live(kind).size() > static_cast<std::size_t>(kStoreCapacity)) {
+    Event archive;
+    archive.op = EventOp::kArchive;
+    archive.target = st.view.Live(kind).front().id;
+    AppendEvent(store, st, archive);
+  }
 }
 
 // The newest SEQ of each log of seen/ that holds an event, from the logs' tails.
@@ -990,6 +1041,11 @@ bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
       st.memoryBehind = true;
     }
   }
+  // Entries that a cut change left beyond a full list go to the archive now: the files are then
+  // behind and rebuilt below.
+  for (EventKind kind : kAllKinds) {
+    if (!st.view.ImportCut(kind)) ArchiveExtras(store, st, kind);
+  }
   const std::optional<ViewRecord> base = OwnRecord(st);
   std::vector<EventKind> rebuilt;
   std::array<std::optional<std::uint64_t>, 3> rebuiltHashes;
@@ -1029,15 +1085,8 @@ void Commit(EventStore& store, const std::vector<EventKind>& kinds) {
   AppendPendingOf(store, st, kinds);
   std::vector<EventKind> saved = kinds;
   if (st.clearUnsaved) saved.assign(kAllKinds.begin(), kAllKinds.end());
-  for (EventKind kind : saved) {
-    // A full list pushes its oldest entries out, into the archive, in the same change.
-    while (st.view.Live(kind).size() > static_cast<std::size_t>(kStoreCapacity)) {
-      Event archive;
-      archive.op = EventOp::kArchive;
-      archive.target = st.view.Live(kind).front().id;
-      AppendEvent(store, st, archive);
-    }
-  }
+  // A full list pushes its oldest entries out, into the archive, in the same change.
+  for (EventKind kind : saved) ArchiveExtras(store, st, kind);
   SaveView(store, st, saved);
   st.shown = st.view.Newest();
   try {
@@ -1051,6 +1100,7 @@ void Commit(EventStore& store, const std::vector<EventKind>& kinds) {
 void ReleaseOwnLog(EventStore& store) {
   EventLogState& st = LogState(store);
   if (st.ownLog == nullptr) return;
+  SyncOwnLog(store, st);
   std::unique_ptr<AppendFile> file = std::move(st.ownLog);
   file->Close();
 }

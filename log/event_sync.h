@@ -87,6 +87,10 @@ struct EventLogState {
   std::uint32_t importedKinds = 0;
   // This computer's log, open from the catch-up of a change to its end (one lock hold).
   std::unique_ptr<AppendFile> ownLog;
+  // Set when lines were appended to it and not flushed yet; `ownLogMade` when the log was made
+  // in this hold, so that its folder is flushed too.
+  bool ownLogUnsynced = false;
+  bool ownLogMade = false;
 };
 
 EventLogState& LogState(EventStore& store);

@@ -65,7 +65,7 @@ void EventView::ApplyNew(const Event& event) {
     }
     case EventOp::kImport: {
       importSeen_[Index(event.kind)] = true;
-      if (event.pos == 0) importWhole_[Index(event.kind)] = true;
+      importPositions_[Index(event.kind)].insert(event.pos);
       ViewEntry entry;
       entry.id = event.target;
       entry.madeBy = event.Ref();

@@ -67,10 +67,13 @@ class EventView {
   bool EverMadeBy(EventKind kind, std::uint64_t device) const {
     return madeIn_[Index(kind)].count(device) != 0;
   }
-  // Whether the import of `kind`'s files from before was cut: its lines are written newest
-  // first, so an import is whole once its entry of POS 0 is there.
+  // Whether the import of `kind`'s files from before was cut: a whole one has every POS from 0
+  // to its last, whatever part of its write a kill or a power cut kept.
   bool ImportCut(EventKind kind) const {
-    return importSeen_[Index(kind)] && !importWhole_[Index(kind)];
+    const std::set<std::int64_t>& positions = importPositions_[Index(kind)];
+    return importSeen_[Index(kind)] &&
+           (positions.empty() || *positions.begin() != 0 ||
+            *positions.rbegin() + 1 != static_cast<std::int64_t>(positions.size()));
   }
   // Whether a clear removed everything `event` stands for, so that the view without it is the
   // same: a record or import it covers, an end, archive or deletion of an entry it covers (or
@@ -138,7 +141,9 @@ class EventView {
   std::array<bool, 3> everMade_{};
   std::array<std::set<std::uint64_t>, 3> madeIn_;
   std::array<bool, 3> importSeen_{};
-  std::array<bool, 3> importWhole_{};
+  // The POS of each import line of a kind: the import is whole when they run from 0 without a
+  // gap (a power cut may keep the end of its write and lose the middle).
+  std::array<std::set<std::int64_t>, 3> importPositions_{};
   std::int64_t largestH_ = 0;
   std::map<std::uint64_t, std::int64_t> newestH_;
 };

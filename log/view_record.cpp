@@ -7,12 +7,15 @@
 #include "sys/coding.h"
 #include "sys/crc32.h"
 #include "sys/file_system.h"
+#include "sys/hash64.h"
 
 namespace tovikka {
 namespace {
 
 constexpr unsigned char kMagic[4] = {'T', 'V', 'K', 'V'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
+// Kinds (bit 1 << kind): all three.
+constexpr std::uint32_t kAllKindBits = 0b111;
 
 class SlotWriter {
  public:
@@ -70,6 +73,7 @@ std::array<unsigned char, kViewSlotBytes> EncodeSlot(const ViewRecord& record) {
   }
   w.U64(record.archiveBytes);
   w.U64(record.archivedEntries);
+  w.U64(record.boot);
   const std::size_t end = 4 + w.at();
   EncodeFixed32(slot.data() + end, static_cast<std::int32_t>(Crc32(slot.data(), end)));
   return slot;
@@ -79,7 +83,8 @@ std::optional<ViewRecord> DecodeSlot(const unsigned char* slot) {
   if (!std::equal(std::begin(kMagic), std::end(kMagic), slot)) return std::nullopt;
   SlotReader r(slot + 4);
   ViewRecord record;
-  if (r.U32() != kVersion) return std::nullopt;
+  const std::uint32_t version = r.U32();
+  if (version != 1 && version != kVersion) return std::nullopt;
   record.generation = r.U64();
   record.device = r.U64();
   record.kindsBehind = r.U32();
@@ -95,6 +100,7 @@ std::optional<ViewRecord> DecodeSlot(const unsigned char* slot) {
   }
   record.archiveBytes = r.U64();
   record.archivedEntries = r.U64();
+  if (version >= 2) record.boot = r.U64();
   const std::size_t end = 4 + r.at();
   if (static_cast<std::uint32_t>(DecodeFixed32(slot + end)) != Crc32(slot, end)) {
     return std::nullopt;
@@ -142,6 +148,7 @@ std::optional<ViewRecord> ReadViewRecord(const EventStore& store) {
     std::optional<ViewRecord> record = DecodeSlot(bytes.data() + slot * kViewSlotBytes);
     if (record && (!best || record->generation > best->generation)) best = std::move(record);
   }
+  if (best && best->boot != BootOf(store)) best->kindsBehind |= kAllKindBits;
   return best;
 }
 
@@ -152,8 +159,24 @@ ViewRecord WriteViewRecord(EventStore& store, ViewRecord record,
   auto file = store.files().OpenBinary(DevicePath(store, kViewFile), FileAccess::kWrite);
   file->Seek(static_cast<std::int64_t>((record.generation % 2) * kViewSlotBytes));
   file->Write(slot.data(), slot.size());
+  // The first record of this DEVICE is flushed, its name too: without one, a view rebuilt
+  // after a power cut could not tell how much of the archive it wrote. Later ones need not be
+  // (a reboot rebuilds from the events, the record before them at hand).
+  if (!previous || previous->device != record.device) {
+    file->Sync();
+    file->Close();
+    store.files().SyncFolder(store.dataFolder);
+    return record;
+  }
   file->Close();
   return record;
+}
+
+std::uint64_t BootOf(const EventStore& store) {
+  const std::string id = store.files().BootId();
+  const std::uint64_t hash =
+      Hash64(kHash64Start, reinterpret_cast<const unsigned char*>(id.data()), id.size());
+  return hash == 0 ? 1 : hash;  // 0 is a record of no boot
 }
 
 std::uint64_t KindFilesHash(const EventStore& store, EventKind kind) {
@@ -177,7 +200,10 @@ std::uint64_t DeviceOfFolder(EventStore& store) {
   store.files().Delete(path);
   auto file = store.files().OpenAppend(path, FileAccess::kWrite);
   file->Append(text.data(), text.size());
+  // Lost in a power cut, it would give the folder a new DEVICE and its log a twin.
+  file->Sync();
   file->Close();
+  store.files().SyncFolder(store.dataFolder);
   return device;
 }
 

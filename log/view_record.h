@@ -12,12 +12,19 @@
 // file is another program's change; anything else (a save of ours that was cut) has the files
 // rebuilt from the events.
 //
+// The five files and tovikka.view are not flushed when they are written: a power cut may keep
+// any part of them. So the record also names the boot it was written in, and vouches for the
+// files only in that boot, when what a reader sees is what was written; after a reboot the view
+// is rebuilt from the events, whose log is flushed before a change is acknowledged.
+//
 // Layout: two slots of kViewSlotBytes, written in turn, so a save cut in the middle of one
 // leaves the other. A slot, all numbers little-endian:
 //   "TVKV", version (u32), generation (u64), DEVICE (u64), kinds behind (u32), log count (u32),
 //   per log DEVICE and newest SEQ (u64, u64) for at most kViewMaxLogs logs,
 //   per kind its count (u32) and hash (u64), archive bytes (u64), archived entries (u64),
-//   CRC-32 of the bytes before it (u32).
+//   from version 2 the hash of the boot id (u64), CRC-32 of the bytes before it (u32).
+// A slot of version 1 names no boot: it never vouches (it was written before anything was
+// flushed).
 #pragma once
 
 #include <array>
@@ -47,16 +54,22 @@ struct ViewRecord {
   std::array<std::uint64_t, 3> hashes{};
   std::uint64_t archiveBytes = 0;
   std::uint64_t archivedEntries = 0;
+  // The hash of the boot id (FileSystem::BootId) when it was written; 0 for none.
+  std::uint64_t boot = 0;
   friend bool operator==(const ViewRecord&, const ViewRecord&) = default;
 };
 
 // The newest valid slot of tovikka.view; nullopt when there is none (no file, or both slots
-// damaged). Throws FileError when the file is there but cannot be read.
+// damaged). A record of another boot comes with every kind behind: it cannot vouch for files
+// that were never flushed. Throws FileError when the file is there but cannot be read.
 std::optional<ViewRecord> ReadViewRecord(const EventStore& store);
 // Writes `record` into the slot after the one of `previous` (generation + 1); returns it as
 // written, with its generation.
 ViewRecord WriteViewRecord(EventStore& store, ViewRecord record,
                            const std::optional<ViewRecord>& previous);
+
+// What ViewRecord::boot holds for this boot.
+std::uint64_t BootOf(const EventStore& store);
 
 // The hash of a kind's files as a save writes them (KindFileBytes): count and entries only.
 std::uint64_t KindFilesHash(const EventStore& store, EventKind kind);

@@ -31,6 +31,9 @@ class BinaryFile {
   virtual std::size_t Read(void* buffer, std::size_t size) = 0;
   // Writes all `size` bytes at the position.
   virtual void Write(const void* data, std::size_t size) = 0;
+  // Puts what was written on the disk (its data and size, fdatasync): once it returns, a power
+  // cut keeps it.
+  virtual void Sync() = 0;
   virtual void Close() = 0;
 };
 
@@ -74,6 +77,8 @@ class AppendFile {
   virtual void Append(const void* data, std::size_t size) = 0;
   // Cuts the file back to its first `size` bytes (a log's torn last line).
   virtual void Truncate(std::uint64_t size) = 0;
+  // Puts what was appended or cut on the disk (fdatasync): once it returns, a power cut keeps it.
+  virtual void Sync() = 0;
   virtual void Close() = 0;
 };
 
@@ -128,6 +133,15 @@ class FileSystem {
   // another program"). A lock file that cannot be opened or created throws FileError too.
   // Returns nullptr only on a file system that no other program sees (the tests' in-memory one).
   virtual std::unique_ptr<FileLock> Lock(const std::string& devicePath, LockMode mode) = 0;
+  // Puts the names in the folder `devicePath` (ending in a backslash) on the disk (fsync of the
+  // folder): a file created, or removed, there is created or removed for good once it returns.
+  // Throws FileError.
+  virtual void SyncFolder(const std::string& devicePath) = 0;
+  // What tells this boot of the machine from every other one (/proc/sys/kernel/random/boot_id):
+  // what a program wrote but did not flush is on the disk only while it is the same. Empty when
+  // it cannot be told.
+  virtual std::string BootId() const = 0;
+
   // Whether other programs see these files, so that they may change them: the store then keeps
   // its event log there and takes in what the others changed (log/event_sync.h). Elsewhere memory
   // is the truth and a change is the plain save of its kind.

@@ -106,6 +106,11 @@ class PosixAppendFile : public AppendFile {
     if (result != 0) Fail(FileOperation::kWrite);
   }
 
+  // A flush that fails is a write that did not reach the disk.
+  void Sync() override {
+    if (::fdatasync(fd_.fd()) != 0) Fail(FileOperation::kWrite);
+  }
+
   void Close() override {
     if (fd_.Close() != 0) Fail(FileOperation::kClose);
   }

@@ -92,6 +92,11 @@ class PosixBinaryFile : public BinaryFile {
     }
   }
 
+  // A flush that fails is a write that did not reach the disk.
+  void Sync() override {
+    if (::fdatasync(fd_.fd()) != 0) Fail(FileOperation::kWrite);
+  }
+
   void Close() override {
     if (fd_.Close() != 0) Fail(FileOperation::kClose);
   }
@@ -322,6 +327,34 @@ void PosixFileSystem::MakeFolder(const std::string& devicePath) {
   if (error == EEXIST && ::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
   if (error == EEXIST) throw FileError(FileOperation::kOpen, devicePath, host, 0, kNotRegularFile);
   throw FileError(FileOperation::kOpen, devicePath, host, error);
+}
+
+void PosixFileSystem::SyncFolder(const std::string& devicePath) {
+  std::string host = HostPathOrThrow(devicePath, FileOperation::kWrite);
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  // The data folder may be a link to the folder that holds the log: it is followed. Reading a
+  // folder's descriptor writes nothing through it.
+  const int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw FileError(FileOperation::kWrite, devicePath, host, errno);
+  const int result = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  if (result != 0) throw FileError(FileOperation::kWrite, devicePath, host, error);
+}
+
+std::string PosixFileSystem::BootId() const {
+  // The same for the whole life of the process: read once.
+  static const std::string boot = [] {
+    std::string id;
+    if (std::FILE* file = std::fopen("/proc/sys/kernel/random/boot_id", "re")) {
+      char line[64] = {};
+      if (std::fgets(line, sizeof line, file) != nullptr) id = line;
+      std::fclose(file);
+    }
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    return id;
+  }();
+  return boot;
 }
 
 std::vector<std::string> PosixFileSystem::ListFolder(const std::string& devicePath) {

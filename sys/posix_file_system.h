@@ -60,6 +60,8 @@ class PosixFileSystem : public FileSystem {
   void MakeFolder(const std::string& devicePath) override;
   std::vector<std::string> ListFolder(const std::string& devicePath) override;
   std::string FolderIdentity(const std::string& devicePath) const override;
+  void SyncFolder(const std::string& devicePath) override;
+  std::string BootId() const override;
   std::string HostPath(const std::string& devicePath) const override;
   // flock(2) on the lock file: released when the process ends, however it ends.
   std::unique_ptr<FileLock> Lock(const std::string& devicePath, LockMode mode) override;

@@ -365,6 +365,44 @@ TEST_F(PosixFileSystemTest, AppendFilesGrowAtTheirEndAndAReaderCreatesNothing) {
   EXPECT_THROW(full->Append("abcd", 4), FileError);
 }
 
+// The flushes: of a file written in place or appended to, of the data folder (also when it is a
+// link to the folder that holds the log) and of a folder in it; a folder that is not there
+// fails as a write, naming it.
+TEST_F(PosixFileSystemTest, FlushesReachFilesAndFoldersAndAMissingFolderFailsAsAWrite) {
+  auto binary = files.OpenBinary("\\Program Files\\Tovikka\\DPees.rvk", FileAccess::kWrite);
+  binary->Write("\0\0\0\0", 4);
+  EXPECT_NO_THROW(binary->Sync());
+  binary->Close();
+  auto log = files.OpenAppend("\\Program Files\\Tovikka\\log.tsv", FileAccess::kWrite);
+  log->Append("one\n", 4);
+  EXPECT_NO_THROW(log->Sync());
+  log->Close();
+  files.MakeFolder("\\Program Files\\Tovikka\\seen\\");
+  EXPECT_NO_THROW(files.SyncFolder("\\Program Files\\Tovikka\\"));
+  EXPECT_NO_THROW(files.SyncFolder("\\Program Files\\Tovikka\\seen\\"));
+
+  const std::string linked = tmp.path() + "/linked";
+  fs::create_directory_symlink(data, linked);
+  PosixFileSystem throughLink(DevicePaths({{"\\Program Files\\Tovikka\\", linked, false}}));
+  EXPECT_NO_THROW(throughLink.SyncFolder("\\Program Files\\Tovikka\\"));
+
+  try {
+    files.SyncFolder("\\Program Files\\Tovikka\\events\\");
+    ADD_FAILURE() << "no error for a missing folder";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.operation(), FileOperation::kWrite);
+    EXPECT_EQ(error.errorNumber(), ENOENT);
+    EXPECT_EQ(error.hostPath(), data + "/events");
+  }
+}
+
+// The boot id tells this boot from the next: the same for the whole run, and known on Linux.
+TEST_F(PosixFileSystemTest, TheBootIdIsKnownAndStaysTheSame) {
+  if (!fs::exists("/proc/sys/kernel/random/boot_id")) GTEST_SKIP() << "no /proc here";
+  EXPECT_EQ(files.BootId().size(), 36u);
+  EXPECT_EQ(files.BootId(), PosixFileSystem(DevicePaths()).BootId());
+}
+
 TEST_F(PosixFileSystemTest, AFailedSaveNamesTheHostFileInItsMessage) {
   FaultFileSystem faulty(files);
   faulty.FailStep(FileOperation::kWrite, 1, ENOSPC, kFeedDurationsFile);

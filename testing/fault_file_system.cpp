@@ -32,6 +32,8 @@ class FaultBinaryFile : public BinaryFile {
     files_.Step(FileOperation::kWrite, devicePath_, static_cast<std::int64_t>(size));
     base_->Write(data, size);
   }
+  // Passed on; no step, like MakeFolder.
+  void Sync() override { base_->Sync(); }
   void Close() override {
     files_.Step(FileOperation::kClose, devicePath_, -1);
     base_->Close();
@@ -82,6 +84,8 @@ class FaultAppendFile : public AppendFile {
     files_.Step(FileOperation::kWrite, devicePath_, 0);
     base_->Truncate(size);
   }
+  // Passed on; no step, like MakeFolder.
+  void Sync() override { base_->Sync(); }
   void Close() override {
     files_.Step(FileOperation::kClose, devicePath_, -1);
     base_->Close();

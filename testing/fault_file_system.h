@@ -56,6 +56,9 @@ class FaultFileSystem : public FileSystem {
   bool Delete(const std::string& devicePath) override;
   // Passed on; no step of a file, so not recorded among the steps.
   void MakeFolder(const std::string& devicePath) override { base_.MakeFolder(devicePath); }
+  // Passed on and not recorded either, so that the steps stay those of the files.
+  void SyncFolder(const std::string& devicePath) override { base_.SyncFolder(devicePath); }
+  std::string BootId() const override { return base_.BootId(); }
   std::vector<std::string> ListFolder(const std::string& devicePath) override {
     return base_.ListFolder(devicePath);
   }

@@ -28,6 +28,7 @@ class MemoryBinaryFile : public BinaryFile {
     position_ += size;
   }
 
+  void Sync() override {}
   void Close() override {}
 
  private:
@@ -65,6 +66,7 @@ class MemoryAppendFile : public AppendFile {
   void Truncate(std::uint64_t size) override {
     if (size < bytes_.size()) bytes_.resize(size);
   }
+  void Sync() override {}
   void Close() override {}
 
  private:

@@ -19,6 +19,11 @@ class MemoryFileSystem : public FileSystem {
   bool Delete(const std::string& devicePath) override;
   // Folders are implied by the paths of their files.
   void MakeFolder(const std::string&) override {}
+  // Memory is never cut off: what was written is kept without a flush.
+  void SyncFolder(const std::string&) override {}
+  std::string BootId() const override { return bootId_; }
+  // A new boot, as after a power cut.
+  void SetBootId(std::string id) { bootId_ = std::move(id); }
   std::vector<std::string> ListFolder(const std::string& devicePath) override;
   std::string FolderIdentity(const std::string&) const override { return "memory"; }
   std::string HostPath(const std::string& devicePath) const override;
@@ -36,6 +41,7 @@ class MemoryFileSystem : public FileSystem {
 
  private:
   std::map<std::string, Bytes> files_;
+  std::string bootId_ = "memory";
 };
 
 // A MemoryFileSystem whose files count as shared (FileSystem::Shared), so that the store keeps

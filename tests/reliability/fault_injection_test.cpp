@@ -67,6 +67,8 @@ class RecordingFileSystem : public FileSystem {
     return base_.Delete(path);
   }
   void MakeFolder(const std::string& path) override { base_.MakeFolder(path); }
+  void SyncFolder(const std::string& path) override { base_.SyncFolder(path); }
+  std::string BootId() const override { return base_.BootId(); }
   std::vector<std::string> ListFolder(const std::string& path) override {
     return base_.ListFolder(path);
   }
@@ -100,6 +102,7 @@ class RecordingFileSystem : public FileSystem {
       base->Write(data, size);
       position += static_cast<std::int64_t>(size);
     }
+    void Sync() override { base->Sync(); }
     void Close() override {
       fs.log.push_back(Step('c', path));
       base->Close();
@@ -146,6 +149,8 @@ class StampedMemory : public FileSystem {
   }
   bool Delete(const std::string& path) override { return memory_.Delete(path); }
   void MakeFolder(const std::string& path) override { memory_.MakeFolder(path); }
+  void SyncFolder(const std::string& path) override { memory_.SyncFolder(path); }
+  std::string BootId() const override { return memory_.BootId(); }
   std::vector<std::string> ListFolder(const std::string& path) override {
     return memory_.ListFolder(path);
   }

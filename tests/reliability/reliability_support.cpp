@@ -35,6 +35,7 @@ class StepBinaryFile : public BinaryFile {
     }
     base_->Write(data, size);
   }
+  void Sync() override { base_->Sync(); }
   void Close() override {
     files_.Step('c');
     base_->Close();
@@ -83,6 +84,7 @@ class StepAppendFile : public AppendFile {
     files_.Step('w');
     base_->Truncate(size);
   }
+  void Sync() override { base_->Sync(); }
   void Close() override {
     files_.Step('c');
     base_->Close();

@@ -63,6 +63,8 @@ class StepFileSystem : public FileSystem {
   std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath, FileAccess access) override;
   bool Delete(const std::string& devicePath) override;
   void MakeFolder(const std::string& devicePath) override { base_.MakeFolder(devicePath); }
+  void SyncFolder(const std::string& devicePath) override { base_.SyncFolder(devicePath); }
+  std::string BootId() const override { return base_.BootId(); }
   std::vector<std::string> ListFolder(const std::string& devicePath) override {
     return base_.ListFolder(devicePath);
   }
