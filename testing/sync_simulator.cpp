@@ -145,6 +145,11 @@ class KillFileSystem : public FileSystem {
   std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode) override {
     return base_.Lock(path, mode);
   }
+  void SyncFolder(const std::string& path) override {
+    Step(false);
+    base_.SyncFolder(path);
+  }
+  std::string BootId() const override { return base_.BootId(); }
   bool Shared() const override { return base_.Shared(); }
 
  private:
@@ -163,6 +168,10 @@ class KillBinaryFile : public BinaryFile {
       ::_exit(0);
     }
     base_->Write(data, size);
+  }
+  void Sync() override {
+    files_.Step(false);
+    base_->Sync();
   }
   void Close() override {
     files_.Step(false);
@@ -213,6 +222,10 @@ class KillAppendFile : public AppendFile {
   void Truncate(std::uint64_t size) override {
     files_.Step(false);
     base_->Truncate(size);
+  }
+  void Sync() override {
+    files_.Step(false);
+    base_->Sync();
   }
   void Close() override {
     files_.Step(false);
