@@ -1015,6 +1015,16 @@ void LoadView(EventStore& store) {
   st.shown = st.view.Newest();
 }
 
+// The host name in a log's header; empty when its first line is none.
+std::string HostInHeader(AppendFile& file) {
+  std::string first(256, '\0');
+  first.resize(file.ReadAt(0, first.data(), first.size()));
+  const std::size_t lf = first.find('\n');
+  if (lf == std::string::npos) return std::string();
+  const std::optional<LogHeader> header = ParseLogHeader(std::string_view(first).substr(0, lf));
+  return header ? header->hostName : std::string();
+}
+
 std::string HostOf(const EventLogState& st, std::uint64_t device) {
   const auto it = st.hostNames.find(device);
   return it == st.hostNames.end() || it->second.empty() ? DeviceText(device) : it->second;
@@ -1047,10 +1057,32 @@ std::vector<std::pair<std::string, std::int64_t>> ClocksAhead(const EventStore& 
                                                               std::int64_t nowMs,
                                                               std::int64_t slackMs) {
   const EventLogState& st = LogState(store);
+  std::map<std::uint64_t, std::int64_t> newest = st.view.NewestH();
+  std::map<std::uint64_t, std::string> hosts;
+  try {
+    for (const char* folder : {kSeenFolder, kPublishedFolder}) {
+      const std::string path = store.dataFolder + folder;
+      for (const std::string& name : store.files().ListFolder(path)) {
+        const std::optional<std::uint64_t> device = DeviceOfLogName(name);
+        if (!device || *device == st.device) continue;
+        auto file = store.files().OpenAppend(path + name, FileAccess::kRead);
+        if (file == nullptr) continue;
+        const std::optional<Event> last = NewestEventOfLog(*file, *device);
+        if (last && st.hostNames.count(*device) == 0) hosts[*device] = HostInHeader(*file);
+        file->Close();
+        if (last) newest[*device] = std::max(newest[*device], last->h);
+      }
+    }
+  } catch (const FileError&) {
+    // What the view holds stands.
+  }
   std::vector<std::pair<std::string, std::int64_t>> ahead;
-  for (const auto& [device, h] : st.view.NewestH()) {
-    if (device != st.device && h - nowMs > slackMs)
-      ahead.emplace_back(HostOf(st, device), h - nowMs);
+  for (const auto& [device, h] : newest) {
+    if (device == st.device || h - nowMs <= slackMs) continue;
+    const auto host = hosts.find(device);
+    ahead.emplace_back(
+        host != hosts.end() && !host->second.empty() ? host->second : HostOf(st, device),
+        h - nowMs);
   }
   return ahead;
 }

@@ -119,8 +119,9 @@ bool ViewChangedElsewhere(const EventStore& store);
 // show yet, from the logs' tails. Never throws: what cannot be read tells nothing.
 std::vector<std::string> ArrivedFrom(const EventStore& store);
 
-// The host name of each other computer whose newest event memory shows is stamped more than
-// `slackMs` ahead of `nowMs`, with how far ahead (ms).
+// The host name of each other computer whose newest event (in seen/ or in events/) is stamped
+// more than `slackMs` ahead of `nowMs`, with how far ahead (ms). Reads the logs' tails; never
+// throws: what cannot be read tells nothing.
 std::vector<std::pair<std::string, std::int64_t>> ClocksAhead(const EventStore& store,
                                                               std::int64_t nowMs,
                                                               std::int64_t slackMs);
