@@ -75,6 +75,7 @@ struct EventLogState {
   // (log/sync_ignore.h): the program says once that only events/ should be shared, and clears
   // it.
   bool shareOnlyEventsNotice = false;
+  Timestamp syncIgnoreCheckedAt = 0;
   // The host name of the computer whose events a save of what arrived in events/ last took in,
   // until this program's next change or load: the status line says that the lists do not show
   // them yet.
