@@ -103,8 +103,12 @@ bool EndsWithKnownLine(AppendFile& file, std::uint64_t bytes, std::uint64_t devi
 }
 
 // Whether events/ (its file names) holds a log of a computer whose copy in seen/ this program
-// has not read: another program of this computer may have begun that copy.
+// has not read, or lines of one wait to be appended: another program of this computer may have
+// begun that copy.
 bool NewLogIn(const EventLogState& st, const std::vector<std::string>& names) {
+  for (const auto& [device, lines] : st.unseenLines) {
+    if (st.logBytes.count(device) == 0) return true;
+  }
   for (const std::string& name : names) {
     std::optional<std::uint64_t> device = DeviceOfLogName(name);
     if (!device) device = DeviceOfConflictCopy(name);
@@ -242,8 +246,13 @@ void AppendToSeen(EventStore& store, EventLogState& st, std::uint64_t device,
   }
   std::uint64_t& bytes = st.logBytes[device];
   std::string text;
-  if (file->Size() == 0 || bytes == 0) {
-    if (file->Size() > 0) file->Truncate(0);
+  if (bytes == 0 && file->Size() > 0) {
+    // A copy this program has not read, or no log of this format: never written over. The
+    // lines stay in the view; the published log still holds them.
+    if (other != nullptr) other->Close();
+    return;
+  }
+  if (bytes == 0) {
     const auto host = st.hostNames.find(device);
     text = EncodeLogHeader(device, host == st.hostNames.end() ? "" : host->second);
   } else if (file->Size() > bytes) {

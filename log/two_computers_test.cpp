@@ -464,5 +464,31 @@ TEST_F(TwoComputersTest, LogsReadInAnyOrderGiveTheSameFiles) {
   }
 }
 
+// Two programs of one computer: the window read the other computer's lines from events/, the
+// CLI then copied them into seen/, and the sync tool deleted the published log before the
+// window's next change. The copy in seen/ is read, never written over.
+TEST_F(TwoComputersTest, AProgramNeverWritesOverACopyInSeenThatAnotherProgramBegan) {
+  Tap(b);
+  Tap(b);
+  Sync(b, a);
+  EventStore& window = a.store;
+  LoadStore(window);
+  ASSERT_EQ(window.peeCount, 2);
+  EventStore cli(a.files);
+  cli.dataFolder = kFallbackDataFolder;
+  LoadStore(cli);
+  RecordThroughChangePath(cli, EventKind::kPoop);
+  const std::string copy = Seen() + LogFileName(b.Device());
+  const MemoryFileSystem::Bytes copied = a.Contents(copy);
+  ASSERT_EQ(copied, b.Contents(b.PublishedPath()));
+  a.files.Delete(b.PublishedPath());
+
+  Tap(a);
+  EXPECT_EQ(a.Contents(copy), copied);
+  EXPECT_EQ(a.store.peeCount, 3);
+  EXPECT_EQ(a.store.poopCount, 1);
+  EXPECT_EQ(a.PeesOfAReader().size(), 3u);
+}
+
 }  // namespace
 }  // namespace tovikka
