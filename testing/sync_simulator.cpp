@@ -27,6 +27,7 @@
 #include "sys/clock.h"
 #include "sys/file_error.h"
 #include "sys/posix_file_system.h"
+#include "testing/kill_file_system.h"
 #include "testing/little_endian.h"
 #include "testing/test_environment.h"
 
@@ -106,141 +107,6 @@ bool Contains(const Version& a, const Version& b) {
 Version Merged(Version a, const Version& b) {
   for (const auto& [computer, n] : b) a[computer] = std::max(a[computer], n);
   return a;
-}
-
-// A FileSystem that ends the process at a chosen file step, as SIGKILL would: nothing is
-// flushed, no destructor runs. A write or append at that step first writes half its bytes.
-class KillFileSystem : public FileSystem {
- public:
-  explicit KillFileSystem(FileSystem& base) : base_(base) {}
-  int exitAt = 0;  // 0: never
-  int steps = 0;
-
-  // Counts a step; true when it is a write to be torn first.
-  bool Step(bool write) {
-    ++steps;
-    if (steps != exitAt) return false;
-    if (write) return true;
-    ::_exit(0);
-  }
-
-  std::unique_ptr<BinaryFile> OpenBinary(const std::string& path, FileAccess access) override;
-  std::unique_ptr<TextStream> OpenText(const std::string& path) override;
-  std::unique_ptr<AppendFile> OpenAppend(const std::string& path, FileAccess access) override;
-  bool Delete(const std::string& path) override {
-    Step(false);
-    return base_.Delete(path);
-  }
-  void MakeFolder(const std::string& path) override {
-    Step(false);
-    base_.MakeFolder(path);
-  }
-  std::vector<std::string> ListFolder(const std::string& path) override {
-    return base_.ListFolder(path);
-  }
-  std::string FolderIdentity(const std::string& path) const override {
-    return base_.FolderIdentity(path);
-  }
-  std::string HostPath(const std::string& path) const override { return base_.HostPath(path); }
-  std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode) override {
-    return base_.Lock(path, mode);
-  }
-  bool Shared() const override { return base_.Shared(); }
-
- private:
-  FileSystem& base_;
-};
-
-class KillBinaryFile : public BinaryFile {
- public:
-  KillBinaryFile(KillFileSystem& files, std::unique_ptr<BinaryFile> base)
-      : files_(files), base_(std::move(base)) {}
-  void Seek(std::int64_t offset) override { base_->Seek(offset); }
-  std::size_t Read(void* buffer, std::size_t size) override { return base_->Read(buffer, size); }
-  void Write(const void* data, std::size_t size) override {
-    if (files_.Step(true)) {
-      base_->Write(data, size / 2);
-      ::_exit(0);
-    }
-    base_->Write(data, size);
-  }
-  void Close() override {
-    files_.Step(false);
-    base_->Close();
-  }
-
- private:
-  KillFileSystem& files_;
-  std::unique_ptr<BinaryFile> base_;
-};
-
-class KillTextStream : public TextStream {
- public:
-  KillTextStream(KillFileSystem& files, std::unique_ptr<TextStream> base)
-      : files_(files), base_(std::move(base)) {}
-  void Write(const char* data, std::size_t size) override {
-    files_.Step(false);
-    base_->Write(data, size);
-  }
-  void Close() override {
-    files_.Step(false);
-    base_->Close();
-  }
-
- private:
-  KillFileSystem& files_;
-  std::unique_ptr<TextStream> base_;
-};
-
-class KillAppendFile : public AppendFile {
- public:
-  KillAppendFile(KillFileSystem& files, std::unique_ptr<AppendFile> base)
-      : files_(files), base_(std::move(base)) {}
-  std::uint64_t Size() override { return base_->Size(); }
-  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override {
-    return base_->ReadAt(offset, buffer, size);
-  }
-  std::uint64_t DataEndBefore(std::uint64_t offset) override {
-    return base_->DataEndBefore(offset);
-  }
-  void Append(const void* data, std::size_t size) override {
-    if (files_.Step(true)) {
-      base_->Append(data, size / 2);
-      ::_exit(0);
-    }
-    base_->Append(data, size);
-  }
-  void Truncate(std::uint64_t size) override {
-    files_.Step(false);
-    base_->Truncate(size);
-  }
-  void Close() override {
-    files_.Step(false);
-    base_->Close();
-  }
-
- private:
-  KillFileSystem& files_;
-  std::unique_ptr<AppendFile> base_;
-};
-
-std::unique_ptr<BinaryFile> KillFileSystem::OpenBinary(const std::string& path, FileAccess access) {
-  Step(false);
-  auto file = base_.OpenBinary(path, access);
-  if (file == nullptr) return nullptr;
-  return std::make_unique<KillBinaryFile>(*this, std::move(file));
-}
-
-std::unique_ptr<TextStream> KillFileSystem::OpenText(const std::string& path) {
-  Step(false);
-  return std::make_unique<KillTextStream>(*this, base_.OpenText(path));
-}
-
-std::unique_ptr<AppendFile> KillFileSystem::OpenAppend(const std::string& path, FileAccess access) {
-  Step(false);
-  auto file = base_.OpenAppend(path, access);
-  if (file == nullptr) return nullptr;
-  return std::make_unique<KillAppendFile>(*this, std::move(file));
 }
 
 std::string KindAndTime(EventKind kind, Timestamp time) {
