@@ -123,6 +123,11 @@ LogChunk ReadLog(AppendFile& file, std::uint64_t offset, std::uint64_t device) {
 }
 
 std::uint64_t NewestSeqOfLog(AppendFile& file, std::uint64_t device) {
+  const std::optional<Event> event = NewestEventOfLog(file, device);
+  return event ? event->seq : 0;
+}
+
+std::optional<Event> NewestEventOfLog(AppendFile& file, std::uint64_t device) {
   const std::uint64_t size = file.Size();
   // A line is a few dozen bytes, a clear line a few hundred: the last complete one lies within
   // the last kilobyte unless the tail is damage.
@@ -137,12 +142,12 @@ std::uint64_t NewestSeqOfLog(AppendFile& file, std::uint64_t device) {
     const std::size_t begin = start == std::string::npos ? 0 : start + 1;
     if (std::optional<Event> event =
             ParseEventLine(std::string_view(bytes).substr(begin, end - begin), device)) {
-      return event->seq;
+      return event;
     }
     if (start == std::string::npos) break;
     end = start;
   }
-  return 0;
+  return std::nullopt;
 }
 
 }  // namespace tovikka

@@ -65,5 +65,8 @@ LogChunk ReadLog(AppendFile& file, std::uint64_t offset, std::uint64_t device);
 // The newest SEQ of the complete lines of a log, from its last few hundred bytes; 0 when it has
 // none that can be told there.
 std::uint64_t NewestSeqOfLog(AppendFile& file, std::uint64_t device);
+// The last complete event line of a log, the same way; its H is the log's largest (a writer's
+// H grows with every event it writes).
+std::optional<Event> NewestEventOfLog(AppendFile& file, std::uint64_t device);
 
 }  // namespace tovikka

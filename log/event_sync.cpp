@@ -102,15 +102,28 @@ bool EndsWithKnownLine(AppendFile& file, std::uint64_t bytes, std::uint64_t devi
   return event && view.Holds(*event);
 }
 
-// What the logs of seen/ gained since they were read; the whole of them when one shrank.
-void ReadLogs(EventStore& store, EventLogState& st) {
+// Whether events/ (its file names) holds a log of a computer whose copy in seen/ this program
+// has not read: another program of this computer may have begun that copy.
+bool NewLogIn(const EventLogState& st, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    std::optional<std::uint64_t> device = DeviceOfLogName(name);
+    if (!device) device = DeviceOfConflictCopy(name);
+    if (device && st.logBytes.count(*device) == 0) return true;
+  }
+  return false;
+}
+
+// What the logs of seen/ gained since they were read; the whole of them when one shrank. With
+// `list`, seen/ is looked at for logs new here too.
+void ReadLogs(EventStore& store, EventLogState& st, bool list = true) {
   if (!st.built) return BuildFromLogs(store, st);
   std::map<std::uint64_t, std::uint64_t> known = st.logBytes;
   known.try_emplace(st.device, 0);
-  // Another program of this computer may have begun the copy of a log new here.
-  for (const std::string& name : store.files().ListFolder(store.dataFolder + kSeenFolder)) {
-    if (const std::optional<std::uint64_t> device = DeviceOfLogName(name)) {
-      known.try_emplace(*device, 0);
+  if (list) {
+    for (const std::string& name : store.files().ListFolder(store.dataFolder + kSeenFolder)) {
+      if (const std::optional<std::uint64_t> device = DeviceOfLogName(name)) {
+        known.try_emplace(*device, 0);
+      }
     }
   }
   for (const auto& [device, bytes] : known) {
@@ -245,7 +258,8 @@ void AppendToSeen(EventStore& store, EventLogState& st, std::uint64_t device,
 // Takes in the lines of events/ that seen/ lacks: other computers' logs and conflict copies.
 // A change (`write`) appends them to seen/ (the lines a reader of this program took before
 // first); a reader keeps them in memory for the next change.
-void ReadPublished(EventStore& store, EventLogState& st, bool write) {
+void ReadPublished(EventStore& store, EventLogState& st, bool write,
+                   const std::vector<std::string>& names) {
   std::map<std::uint64_t, std::string> toSeen;
   if (write) {
     for (const auto& [device, lines] : st.unseenLines) {
@@ -253,8 +267,7 @@ void ReadPublished(EventStore& store, EventLogState& st, bool write) {
     }
     st.unseenLines.clear();
   }
-  const std::string folder = store.dataFolder + kPublishedFolder;
-  for (const std::string& name : store.files().ListFolder(folder)) {
+  for (const std::string& name : names) {
     const std::optional<std::uint64_t> device = DeviceOfPublished(st, name);
     if (!device) continue;
     const LogChunk chunk = ReadPublishedFile(store, st, name, *device);
@@ -329,6 +342,14 @@ void AppendEvents(EventStore& store, EventLogState& st, std::vector<Event>& even
   if (!st.publishedBehind) {
     try {
       auto published = OpenLogForAppend(store, kPublishedFolder, st.device);
+      // A sync tool may have deleted or shortened it since: what it lacks of seen/ goes first.
+      const std::uint64_t before = st.logBytes[st.device] - line.size();
+      const std::uint64_t have = published->Size();
+      if (have < before) {
+        std::string missing(static_cast<std::size_t>(before - have), '\0');
+        missing.resize(st.ownLog->ReadAt(have, missing.data(), missing.size()));
+        published->Append(missing.data(), missing.size());
+      }
       published->Append(line.data(), line.size());
       published->Close();
     } catch (const FileError&) {
@@ -884,10 +905,16 @@ std::optional<EventRef> RefOfHandle(const EventStore& store, EntryId handle) {
 
 bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
   EventLogState& st = LogState(store);
-  try {
-    if (KeepSyncIgnoreBlock(store)) st.shareOnlyEventsNotice = true;
-  } catch (const FileError&) {
-    // Only the safety net: the change goes on, and the next one tries again.
+  // The safety net is looked at by a program's first change, then at most once a minute.
+  const Timestamp now = CurrentTime();
+  if (st.syncIgnoreCheckedAt == 0 || now - st.syncIgnoreCheckedAt >= 60 ||
+      now < st.syncIgnoreCheckedAt) {
+    st.syncIgnoreCheckedAt = now;
+    try {
+      if (KeepSyncIgnoreBlock(store)) st.shareOnlyEventsNotice = true;
+    } catch (const FileError&) {
+      st.syncIgnoreCheckedAt = 0;  // the change goes on; the next one tries again
+    }
   }
   if (st.device == 0 || !st.built) {
     const std::uint64_t device = DeviceOfFolder(store);
@@ -900,14 +927,15 @@ bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
   const std::uint64_t ownBefore = st.logBytes.count(st.device) ? st.logBytes[st.device] : 0;
   const bool wasBuilt = st.built;
   OpenOwnLog(store, st);
-  ReadLogs(store, st);
+  const std::vector<std::string> published =
+      store.files().ListFolder(store.dataFolder + kPublishedFolder);
+  ReadLogs(store, st, NewLogIn(st, published));
   if (!PrepareOwnLog(st)) {
     RenewDevice(store, st);
     PrepareOwnLog(st);
   }
-  ReadPublished(store, st, true);
-  // A sync tool may have deleted or shortened the published copy since.
-  Republish(store, st);
+  ReadPublished(store, st, true, published);
+  if (st.publishedBehind || !wasBuilt) Republish(store, st);
   // Another program of this computer that appended may have saved a view since.
   if (!wasBuilt || !st.record || st.logBytes[st.device] != ownBefore) {
     st.record = ReadViewRecord(store);
@@ -1010,9 +1038,19 @@ void LoadView(EventStore& store) {
     return;
   }
   BuildFromLogs(store, st);
-  ReadPublished(store, st, false);
+  ReadPublished(store, st, false, store.files().ListFolder(store.dataFolder + kPublishedFolder));
   AllMemoryFromView(store, st);
   st.shown = st.view.Newest();
+}
+
+// The host name in a log's header; empty when its first line is none.
+std::string HostInHeader(AppendFile& file) {
+  std::string first(256, '\0');
+  first.resize(file.ReadAt(0, first.data(), first.size()));
+  const std::size_t lf = first.find('\n');
+  if (lf == std::string::npos) return std::string();
+  const std::optional<LogHeader> header = ParseLogHeader(std::string_view(first).substr(0, lf));
+  return header ? header->hostName : std::string();
 }
 
 std::string HostOf(const EventLogState& st, std::uint64_t device) {
@@ -1051,10 +1089,32 @@ std::vector<std::pair<std::string, std::int64_t>> ClocksAhead(const EventStore& 
                                                               std::int64_t nowMs,
                                                               std::int64_t slackMs) {
   const EventLogState& st = LogState(store);
+  std::map<std::uint64_t, std::int64_t> newest = st.view.NewestH();
+  std::map<std::uint64_t, std::string> hosts;
+  try {
+    for (const char* folder : {kSeenFolder, kPublishedFolder}) {
+      const std::string path = store.dataFolder + folder;
+      for (const std::string& name : store.files().ListFolder(path)) {
+        const std::optional<std::uint64_t> device = DeviceOfLogName(name);
+        if (!device || *device == st.device) continue;
+        auto file = store.files().OpenAppend(path + name, FileAccess::kRead);
+        if (file == nullptr) continue;
+        const std::optional<Event> last = NewestEventOfLog(*file, *device);
+        if (last && st.hostNames.count(*device) == 0) hosts[*device] = HostInHeader(*file);
+        file->Close();
+        if (last) newest[*device] = std::max(newest[*device], last->h);
+      }
+    }
+  } catch (const FileError&) {
+    // What the view holds stands.
+  }
   std::vector<std::pair<std::string, std::int64_t>> ahead;
-  for (const auto& [device, h] : st.view.NewestH()) {
-    if (device != st.device && h - nowMs > slackMs)
-      ahead.emplace_back(HostOf(st, device), h - nowMs);
+  for (const auto& [device, h] : newest) {
+    if (device == st.device || h - nowMs <= slackMs) continue;
+    const auto host = hosts.find(device);
+    ahead.emplace_back(
+        host != hosts.end() && !host->second.empty() ? host->second : HostOf(st, device),
+        h - nowMs);
   }
   return ahead;
 }

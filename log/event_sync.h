@@ -75,6 +75,7 @@ struct EventLogState {
   // (log/sync_ignore.h): the program says once that only events/ should be shared, and clears
   // it.
   bool shareOnlyEventsNotice = false;
+  Timestamp syncIgnoreCheckedAt = 0;
   // The host name of the computer whose events a save of what arrived in events/ last took in,
   // until this program's next change or load: the status line says that the lists do not show
   // them yet.
@@ -120,8 +121,9 @@ bool ViewChangedElsewhere(const EventStore& store);
 // nothing.
 std::vector<std::string> ArrivedFrom(const EventStore& store);
 
-// The host name of each other computer whose newest event memory shows is stamped more than
-// `slackMs` ahead of `nowMs`, with how far ahead (ms).
+// The host name of each other computer whose newest event (in seen/ or in events/) is stamped
+// more than `slackMs` ahead of `nowMs`, with how far ahead (ms). Reads the logs' tails; never
+// throws: what cannot be read tells nothing.
 std::vector<std::pair<std::string, std::int64_t>> ClocksAhead(const EventStore& store,
                                                               std::int64_t nowMs,
                                                               std::int64_t slackMs);

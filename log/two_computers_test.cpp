@@ -425,5 +425,44 @@ TEST_F(TwoComputersTest, TheOtherComputersFilesAndViewCopiedInLoseAndDoubleNothi
   }
 }
 
+// The view depends only on which lines were read: two computers that receive three others'
+// logs in opposite orders, each log growing between the deliveries, write the same five files.
+TEST_F(TwoComputersTest, LogsReadInAnyOrderGiveTheSameFiles) {
+  Computer others[3];
+  Computer x;
+  Computer y;
+  for (int round = 0; round < 2; ++round) {
+    for (Computer& other : others) {
+      Tap(other, EventKind::kFeed);
+      EndFeedThroughChangePath(other.store, kBreastLeft);
+      Tap(other);
+    }
+    for (int i = 0; i < 3; ++i) {
+      Sync(others[i], x);
+      SaveArrivedThroughChangePath(x.store);
+      Sync(others[2 - i], y);
+      Tap(y, EventKind::kPoop);
+    }
+  }
+  RemoveThroughChangePath(others[0].store, EventKind::kPee, 0);
+  Sync(others[0], y);
+  Sync(others[0], x);
+  SaveArrivedThroughChangePath(y.store);
+  Tap(x, EventKind::kPoop);
+  Sync(x, y);
+  Sync(y, x);
+  SaveArrivedThroughChangePath(x.store);
+  SaveArrivedThroughChangePath(y.store);
+  EXPECT_EQ(x.store.peeCount, 5);
+  EXPECT_EQ(x.store.feedCount, 6);
+  EXPECT_EQ(x.store.poopCount, 7);
+  for (const char* name :
+       {kFeedTimesFile, kFeedDurationsFile, kFeedBreastsFile, kPeeTimesFile, kPoopTimesFile}) {
+    EXPECT_EQ(x.Contents(std::string(kFallbackDataFolder) + name),
+              y.Contents(std::string(kFallbackDataFolder) + name))
+        << name;
+  }
+}
+
 }  // namespace
 }  // namespace tovikka

@@ -25,9 +25,13 @@ StatusReport StatusLineSource::CurrentStatus(int reminderAfterSeconds, bool read
   }
   // Said once: until Ctrl+N or the next start.
   if (LogState(store_).shareOnlyEventsNotice) report.parts.push_back(kShareOnlyEventsNote);
-  for (const auto& [host, ahead] : ClocksAhead(store_, std::int64_t{now} * 1000, kClockSlackMs)) {
-    report.parts.push_back(ClocksDifferNote(host, ahead));
+  if (readFiles) {
+    clocks_.clear();
+    for (const auto& [host, ahead] : ClocksAhead(store_, std::int64_t{now} * 1000, kClockSlackMs)) {
+      clocks_.push_back(ClocksDifferNote(host, ahead));
+    }
   }
+  report.parts.insert(report.parts.end(), clocks_.begin(), clocks_.end());
   report.reminder = FeedReminderText(store_, now, reminderAfterSeconds);
   report.notifyNow = reminder_.TakeDue(store_, now, reminderAfterSeconds);
   return report;

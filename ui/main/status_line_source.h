@@ -2,6 +2,9 @@
 // per feed.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "log/event_store.h"
 #include "platform/frame_host.h"
 #include "stats/status_line.h"
@@ -26,6 +29,8 @@ class StatusLineSource : public StatusSource {
   EventStore& store_;
   FeedReminder reminder_;
   bool changedElsewhere_ = false;
+  // The notes that other computers' clocks are ahead, as the logs last read said.
+  std::vector<std::string> clocks_;
 };
 
 }  // namespace tovikka

@@ -136,6 +136,12 @@ TEST(StatusLineSourceTest, AClockMoreThanAMinuteAheadIsSaid) {
     LoadStore(b.store);
   }
   EXPECT_TRUE(Has(b.Line(), ClocksDifferNote(Host(), 12 * 60 * 1000)));
+  // A program started afresh, whose load found the files up to date, reads it from the logs.
+  EventStore started(b.files);
+  started.dataFolder = kFallbackDataFolder;
+  LoadStore(started);
+  StatusLineSource fresh(started);
+  EXPECT_TRUE(Has(fresh.CurrentStatus(0, true).parts, ClocksDifferNote(Host(), 12 * 60 * 1000)));
   EXPECT_EQ(ClocksDifferNote("anna-laptop", 12 * 60 * 1000 + 999),
             "Clocks differ: anna-laptop is 0:12 ahead");
 }
