@@ -28,10 +28,14 @@ std::unique_ptr<TextStream> OpenHostTextStream(const std::string& devicePath,
 // file it was to replace keeps what it had. Under kRegularFile a symbolic link to a regular file
 // is followed (the file it names is replaced, the link stays); another type of file at the path
 // is refused (kNotRegularFile). The new file gets the mode of the file it replaces, else the
-// umask's. Failures throw FileError naming `devicePath` and `hostPath`.
+// umask's. kDurable: Close flushes the new file before the rename and its folder after it, so
+// that a power cut leaves the old file or the new one (what the data folder's files need; an
+// export does without). Failures throw FileError naming `devicePath` and `hostPath`.
+enum class Durability { kPlain, kDurable };
 std::unique_ptr<TextStream> OpenReplacingTextStream(const std::string& devicePath,
                                                     const std::string& hostPath,
-                                                    PathRule rule = PathRule::kRegularFile);
+                                                    PathRule rule = PathRule::kRegularFile,
+                                                    Durability durability = Durability::kPlain);
 
 // OpenRegularFile (sys/regular_file.h) with its failure thrown as FileError (operation open,
 // naming both paths; kNotRegularFile for a file of another type).

@@ -110,6 +110,13 @@ std::unique_ptr<TextStream> KillFileSystem::OpenText(const std::string& path) {
   return std::make_unique<KillTextStream>(*this, base_.OpenText(path));
 }
 
+// The real file system replaces a file by a new one renamed over it: a kill while it is written
+// leaves the old file whole.
+std::unique_ptr<TextStream> KillFileSystem::OpenReplacing(const std::string& path) {
+  Step(false);
+  return std::make_unique<KillTextStream>(*this, base_.OpenReplacing(path));
+}
+
 std::unique_ptr<AppendFile> KillFileSystem::OpenAppend(const std::string& path, FileAccess access) {
   Step(false);
   auto file = base_.OpenAppend(path, access);

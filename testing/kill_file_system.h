@@ -45,6 +45,7 @@ class KillFileSystem : public FileSystem {
   std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode) override {
     return base_.Lock(path, mode);
   }
+  std::unique_ptr<TextStream> OpenReplacing(const std::string& path) override;
   void SyncFolder(const std::string& path) override {
     Step(false);
     base_.SyncFolder(path);
