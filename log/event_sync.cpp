@@ -1149,10 +1149,12 @@ void LoadView(EventStore& store) {
   st.built = false;
   st.shown.clear();
   st.record.reset();
-  LoadAll(store);
   if (st.device == 0) st.device = ExistingDeviceOfFolder(store);
   const std::map<std::uint64_t, std::uint64_t> newest = NewestOfLogs(store);
   const bool published = PublishedHasMore(store, st, newest);
+  // A save journal is of a version without event logs: beside the logs it is none of this
+  // computer's saves (a sync tool may have brought another computer's), and never the truth.
+  LoadAll(store, newest.empty() && !published);
   if (newest.empty() && !published) return;  // a folder from before: the files are all there is
   const std::optional<ViewRecord> record = ReadViewRecord(store);
   if (record && record->newest == newest && record->kindsBehind == 0 && !published) {

@@ -9,6 +9,9 @@
 #include "log/data_files.h"
 #include "log/event_log.h"
 #include "log/event_sync.h"
+#include "log/kind_bytes.h"
+#include "log/kind_list.h"
+#include "log/save_journal.h"
 #include "log/store_actions.h"
 #include "log/sync_ignore.h"
 #include "log/view_record.h"
@@ -488,6 +491,26 @@ TEST_F(TwoComputersTest, AProgramNeverWritesOverACopyInSeenThatAnotherProgramBeg
   EXPECT_EQ(a.store.peeCount, 3);
   EXPECT_EQ(a.store.poopCount, 1);
   EXPECT_EQ(a.PeesOfAReader().size(), 3u);
+}
+
+// A complete save journal of an earlier version, synced in from another computer, never rolls
+// this one back: beside the event logs it is none of this computer's saves.
+TEST_F(TwoComputersTest, ASyncedJournalNeverRollsAComputerBack) {
+  Tap(a);
+  Tap(a);
+  Tap(a);
+  EventStore old(a.files);
+  old.dataFolder = kFallbackDataFolder;
+  SetKindList(old, EventKind::kPee, {StoredEntry{kT - 600}});
+  a.files.SetContents(std::string(kFallbackDataFolder) + kSaveJournalFile,
+                      EncodeJournal(KindFileBytes(old, EventKind::kPee)));
+  const std::vector<Timestamp> pees = {kT + 120, kT + 60, kT};
+  EXPECT_EQ(a.PeesOfAReader(), pees);
+  LoadStore(a.store);
+  EXPECT_EQ(a.Pees(), pees);
+  Tap(a);
+  EXPECT_EQ(a.Pees(), (std::vector<Timestamp>{kT + 180, kT + 120, kT + 60, kT}));
+  EXPECT_EQ(a.PeesOfAReader(), a.Pees());
 }
 
 }  // namespace
