@@ -1043,11 +1043,6 @@ std::vector<std::string> SyncSimulator::FinishAndCheck() {
   std::vector<std::string> faults = failures_;
   CheckComputers(faults);
   if (!faults.empty()) faults.push_back("last steps:\n" + RecentTrace());
-  for (int c = 0; c < computers(); ++c) {
-    std::error_code e;
-    fs::remove_all("/tmp/a2keep-" + std::to_string(c), e);
-    fs::copy(At(c).data, "/tmp/a2keep-" + std::to_string(c), fs::copy_options::recursive, e);
-  }
   return faults;
 }
 
