@@ -1,14 +1,21 @@
 #include "bench/bench_store.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "bench/bench_table.h"
 #include "log/change_path.h"
 #include "log/data_files.h"
 #include "log/event_log.h"
+#include "log/event_sync.h"
 #include "log/view_record.h"
 #include "sys/clock.h"
 #include "sys/file_system.h"
+#include "sys/posix_file_system.h"
+#include "testing/fake_clock.h"
 
 namespace tovikka::bench {
 
@@ -41,6 +48,72 @@ void SaveAll(EventStore& store) {
   std::filesystem::remove(host + "/" + kDeviceFile);
   LoadStore(store);
   for (EventKind kind : kAllKinds) ChangeKind(store, kind, [](KindChange&) {});
+}
+
+struct TwoComputerYear::Folders {
+  TempFolder here;
+  TempFolder there;
+  PosixFileSystem hereFiles{DataFolderAt(here.path())};
+  PosixFileSystem thereFiles{DataFolderAt(there.path())};
+};
+
+namespace {
+
+void Round(EventStore& store, ScopedFakeClock& clock, int round) {
+  RecordThroughChangePath(store, EventKind::kFeed);
+  clock.Advance(1200);
+  EndFeedThroughChangePath(store, round % 3);
+  clock.Advance(1800);
+  RecordThroughChangePath(store, EventKind::kPee);
+  clock.Advance(3600);
+  RecordThroughChangePath(store, EventKind::kPoop);
+}
+
+std::size_t LinesOf(const std::string& folder) {
+  std::size_t lines = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(entry.path());
+    lines += static_cast<std::size_t>(
+        std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+  }
+  return lines;
+}
+
+}  // namespace
+
+TwoComputerYear& TwoComputerYear::Get() {
+  static TwoComputerYear year(2650);
+  return year;
+}
+
+TwoComputerYear::TwoComputerYear(int rounds) : folders_(std::make_unique<Folders>()) {
+  store_ = std::make_unique<EventStore>(folders_->hereFiles);
+  EventStore there(folders_->thereFiles);
+  ChooseDataFolder(*store_);
+  ChooseDataFolder(there);
+  {
+    // Both rounds within 6 hours, the other computer's 3 hours later: 2650 of them are some
+    // 25,000 lines.
+    ScopedFakeClock clock(CurrentTime() - rounds * 6 * 3600);
+    const Timestamp start = CurrentTime();
+    for (int round = 0; round < rounds; ++round) {
+      clock.Set(start + round * 6 * 3600);
+      Round(*store_, clock, round);
+      clock.Set(start + round * 6 * 3600 + 3 * 3600);
+      Round(there, clock, round);
+    }
+  }
+  otherDevice_ = LogState(there).device;
+  std::filesystem::copy_file(
+      std::string(folders_->there.path()) + "/events/" + LogFileName(otherDevice_), otherLogPath());
+  SaveArrivedThroughChangePath(*store_);
+  lines_ = LinesOf(path() + "/seen");
+}
+
+std::string TwoComputerYear::path() const { return folders_->here.path(); }
+
+std::string TwoComputerYear::otherLogPath() const {
+  return path() + "/events/" + LogFileName(otherDevice_);
 }
 
 }  // namespace tovikka::bench

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "log/event_store.h"
@@ -38,6 +40,29 @@ double FastestOfThree(Before before, Run run) {
   }
   return fastest;
 }
+
+// A year of use on two computers that share events/: each made `rounds` rounds of a feed with
+// its end, a pee and a poop through the change path, one computer's rounds between the other's;
+// then the first took in the other's published log, so that its seen/ holds both logs (some
+// 25,000 lines) and its five files the full lists. Made once per run: building it takes a while.
+class TwoComputerYear {
+ public:
+  static TwoComputerYear& Get();
+  EventStore& store() { return *store_; }
+  // The first computer's data folder, and where its events/ holds the other's log.
+  std::string path() const;
+  std::string otherLogPath() const;
+  std::uint64_t otherDevice() const { return otherDevice_; }
+  std::size_t lines() const { return lines_; }
+
+ private:
+  explicit TwoComputerYear(int rounds);
+  struct Folders;
+  std::unique_ptr<Folders> folders_;
+  std::unique_ptr<EventStore> store_;
+  std::uint64_t otherDevice_ = 0;
+  std::size_t lines_ = 0;
+};
 
 template <typename Run>
 double FastestOfThree(Run run) {

@@ -222,6 +222,36 @@ void LoadAllFullFloor(benchmark::State& state) {
 }
 BENCHMARK(LoadAllFullFloor)->Name("load_all_full/floor")->UseRealTime();
 
+// A fresh program's load of a folder whose logs hold a year of two computers' events.
+void LoadAllFullTwoComputers(benchmark::State& state) {
+  TwoComputerYear& year = TwoComputerYear::Get();
+  EventStore store(year.store().files());
+  ChooseDataFolder(store);
+  for (auto _ : state) {
+    LoadStore(store);
+    benchmark::DoNotOptimize(store.poopTimes[kStoreCapacity - 1]);
+  }
+  if (store.feedCount != kStoreCapacity) state.SkipWithError("the lists are not full");
+  state.counters["lines"] = static_cast<double>(year.lines());
+}
+BENCHMARK(LoadAllFullTwoComputers)->Name("load_all_full_two_computers/ours")->UseRealTime();
+
+// The same folder's five files and both logs of seen/, read raw.
+void LoadAllFullTwoComputersFloor(benchmark::State& state) {
+  TwoComputerYear& year = TwoComputerYear::Get();
+  std::vector<std::string> paths;
+  for (const char* name :
+       {kFeedTimesFile, kFeedDurationsFile, kFeedBreastsFile, kPeeTimesFile, kPoopTimesFile}) {
+    paths.push_back(FileIn(year.path(), name));
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(year.path() + "/seen")) {
+    paths.push_back(entry.path());
+  }
+  ReadRawEachRound(state, paths, 1 << 20);
+  state.counters["lines"] = static_cast<double>(year.lines());
+}
+BENCHMARK(LoadAllFullTwoComputersFloor)->Name("load_all_full_two_computers/floor")->UseRealTime();
+
 void LoadAllWithoutJournal(benchmark::State& state) {
   BenchStore bench(false, kStoreCapacity);
   EventStore& store = bench.store();

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,9 @@
 #include "export/entry_text.h"
 #include "log/change_path.h"
 #include "log/data_files.h"
+#include "log/event_line.h"
 #include "log/event_store.h"
+#include "log/event_sync.h"
 #include "platform/dialog_template.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/first_paint_exit.h"
@@ -53,6 +56,7 @@
 #include "ui/calendar/calendar_dlg.h"
 #include "ui/graph/graph_dlg.h"
 #include "ui/history/history_dlg.h"
+#include "ui/main/status_line_source.h"
 
 extern char** environ;
 
@@ -479,6 +483,42 @@ void DeleteFloor(benchmark::State& state) {
                   [](CHistoryDlg& history, QListWidget&, QAbstractButton&) { history.FillList(); });
 }
 BENCHMARK(DeleteFloor)->Name("gui_history_delete_2000/floor")->UseRealTime();
+
+// ---- The other computer's log grew by one line (a pee): the window's refresh brings its view
+// and its status line up to date, as the watcher of events/ has it do. Against a pee recorded
+// here, on the same folder, in the same run.
+
+void SyncRefreshOurs(benchmark::State& state) {
+  TwoComputerYear& year = TwoComputerYear::Get();
+  EventStore& store = year.store();
+  LoadStore(store);
+  StatusLineSource source(store);
+  source.CurrentStatus(0, true);
+  std::uint64_t seq = LogState(store).view.Newest().at(year.otherDevice());
+  std::int64_t h = LogState(store).view.LargestH();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Event pee;
+    pee.device = year.otherDevice();
+    pee.seq = ++seq;
+    pee.h = h = std::max(h + 1, std::int64_t{CurrentTime()} * 1000);
+    pee.kind = EventKind::kPee;
+    pee.seconds = CurrentTime();
+    std::ofstream(year.otherLogPath(), std::ios::app | std::ios::binary) << EncodeEventLine(pee);
+    state.ResumeTiming();
+    const StatusReport report = source.CurrentStatus(0, true);
+    benchmark::DoNotOptimize(report.parts.size());
+  }
+  if (LogState(store).arrivedFrom.empty()) state.SkipWithError("nothing arrived");
+}
+BENCHMARK(SyncRefreshOurs)->Name("sync_refresh/ours")->UseRealTime();
+
+void SyncRefreshFloor(benchmark::State& state) {
+  EventStore& store = TwoComputerYear::Get().store();
+  LoadStore(store);
+  for (auto _ : state) RecordThroughChangePath(store, EventKind::kPee);
+}
+BENCHMARK(SyncRefreshFloor)->Name("sync_refresh/floor")->UseRealTime();
 
 }  // namespace
 }  // namespace tovikka::bench

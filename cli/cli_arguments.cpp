@@ -32,6 +32,8 @@ constexpr const char* kUsage =
     "                            into the export file in the documents folder, then says so.\n"
     "                            --all adds the archive\n"
     "  clear --yes               erases all data, the archive too\n"
+    "  devices                   the event logs, one per computer: DEVICE, host name, events,\n"
+    "                            the newest event's time, and which one is this computer's\n"
     "\n"
     "KIND is feed, pee or poop. INDEX and DAYS are decimal integers.\n"
     "\n"
@@ -39,7 +41,8 @@ constexpr const char* kUsage =
     "  --data-dir DIR            the folder of the data files; it must exist. Otherwise\n"
     "                            $TOVIKKA_DATA_DIR, else $XDG_DATA_HOME/tovikka, else\n"
     "                            ~/.local/share/tovikka\n"
-    "  --json                    status, history, series, summary and report print JSON\n"
+    "  --json                    status, history, series, summary, report and devices print\n"
+    "                            JSON\n"
     "  --help                    prints this text\n"
     "  --version                 prints the program's name and version\n"
     "  --                        what follows is no option (a FILE that starts with --)\n"
@@ -148,6 +151,7 @@ constexpr CommandOptions kCommandOptions[] = {
     {"report", true, false, false, true},     {"record", false, false, false, false},
     {"end-feed", false, false, false, false}, {"delete", false, false, false, false},
     {"export", false, true, true, false},     {"clear", false, false, false, false},
+    {"devices", true, false, false, false},
 };
 
 // Parses the command `words[0]` with its arguments and the options that belong to it.
@@ -269,6 +273,11 @@ CliParseResult ParseCommand(CliCommand command, const std::vector<std::string_vi
     }
     if (command.allKinds && command.format == ExportFormat::kText)
       return Fail(where + "all needs --format csv or json (the text export is of one kind)");
+    return Ok(command);
+  }
+  if (name == "devices") {
+    command.name = CliCommandName::kDevices;
+    if (auto error = noMoreAfter(0)) return *error;
     return Ok(command);
   }
   if (name == "clear") {

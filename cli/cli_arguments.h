@@ -28,6 +28,7 @@ enum class CliCommandName {
   kDelete,
   kExport,
   kClear,
+  kDevices,
 };
 
 // The longest window of the interval graph, in days.

@@ -55,6 +55,7 @@ TEST(ParseCliArgumentsTest, AcceptsEveryCommandWithItsArguments) {
       {{"export", "poop"}, N::kExport, K::kPoop, 0, 0, kBreastBoth, nullptr, nullptr},
       {{"export", "feed", "out.txt"}, N::kExport, K::kFeed, 0, 0, kBreastBoth, nullptr, "out.txt"},
       {{"clear", "--yes"}, N::kClear, K::kFeed, 0, 0, kBreastBoth, nullptr, nullptr},
+      {{"devices"}, N::kDevices, K::kFeed, 0, 0, kBreastBoth, nullptr, nullptr},
   };
   for (const ValidCase& c : cases) {
     SCOPED_TRACE(Join(c.args));
@@ -126,6 +127,8 @@ TEST(ParseCliArgumentsTest, RefusesMalformedCommandLinesWithOneLineNamingTheProb
       {{"clear"}, "clear: erasing all data needs --yes (clear --yes)"},
       {{"clear", "yes"}, "clear: erasing all data needs --yes (clear --yes)"},
       {{"clear", "--yes", "--yes"}, "clear: unexpected argument '--yes'"},
+      {{"devices", "all"}, "devices: unexpected argument 'all'"},
+      {{"devices", "--all"}, "devices: unexpected argument '--all'"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(Join(c.args));
@@ -164,6 +167,7 @@ TEST(ParseCliArgumentsTest, OptionsStandBeforeOrAfterTheCommand) {
        nullptr},
       {{"status", "--data-dir", "/d"}, N::kStatus, false, false, false, F::kText, 0, "/d", nullptr},
       {{"status", "--json"}, N::kStatus, true, false, false, F::kText, 0, nullptr, nullptr},
+      {{"devices", "--json"}, N::kDevices, true, false, false, F::kText, 0, nullptr, nullptr},
       {{"--json", "history", "pee", "--all"},
        N::kHistory,
        true,

@@ -18,8 +18,10 @@
 #include "log/change_path.h"
 #include "log/data_files.h"
 #include "log/event_store.h"
+#include "log/event_sync.h"
 #include "log/kind_list.h"
 #include "log/store_actions.h"
+#include "log/sync_ignore.h"
 #include "sys/device_paths.h"
 #include "sys/file_error.h"
 #include "sys/posix_file_system.h"
@@ -221,6 +223,9 @@ int Run(const CliCommand& command, PosixFileSystem& files, EventStore& store,
     case CliCommandName::kClear:
       ClearAllThroughChangePath(store);
       return kCliExitSuccess;
+    case CliCommandName::kDevices:
+      out << DevicesOutput(store, command.json);
+      return kCliExitSuccess;
   }
   return kCliExitSuccess;
 }
@@ -257,6 +262,9 @@ int RunCliCommand(const CliCommand& command, std::ostream& out, std::ostream& er
     LoadStore(*store, readsArchive ? &archive : nullptr);
     const int status = Run(command, files, *store, readsArchive ? &archive : nullptr, out, err);
     ReportSkippedLines(*store, archive, err);
+    if (LogState(*store).shareOnlyEventsNotice) {
+      Say(err, std::string("tovikka-cli: ") + kShareOnlyEventsNotice);
+    }
     return status;
   } catch (const FileError& error) {
     Say(err, error.Message());

@@ -5,6 +5,7 @@
 
 #include "export/csv_export.h"
 #include "export/iso_time.h"
+#include "log/event_line.h"
 
 namespace tovikka {
 namespace {
@@ -118,6 +119,20 @@ std::string ReportJson(const Report& report) {
                        {"days", days},
                        {"totals", CountsRow(report.totals)},
                        {"means", MeansRow(report.means)}});
+}
+
+std::string DevicesJson(const std::vector<DeviceLog>& logs) {
+  json out = json::array();
+  for (const DeviceLog& log : logs) {
+    json newest = nullptr;
+    if (log.newestH) newest = IsoLocalTime(static_cast<Timestamp>(*log.newestH / 1000));
+    out.push_back(json{{"device", DeviceText(log.device)},
+                       {"host", log.hostName},
+                       {"events", log.events},
+                       {"newest", newest},
+                       {"this_computer", log.thisComputer}});
+  }
+  return out.dump() + "\n";
 }
 
 }  // namespace tovikka

@@ -15,6 +15,7 @@
 
 #include "export/report.h"
 #include "log/archive.h"
+#include "log/device_logs.h"
 #include "stats/statistics_arrays.h"
 #include "stats/status_summary.h"
 
@@ -48,5 +49,7 @@ class EntryJsonWriter {
 std::string SeriesJson(const StatisticsArrays& arrays, std::int32_t count);
 std::string SummaryJson(const StatisticsArrays& arrays, std::int32_t days);
 std::string ReportJson(const Report& report);
+//   devices  [{"device", "host", "events", "newest": ISO|null, "this_computer"}, ...]
+std::string DevicesJson(const std::vector<DeviceLog>& logs);
 
 }  // namespace tovikka

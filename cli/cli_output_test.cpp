@@ -2,12 +2,16 @@
 // the data files it leaves, byte for byte (the fixture is in cli/cli_test_fixture.h).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "cli/cli_test_fixture.h"
+#include "log/event_line.h"
+#include "log/sync_ignore.h"
 
 namespace tovikka {
 namespace {
@@ -423,6 +427,70 @@ TEST_F(CliOutputTest, OutputThatCannotBeWrittenIsNoSuccess) {
   const CliRun run = RunCli({"--data-dir", data().string(), "status"}, kUtc, "/dev/full");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "tovikka-cli: could not write the output\n");
+}
+
+// One line per event log: this computer's after its first change, another computer's as the
+// sync brought it into events/, with a conflict copy's lines that its log lacks.
+TEST_F(CliOutputTest, DevicesListsEachComputersLog) {
+  ASSERT_EQ(RunOnData({"devices"}).out, "");
+  ASSERT_EQ(RunOnData({"record", "pee"}).status, 0);
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  const std::string other = "00000000000000b0";
+  // Two events of bo-laptop at 2026-12-25 10:00:00 and 10:01:00 UTC, the second only in the
+  // conflict copy.
+  const auto line = [&](int seq, std::int64_t h, int seconds) {
+    Event event;
+    event.device = 0xb0;
+    event.seq = static_cast<std::uint64_t>(seq);
+    event.h = h;
+    event.kind = EventKind::kPee;
+    event.seconds = seconds;
+    return EncodeEventLine(event);
+  };
+  const std::string header = EncodeLogHeader(0xb0, "bo-laptop");
+  fs::create_directories(data() / "events");
+  WriteFile(data() / "events" / (other + ".tsv"), header + line(1, 1798192800000, 1798192800));
+  WriteFile(data() / "events" / (other + ".sync-conflict-20261225-100100-ABCDEFG.tsv"),
+            header + line(1, 1798192800000, 1798192800) + line(2, 1798192860000, 1798192860));
+  WriteFile(data() / "events" / (".syncthing." + other + ".tsv.tmp"),
+            header + line(7, 1898192860000, 1798192860));
+
+  const CliRun plain = RunOnData({"devices"});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.err, "");
+  const std::size_t split = plain.out.find('\n');
+  ASSERT_NE(split, std::string::npos) << plain.out;
+  EXPECT_EQ(plain.out.substr(0, split + 1), other + "\tbo-laptop\t2\t2026-12-25T10:01:00+00:00\n");
+  const std::string own = plain.out.substr(split + 1);
+  EXPECT_EQ(own.substr(16, std::string(host).size() + 4), "\t" + std::string(host) + "\t1\t")
+      << own;
+  EXPECT_EQ(own.substr(own.size() - 15), "\tthis computer\n") << own;
+
+  const CliRun json = RunOnData({"devices", "--json"});
+  EXPECT_EQ(json.status, 0);
+  const nlohmann::json doc = nlohmann::json::parse(json.out);
+  ASSERT_EQ(doc.size(), 2u);
+  EXPECT_EQ(doc[0]["device"], other);
+  EXPECT_EQ(doc[0]["host"], "bo-laptop");
+  EXPECT_EQ(doc[0]["events"], 2);
+  EXPECT_EQ(doc[0]["newest"], "2026-12-25T10:01:00+00:00");
+  EXPECT_EQ(doc[0]["this_computer"], false);
+  EXPECT_EQ(doc[1]["events"], 1);
+  EXPECT_EQ(doc[1]["this_computer"], true);
+}
+
+// A data folder that Syncthing shares whole: the first change writes the block of .stignore
+// and says once, on stderr, that only events/ should be shared.
+TEST_F(CliOutputTest, AChangeInASyncedDataFolderSaysOnceToShareOnlyEvents) {
+  fs::create_directories(data() / ".stfolder");
+  const CliRun first = RunOnData({"record", "pee"});
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.err, std::string("tovikka-cli: ") + kShareOnlyEventsNotice + "\n");
+  EXPECT_EQ(ReadFile(data() / ".stignore"), WithIgnoreBlock(""));
+  const CliRun second = RunOnData({"record", "pee"});
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(second.err, "");
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include "export/entry_list.h"
 #include "export/entry_text.h"
 #include "export/export_writer.h"
+#include "export/iso_time.h"
+#include "log/device_logs.h"
+#include "log/event_line.h"
 #include "stats/daily_summary.h"
 #include "stats/interval_series.h"
 #include "stats/statistics_arrays.h"
@@ -54,6 +57,19 @@ std::string StatusOutput(const EventStore& store, bool json) {
   if (json) return StatusJson(texts, store);
   return texts.feedInterval + '\n' + texts.feedCount + '\n' + texts.peeInterval + '\n' +
          texts.peeCount + '\n' + texts.poopInterval + '\n' + texts.poopCount + '\n';
+}
+
+std::string DevicesOutput(const EventStore& store, bool json) {
+  const std::vector<DeviceLog> logs = ListDeviceLogs(store);
+  if (json) return DevicesJson(logs);
+  std::string out;
+  for (const DeviceLog& log : logs) {
+    out += DeviceText(log.device) + '\t' + log.hostName + '\t' + std::to_string(log.events) + '\t' +
+           (log.newestH ? IsoLocalTime(static_cast<Timestamp>(*log.newestH / 1000)) : "-");
+    if (log.thisComputer) out += "\tthis computer";
+    out += '\n';
+  }
+  return out;
 }
 
 void WriteHistory(OutputSink& sink, const EventStore& store, EventKind kind,

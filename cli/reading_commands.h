@@ -50,6 +50,9 @@ void WriteHistory(OutputSink& sink, const EventStore& store, EventKind kind,
 std::string SeriesOutput(const EventStore& store, EventKind kind, std::int32_t days, bool json);
 std::string SummaryOutput(const EventStore& store, EventKind kind, bool json);
 std::string ReportOutput(const Report& report, bool json);
+// One line per event log: DEVICE<TAB>HOST<TAB>EVENTS<TAB>NEWEST[<TAB>this computer], NEWEST the
+// newest event's local time ("-" without events).
+std::string DevicesOutput(const EventStore& store, bool json);
 
 // The bytes of an export: of `kind`, or of every kind in turn when `allKinds`, each newest first
 // and with the archive after its list when `archive` is given. The text format is the text

@@ -127,6 +127,32 @@ std::uint64_t AppendArchiveLines(EventStore& store, const std::vector<KindEntry>
   return size;
 }
 
+std::uint64_t RewriteArchive(EventStore& store, const std::vector<KindEntry>& entries) {
+  std::string lines;
+  for (const KindEntry& entry : entries) lines += ArchiveLine(entry);
+  std::unique_ptr<TextStream> stream = store.files().OpenReplacing(ArchivePath(store));
+  stream->Write(lines.data(), lines.size());
+  stream->Close();
+  return lines.size();
+}
+
+bool ArchiveEndsWith(const EventStore& store, std::uint64_t size, const KindEntry& entry) {
+  const std::string line = ArchiveLine(entry);
+  if (size < line.size()) return false;
+  std::unique_ptr<AppendFile> file =
+      store.files().OpenAppend(ArchivePath(store), FileAccess::kRead);
+  if (file == nullptr) return false;
+  // One byte more than the line: the LF of the line before it, unless it is the first.
+  const std::uint64_t from = size > line.size() ? size - line.size() - 1 : 0;
+  std::string bytes(static_cast<std::size_t>(size - from), '\0');
+  bytes.resize(file->ReadAt(from, bytes.data(), bytes.size()));
+  file->Close();
+  if (from > 0)
+    return bytes.size() == line.size() + 1 && bytes[0] == '\n' &&
+           bytes.compare(1, std::string::npos, line) == 0;
+  return bytes == line;
+}
+
 void TruncateArchive(EventStore& store, std::uint64_t size) {
   std::unique_ptr<AppendFile> file =
       store.files().OpenAppend(ArchivePath(store), FileAccess::kRead);

@@ -70,6 +70,11 @@ std::string ArchivePath(const EventStore& store);
 // entries, creates nothing and returns the size (0 without an archive). Only the change path
 // calls it, under the folder's lock. Throws FileError.
 std::uint64_t AppendArchiveLines(EventStore& store, const std::vector<KindEntry>& entries);
+// Replaces the archive by the lines of `entries` (a new file renamed over it) and returns its
+// size. Under the folder's lock. Throws FileError.
+std::uint64_t RewriteArchive(EventStore& store, const std::vector<KindEntry>& entries);
+// Whether the last line of the archive's first `size` bytes is `entry`'s. Throws FileError.
+bool ArchiveEndsWith(const EventStore& store, std::uint64_t size, const KindEntry& entry);
 // Cuts the archive back to `size` bytes when it is longer (lines that a cut save of ours
 // appended before the view that names them was saved). Throws FileError.
 void TruncateArchive(EventStore& store, std::uint64_t size);

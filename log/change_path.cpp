@@ -12,6 +12,7 @@
 #include "log/event_sync.h"
 #include "log/save_journal.h"
 #include "log/store_actions.h"
+#include "log/sync_leftovers.h"
 #include "sys/file_error.h"
 #include "sys/file_system.h"
 
@@ -214,6 +215,8 @@ void ChangeKind(EventStore& store, EventKind kind, const ChangeFunction& change)
   // one is still pending.
   if (!handle.changed() && !appended && LogState(store).pending.empty()) return;
   Commit(store, {kind});
+  // The lists show what arrived from other computers now.
+  LogState(store).arrivedFrom.clear();
 }
 
 void RecordThroughChangePath(EventStore& store, EventKind kind) {
@@ -252,11 +255,35 @@ void ClearAllThroughChangePath(EventStore& store) {
   // Kinds of a folder from before are imported first, so the clear covers what memory showed.
   CatchUp(store, all);
   Commit(store, all);
+  // What a sync tool left of these files holds the baby's data too.
+  RemoveSyncLeftovers(store);
+}
+
+void SaveArrivedThroughChangePath(EventStore& store) {
+  if (!store.files().Shared()) return;
+  const std::unique_ptr<FileLock> lock = TakeLock(store, LockMode::kExclusive);
+  const OwnLogHold hold{store};
+  EventLogState& st = LogState(store);
+  const std::map<std::uint64_t, std::uint64_t> before = st.view.Newest();
+  // No kind is this change's: the catch-up rebuilds the files of the kinds that the arrived
+  // lines touch, and leaves another program's change of the others to their next change. A
+  // full list archives its extras at its next change too; a clear writes every kind anew.
+  CatchUp(store, {});
+  Commit(store, {});
+  for (const auto& [device, seq] : st.view.Newest()) {
+    const auto known = before.find(device);
+    if (device == st.device || (known != before.end() && known->second >= seq)) continue;
+    const auto host = st.hostNames.find(device);
+    st.arrivedFrom =
+        host != st.hostNames.end() && !host->second.empty() ? host->second : DeviceText(device);
+  }
 }
 
 void LoadStore(EventStore& store, ArchiveSnapshot* archive) {
   const KeptHandles kept(store);
   store.ResetStore();
+  LogState(store).arrivedFrom.clear();
+  LogState(store).shareOnlyEventsNotice = false;
   const std::unique_ptr<FileLock> lock = TakeReadingLock(store);
   if (store.files().Shared()) {
     LoadView(store);

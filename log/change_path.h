@@ -83,6 +83,11 @@ FeedEndUndo EndFeedThroughChangePath(EventStore& store, BreastSide side);
 // read survives, whether the clear succeeds at once or is appended by a later change.
 void ClearAllThroughChangePath(EventStore& store);
 
+// What other computers' logs brought into events/, saved as the view under the exclusive lock
+// (the window, when it saw new lines there): the lines go into seen/, the five files and the
+// archive show them. Throws FileError.
+void SaveArrivedThroughChangePath(EventStore& store);
+
 // The window program's start, its Ctrl+N and every tovikka-cli command: reset the store, then
 // read the five files under the shared lock. Pending changes are dropped. Where no lock file
 // can be created at all (a read-only folder), it reads without the lock. With `archive`, the

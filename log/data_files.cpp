@@ -121,12 +121,13 @@ void SaveFeeds(EventStore& store) { SaveKind(store, EventKind::kFeed); }
 void SavePees(EventStore& store) { SaveKind(store, EventKind::kPee); }
 void SavePoops(EventStore& store) { SaveKind(store, EventKind::kPoop); }
 
-void LoadAll(EventStore& store) {
+void LoadAll(EventStore& store, bool withJournal) {
   // A complete journal is the truth for its kind: a reader takes the kind from it, without
   // touching that kind's files (which the killed save may have left torn or which may not take
   // the journal's bytes), and leaves the rolling forward to the next change. It is read first,
   // so that a journal that cannot be read stops the load before any kind is changed.
-  const std::optional<std::vector<FileBytes>> journal = ReadCompleteJournal(store);
+  const std::optional<std::vector<FileBytes>> journal =
+      withJournal ? ReadCompleteJournal(store) : std::nullopt;
   for (EventKind kind : kAllKinds) {
     if (!(journal && FactsOf(kind).files[0] == (*journal)[0].name)) {
       ReadKindInto(store, store, kind);

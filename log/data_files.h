@@ -45,8 +45,8 @@ std::uint64_t SaveKind(EventStore& store, EventKind kind);
 // Reads the five files into a store that ResetStore has just cleared. A short file gives what
 // is there: a value cut inside keeps its reset value in the bytes that are missing. A count
 // outside 0 to 2000 is clamped into that range. A complete save journal of an earlier version
-// stands in for the files of its kind.
-void LoadAll(EventStore& store);
+// stands in for the files of its kind, unless `withJournal` is false.
+void LoadAll(EventStore& store, bool withJournal = true);
 // A kind's files as they are now, read afresh (one read per file) and kept as their bytes;
 // memory is not touched, so a read that fails (FileError) leaves it as it was. A short file
 // gives what is there, as at a load.

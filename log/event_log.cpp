@@ -19,6 +19,68 @@ std::optional<std::uint64_t> DeviceOfLogName(std::string_view name) {
   return device;
 }
 
+namespace {
+
+bool Digits(std::string_view text) {
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+bool Alphanumeric(std::string_view text) {
+  for (char c : text) {
+    const bool digit = c >= '0' && c <= '9';
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!digit && !letter) return false;
+  }
+  return true;
+}
+
+// ".sync-conflict-YYYYMMDD-HHMMSS-XXXXXXX", the mark a sync tool puts before a conflict copy's
+// extension.
+bool IsConflictMark(std::string_view mark) {
+  constexpr std::string_view kMark = ".sync-conflict-";
+  if (mark.size() != kMark.size() + 8 + 1 + 6 + 1 + 7 || mark.substr(0, kMark.size()) != kMark) {
+    return false;
+  }
+  const std::string_view rest = mark.substr(kMark.size());
+  return Digits(rest.substr(0, 8)) && rest[8] == '-' && Digits(rest.substr(9, 6)) &&
+         rest[15] == '-' && Alphanumeric(rest.substr(16));
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> DeviceOfConflictCopy(std::string_view name) {
+  const std::string_view suffix = kLogSuffix;
+  if (name.size() <= 16 + suffix.size() || name.substr(name.size() - suffix.size()) != suffix) {
+    return std::nullopt;
+  }
+  if (!IsConflictMark(name.substr(16, name.size() - 16 - suffix.size()))) return std::nullopt;
+  std::string log(name.substr(0, 16));
+  log += suffix;
+  return DeviceOfLogName(log);
+}
+
+bool IsSyncLeftoverOf(std::string_view name, std::string_view base) {
+  const auto startsWith = [&](std::string_view prefix) {
+    return name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix;
+  };
+  for (std::string_view tool : {std::string_view(".syncthing."), std::string_view("~syncthing~")}) {
+    if (name.size() == tool.size() + base.size() + 4 && name.substr(0, tool.size()) == tool &&
+        name.substr(tool.size(), base.size()) == base && name.substr(name.size() - 4) == ".tmp") {
+      return true;
+    }
+  }
+  // A conflict copy keeps the extension after its mark; a name without one ends in the mark.
+  const std::size_t dot = base.rfind('.');
+  const std::string_view stem = dot == std::string_view::npos ? base : base.substr(0, dot);
+  const std::string_view ext = dot == std::string_view::npos ? "" : base.substr(dot);
+  if (!startsWith(stem) || name.size() < stem.size() + ext.size()) return false;
+  if (name.substr(name.size() - ext.size()) != ext) return false;
+  return IsConflictMark(name.substr(stem.size(), name.size() - stem.size() - ext.size()));
+}
+
 LogChunk ParseLog(std::string_view bytes, std::uint64_t offset, std::uint64_t device) {
   LogChunk chunk;
   chunk.size = offset + bytes.size();
@@ -61,6 +123,11 @@ LogChunk ReadLog(AppendFile& file, std::uint64_t offset, std::uint64_t device) {
 }
 
 std::uint64_t NewestSeqOfLog(AppendFile& file, std::uint64_t device) {
+  const std::optional<Event> event = NewestEventOfLog(file, device);
+  return event ? event->seq : 0;
+}
+
+std::optional<Event> NewestEventOfLog(AppendFile& file, std::uint64_t device) {
   const std::uint64_t size = file.Size();
   // A line is a few dozen bytes, a clear line a few hundred: the last complete one lies within
   // the last kilobyte unless the tail is damage.
@@ -75,12 +142,12 @@ std::uint64_t NewestSeqOfLog(AppendFile& file, std::uint64_t device) {
     const std::size_t begin = start == std::string::npos ? 0 : start + 1;
     if (std::optional<Event> event =
             ParseEventLine(std::string_view(bytes).substr(begin, end - begin), device)) {
-      return event->seq;
+      return event;
     }
     if (start == std::string::npos) break;
     end = start;
   }
-  return 0;
+  return std::nullopt;
 }
 
 }  // namespace tovikka

@@ -31,6 +31,14 @@ std::string LogFileName(std::uint64_t device);
 // The DEVICE of a log's file name; nullopt for any other name (a sync tool's temporary file or
 // conflict copy, a stray file).
 std::optional<std::uint64_t> DeviceOfLogName(std::string_view name);
+// The DEVICE of a conflict copy of a log that a sync tool made when two computers with one
+// DEVICE changed it ("DEVICE.sync-conflict-YYYYMMDD-HHMMSS-XXXXXXX.tsv"); nullopt for any other
+// name.
+std::optional<std::uint64_t> DeviceOfConflictCopy(std::string_view name);
+// Whether `name` is a sync tool's conflict copy or temporary file of the file `base`
+// ("base.sync-conflict-...", ".syncthing.base.tmp", "~syncthing~base.tmp", and the conflict
+// copy's form "stem.sync-conflict-....ext" of "stem.ext").
+bool IsSyncLeftoverOf(std::string_view name, std::string_view base);
 
 // The complete lines of a log, read from some offset on.
 struct LogChunk {
@@ -57,5 +65,8 @@ LogChunk ReadLog(AppendFile& file, std::uint64_t offset, std::uint64_t device);
 // The newest SEQ of the complete lines of a log, from its last few hundred bytes; 0 when it has
 // none that can be told there.
 std::uint64_t NewestSeqOfLog(AppendFile& file, std::uint64_t device);
+// The last complete event line of a log, the same way; its H is the log's largest (a writer's
+// H grows with every event it writes).
+std::optional<Event> NewestEventOfLog(AppendFile& file, std::uint64_t device);
 
 }  // namespace tovikka

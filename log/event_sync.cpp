@@ -12,6 +12,7 @@
 #include "log/file_diff.h"
 #include "log/kind_list.h"
 #include "log/save_journal.h"
+#include "log/sync_ignore.h"
 #include "sys/file_error.h"
 #include "sys/file_system.h"
 
@@ -38,15 +39,34 @@ std::uint64_t NewestOf(const EventLogState& st, std::uint64_t device) {
   return it == st.view.Newest().end() ? 0 : it->second;
 }
 
+void ApplyOne(EventLogState& st, const Event& event) {
+  st.view.Apply(event);
+  if (event.op == EventOp::kClear) st.compactDue = true;
+}
+
 void ApplyAll(EventLogState& st, const std::vector<Event>& events) {
-  for (const Event& event : events) st.view.Apply(event);
+  for (const Event& event : events) ApplyOne(st, event);
   if (!events.empty()) st.memoryBehind = true;
+}
+
+// Lines that a reader of this program took from events/ and that seen/ now holds (another
+// program of this computer appended them): the next change need not append them again.
+void ForgetUnseen(EventLogState& st, const std::vector<Event>& events) {
+  if (st.unseenLines.empty()) return;
+  for (const Event& event : events) {
+    const auto it = st.unseenLines.find(event.device);
+    if (it == st.unseenLines.end()) continue;
+    it->second.erase(event.seq);
+    if (it->second.empty()) st.unseenLines.erase(it);
+  }
 }
 
 // Every log of seen/, whole.
 void BuildFromLogs(EventStore& store, EventLogState& st) {
   st.view = EventView();
   st.logBytes.clear();
+  st.published.clear();
+  st.unseenLines.clear();
   const std::string folder = store.dataFolder + kSeenFolder;
   for (const std::string& name : store.files().ListFolder(folder)) {
     const std::optional<std::uint64_t> device = DeviceOfLogName(name);
@@ -56,17 +76,60 @@ void BuildFromLogs(EventStore& store, EventLogState& st) {
     const LogChunk chunk = ReadLog(*file, 0, *device);
     file->Close();
     ApplyAll(st, chunk.events);
+    if (!chunk.hostName.empty()) st.hostNames[*device] = chunk.hostName;
     st.logBytes[*device] = chunk.headerOk ? chunk.completeEnd : 0;
   }
   st.built = true;
   st.memoryBehind = true;
 }
 
-// What the logs of seen/ gained since they were read; the whole of them when one shrank.
-void ReadLogs(EventStore& store, EventLogState& st) {
+// Whether the first `bytes` of the log of `device` still end with a line that the view holds
+// (or the header): a log that was rewritten since has other bytes there.
+bool EndsWithKnownLine(AppendFile& file, std::uint64_t bytes, std::uint64_t device,
+                       const EventView& view) {
+  constexpr std::uint64_t kTail = 1024;
+  const std::uint64_t from = bytes > kTail ? bytes - kTail : 0;
+  std::string tail(static_cast<std::size_t>(bytes - from), '\0');
+  tail.resize(file.ReadAt(from, tail.data(), tail.size()));
+  if (tail.size() != bytes - from || tail.empty() || tail.back() != '\n') return false;
+  const std::size_t start = tail.rfind('\n', tail.size() - 2);
+  if (start == std::string::npos && from > 0) return true;  // a line longer than the tail
+  const std::string_view line =
+      std::string_view(tail).substr(start == std::string::npos ? 0 : start + 1);
+  const std::string_view text = line.substr(0, line.size() - 1);
+  if (start == std::string::npos) return ParseLogHeader(text).has_value();
+  const std::optional<Event> event = ParseEventLine(text, device);
+  return event && view.Holds(*event);
+}
+
+// Whether events/ (its file names) holds a log of a computer whose copy in seen/ this program
+// has not read, or lines of one wait to be appended: another program of this computer may have
+// begun that copy.
+bool NewLogIn(const EventLogState& st, const std::vector<std::string>& names) {
+  for (const auto& [device, lines] : st.unseenLines) {
+    if (st.logBytes.count(device) == 0) return true;
+  }
+  for (const std::string& name : names) {
+    std::optional<std::uint64_t> device = DeviceOfLogName(name);
+    if (!device) device = DeviceOfConflictCopy(name);
+    if (device && st.logBytes.count(*device) == 0) return true;
+  }
+  return false;
+}
+
+// What the logs of seen/ gained since they were read; the whole of them when one shrank. With
+// `list`, seen/ is looked at for logs new here too.
+void ReadLogs(EventStore& store, EventLogState& st, bool list = true) {
   if (!st.built) return BuildFromLogs(store, st);
   std::map<std::uint64_t, std::uint64_t> known = st.logBytes;
   known.try_emplace(st.device, 0);
+  if (list) {
+    for (const std::string& name : store.files().ListFolder(store.dataFolder + kSeenFolder)) {
+      if (const std::optional<std::uint64_t> device = DeviceOfLogName(name)) {
+        known.try_emplace(*device, 0);
+      }
+    }
+  }
   for (const auto& [device, bytes] : known) {
     std::unique_ptr<AppendFile> other;
     AppendFile* file = device == st.device ? st.ownLog.get() : nullptr;
@@ -75,11 +138,16 @@ void ReadLogs(EventStore& store, EventLogState& st) {
       file = other.get();
     }
     const std::uint64_t size = file == nullptr ? 0 : file->Size();
-    if (size < bytes) return BuildFromLogs(store, st);
+    // Shorter, or rewritten without the lines a clear removed: read whole.
+    if (size < bytes || (bytes > 0 && !EndsWithKnownLine(*file, bytes, device, st.view))) {
+      return BuildFromLogs(store, st);
+    }
     if (size == bytes || file == nullptr) continue;
     // A log never read yet starts with its header.
     const LogChunk chunk = ReadLog(*file, bytes, device);
     ApplyAll(st, chunk.events);
+    ForgetUnseen(st, chunk.events);
+    if (!chunk.hostName.empty()) st.hostNames[device] = chunk.hostName;
     st.logBytes[device] = chunk.headerOk ? chunk.completeEnd : bytes;
   }
 }
@@ -121,6 +189,116 @@ std::unique_ptr<AppendFile> OpenLogForAppend(EventStore& store, const char* fold
 void OpenOwnLog(EventStore& store, EventLogState& st) {
   st.ownLog.reset();
   st.ownLog = OpenLogForAppend(store, kSeenFolder, st.device);
+}
+
+// The DEVICE whose log a file of events/ holds: another computer's published log, or a conflict
+// copy of any log (this computer's own included: only two computers with one DEVICE make one).
+// nullopt for this computer's own published log, a sync tool's temporary file, a stray file.
+std::optional<std::uint64_t> DeviceOfPublished(const EventLogState& st, const std::string& name) {
+  if (const std::optional<std::uint64_t> device = DeviceOfLogName(name)) {
+    if (*device == st.device) return std::nullopt;
+    return device;
+  }
+  return DeviceOfConflictCopy(name);
+}
+
+// The complete lines of the file `name` of events/ that were not read yet: from where the last
+// read ended while the file still holds that last line there, else from its start.
+LogChunk ReadPublishedFile(EventStore& store, EventLogState& st, const std::string& name,
+                           std::uint64_t device) {
+  LogChunk chunk;
+  auto file =
+      store.files().OpenAppend(store.dataFolder + kPublishedFolder + name, FileAccess::kRead);
+  if (file == nullptr) return chunk;  // gone for a moment, or deleted: seen/ keeps its lines
+  PublishedRead& read = st.published[name];
+  std::uint64_t from = 0;
+  const std::uint64_t size = file->Size();
+  if (read.end > 0 && size >= read.end) {
+    std::string last(read.lastLine.size(), '\0');
+    const std::uint64_t at = read.end - last.size();
+    last.resize(file->ReadAt(at, last.data(), last.size()));
+    if (last == read.lastLine) from = read.end;
+  }
+  if (from == size) return chunk;
+  chunk = ReadLog(*file, from, device);
+  if (chunk.headerOk && chunk.completeEnd > from) {
+    // The last bytes of the last complete line, for the next read to find in place.
+    std::string tail(static_cast<std::size_t>(std::min<std::uint64_t>(chunk.completeEnd, 64)),
+                     '\0');
+    tail.resize(file->ReadAt(chunk.completeEnd - tail.size(), tail.data(), tail.size()));
+    read.end = chunk.completeEnd;
+    read.lastLine = tail;
+  }
+  file->Close();
+  if (!chunk.headerOk) return LogChunk();
+  if (!chunk.hostName.empty()) st.hostNames[device] = chunk.hostName;
+  return chunk;
+}
+
+// Appends lines to this computer's copy in seen/ of `device`'s log: its header first when the
+// copy is new, after cutting back a torn tail.
+void AppendToSeen(EventStore& store, EventLogState& st, std::uint64_t device,
+                  const std::string& lines) {
+  if (lines.empty()) return;
+  std::unique_ptr<AppendFile> other;
+  AppendFile* file = device == st.device ? st.ownLog.get() : nullptr;
+  if (file == nullptr) {
+    other = OpenLogForAppend(store, kSeenFolder, device);
+    file = other.get();
+  }
+  std::uint64_t& bytes = st.logBytes[device];
+  std::string text;
+  if (bytes == 0 && file->Size() > 0) {
+    // A copy this program has not read, or no log of this format: never written over. The
+    // lines stay in the view; the published log still holds them.
+    if (other != nullptr) other->Close();
+    return;
+  }
+  if (bytes == 0) {
+    const auto host = st.hostNames.find(device);
+    text = EncodeLogHeader(device, host == st.hostNames.end() ? "" : host->second);
+  } else if (file->Size() > bytes) {
+    file->Truncate(bytes);
+  }
+  text += lines;
+  file->Append(text.data(), text.size());
+  bytes += text.size();
+  if (other != nullptr) other->Close();
+}
+
+// Takes in the lines of events/ that seen/ lacks: other computers' logs and conflict copies.
+// A change (`write`) appends them to seen/ (the lines a reader of this program took before
+// first); a reader keeps them in memory for the next change.
+void ReadPublished(EventStore& store, EventLogState& st, bool write,
+                   const std::vector<std::string>& names) {
+  std::map<std::uint64_t, std::string> toSeen;
+  if (write) {
+    for (const auto& [device, lines] : st.unseenLines) {
+      for (const auto& [seq, line] : lines) toSeen[device] += line;
+    }
+    st.unseenLines.clear();
+  }
+  for (const std::string& name : names) {
+    const std::optional<std::uint64_t> device = DeviceOfPublished(st, name);
+    if (!device) continue;
+    const LogChunk chunk = ReadPublishedFile(store, st, name, *device);
+    for (const Event& event : chunk.events) {
+      if (st.view.Holds(event)) continue;
+      // A line that a clear removed stays out of seen/; the view still learns what it names.
+      const bool cleared = st.view.Cleared(event);
+      ApplyOne(st, event);
+      if (cleared) continue;
+      st.memoryBehind = true;
+      // Another computer's Clear All: this computer's files are written anew, as its own.
+      if (event.op == EventOp::kClear && write) st.clearUnsaved = true;
+      if (write) {
+        toSeen[*device] += EncodeEventLine(event);
+      } else {
+        st.unseenLines[*device][event.seq] = EncodeEventLine(event);
+      }
+    }
+  }
+  for (const auto& [device, lines] : toSeen) AppendToSeen(store, st, device, lines);
 }
 
 // A new DEVICE, for a folder whose own log cannot take appends.
@@ -193,10 +371,18 @@ void AppendEvents(EventStore& store, EventLogState& st, std::vector<Event>& even
   st.ownLog->Append(line.data(), line.size());
   st.ownLogUnsynced = true;
   st.logBytes[st.device] += line.size();
-  for (const Event& event : events) st.view.Apply(event);
+  for (const Event& event : events) ApplyOne(st, event);
   if (!st.publishedBehind) {
     try {
       auto published = OpenLogForAppend(store, kPublishedFolder, st.device);
+      // A sync tool may have deleted or shortened it since: what it lacks of seen/ goes first.
+      const std::uint64_t before = st.logBytes[st.device] - line.size();
+      const std::uint64_t have = published->Size();
+      if (have < before) {
+        std::string missing(static_cast<std::size_t>(before - have), '\0');
+        missing.resize(st.ownLog->ReadAt(have, missing.data(), missing.size()));
+        published->Append(missing.data(), missing.size());
+      }
       published->Append(line.data(), line.size());
       published->Close();
     } catch (const FileError&) {
@@ -211,6 +397,72 @@ Event AppendEvent(EventStore& store, EventLogState& st, Event event, std::int64_
   std::vector<Event> one{std::move(event)};
   AppendEvents(store, st, one);
   return one.front();
+}
+
+// Replaces a log by `text` (a new file renamed over it).
+void ReplaceLog(EventStore& store, const std::string& path, const std::string& text) {
+  std::unique_ptr<TextStream> stream = store.files().OpenReplacing(path);
+  stream->Write(text.data(), text.size());
+  stream->Close();
+}
+
+// The lines of `device`'s copy in seen/ that no clear removed, with the header; nullopt when
+// none was removed (or the copy is no log).
+std::optional<std::string> CompactedLog(EventStore& store, const EventLogState& st,
+                                        std::uint64_t device, bool* lastCleared) {
+  auto file = store.files().OpenAppend(SeenPath(store, device), FileAccess::kRead);
+  if (file == nullptr) return std::nullopt;
+  const LogChunk chunk = ReadLog(*file, 0, device);
+  file->Close();
+  if (!chunk.headerOk) return std::nullopt;
+  std::string text = EncodeLogHeader(device, chunk.hostName);
+  bool any = false;
+  std::uint64_t newest = 0;
+  for (const Event& event : chunk.events) {
+    const bool cleared = st.view.Cleared(event);
+    if (event.seq >= newest) {
+      newest = event.seq;
+      *lastCleared = cleared;
+    }
+    if (cleared) {
+      any = true;
+    } else {
+      text += EncodeEventLine(event);
+    }
+  }
+  if (!any) return std::nullopt;
+  return text;
+}
+
+// Leaves the lines that a clear removed out of the logs of seen/, and out of this computer's
+// published log: no cleared entry stays on this computer's disk, nor, once the sync tool copied
+// the published log, on another's. This computer's own newest line stays, so that its SEQs go
+// on growing: when a clear removed it, a deletion of it is appended first. Under the lock.
+void CompactLogs(EventStore& store, EventLogState& st) {
+  if (!st.compactDue || !st.view.HasClear()) return;
+  for (const std::string& name : store.files().ListFolder(store.dataFolder + kSeenFolder)) {
+    const std::optional<std::uint64_t> device = DeviceOfLogName(name);
+    if (!device) continue;
+    bool lastCleared = false;
+    std::optional<std::string> text = CompactedLog(store, st, *device, &lastCleared);
+    if (!text) continue;
+    const bool own = *device == st.device;
+    if (own && lastCleared) {
+      Event tombstone;
+      tombstone.op = EventOp::kDelete;
+      tombstone.target = EventRef{st.device, NewestOf(st, st.device)};
+      AppendEvent(store, st, tombstone);
+      text = CompactedLog(store, st, *device, &lastCleared);
+      if (!text) continue;
+    }
+    if (own) st.ownLog.reset();
+    ReplaceLog(store, SeenPath(store, *device), *text);
+    st.logBytes[*device] = text->size();
+    if (own) {
+      ReplaceLog(store, store.dataFolder + kPublishedFolder + LogFileName(st.device), *text);
+    }
+  }
+  st.compactDue = false;
 }
 
 // The live entry that a pending change named by its time and place, among those that no handle
@@ -367,11 +619,23 @@ void ImportKind(EventStore& store, EventLogState& st, EventKind kind) {
     const Timestamp time = list[static_cast<std::size_t>(n - 1 - pos)].time;
     ids[static_cast<std::size_t>(pos)] = OldRef(kind, time, seen[time]++);
   }
+  // Files that a sync tool brought from another computer show its entries, which its log
+  // holds already: each one equal to a live entry of another log is imported and deleted at
+  // once, so the import stays whole and nothing shows twice.
+  std::map<Timestamp, int> elsewhere;
+  for (const ViewEntry& e : st.view.Live(kind)) {
+    if (e.madeBy.device != st.device) ++elsewhere[e.time];
+  }
   std::vector<Event> lines;
   for (int pos = n - 1; pos >= 0; --pos) {
     const StoredEntry& entry = list[static_cast<std::size_t>(n - 1 - pos)];
     const EventRef id = ids[static_cast<std::size_t>(pos)];
     if (st.view.Made(id)) continue;
+    bool twice = false;
+    if (const auto same = elsewhere.find(entry.time); same != elsewhere.end()) {
+      if (--same->second == 0) elsewhere.erase(same);
+      twice = true;
+    }
     if (kind == EventKind::kFeed && (entry.duration != 0 || entry.breast != kBreastBoth)) {
       Event end;
       end.op = EventOp::kEnd;
@@ -389,6 +653,13 @@ void ImportKind(EventStore& store, EventLogState& st, EventKind kind) {
     import.target = id;
     import.h = -1;
     lines.push_back(import);
+    if (twice) {
+      Event drop;
+      drop.op = EventOp::kDelete;
+      drop.target = id;
+      drop.h = -1;
+      lines.push_back(drop);
+    }
   }
   AppendEvents(store, st, lines);
   if (lines.empty()) return;
@@ -407,19 +678,37 @@ void TakeInFileChange(EventStore& store, EventLogState& st, EventKind kind, cons
   const std::size_t n = std::min<std::size_t>(live.size(), kStoreCapacity);
   std::vector<ViewEntry> base(n);
   for (std::size_t i = 0; i < n; ++i) base[i] = live[live.size() - 1 - i];
+  // The older program knows nothing of other computers: an entry recorded on one stays, and a
+  // record equal to it is that entry, not a new one.
+  std::map<Timestamp, int> elsewhere;
+  for (const ViewEntry& e : base) {
+    if (e.madeBy.device != st.device) ++elsewhere[e.time];
+  }
   for (const FileChange& change : DiffWithFiles(base, files)) {
     Event event;
     switch (change.type) {
-      case FileChange::Type::kDeleted:
+      case FileChange::Type::kDeleted: {
+        const auto it = std::find_if(base.begin(), base.end(),
+                                     [&](const ViewEntry& e) { return e.id == change.id; });
+        if (it != base.end() && it->madeBy.device != st.device) break;
         event.op = EventOp::kDelete;
         event.target = change.id;
         AppendEvent(store, st, event);
         break;
+      }
       case FileChange::Type::kRecorded: {
+        if (const auto same = elsewhere.find(change.entry.time); same != elsewhere.end()) {
+          if (--same->second == 0) elsewhere.erase(same);
+          break;
+        }
         event.op = EventOp::kRecord;
         event.kind = kind;
         event.seconds = change.entry.time;
-        const Event made = AppendEvent(store, st, event, change.h);
+        // With the H of the entry below it, it sorts above that one only with a larger
+        // (DEVICE, SEQ); else one millisecond more keeps it there.
+        const EventRef next{st.device, NewestOf(st, st.device) + 1};
+        const bool tieBelow = change.belowMadeBy.device != 0 && next < change.belowMadeBy;
+        const Event made = AppendEvent(store, st, event, change.h + (tieBelow ? 1 : 0));
         if (kind == EventKind::kFeed &&
             (change.entry.duration != 0 || change.entry.breast != kBreastBoth)) {
           Event end;
@@ -461,11 +750,27 @@ void CatchUpArchive(EventStore& store, EventLogState& st, ViewRecord& record,
     TruncateArchive(store, before->archiveBytes);
   }
   from = std::min<std::uint64_t>(from, archived.size());
+  const auto line = [](const ViewEntry& e) {
+    return KindEntry{e.kind, e.time, e.kind == EventKind::kFeed ? e.duration : 0,
+                     e.kind == EventKind::kFeed ? e.breast : kBreastNone};
+  };
+  // The archive holds the view's first `from` entries while its last line is the view's entry
+  // there; an entry archived on another computer that sorts before them (its clock was behind)
+  // has the archive rewritten in the view's order.
+  const bool shorter = before && archived.size() < before->archivedEntries;
+  if (before &&
+      (shorter || (from > 0 && from < archived.size() &&
+                   !ArchiveEndsWith(store, before->archiveBytes,
+                                    line(archived[static_cast<std::size_t>(from - 1)]))))) {
+    std::vector<KindEntry> all;
+    for (const ViewEntry& e : archived) all.push_back(line(e));
+    record.archiveBytes = RewriteArchive(store, all);
+    record.archivedEntries = archived.size();
+    return;
+  }
   std::vector<KindEntry> lines;
   for (std::size_t i = static_cast<std::size_t>(from); i < archived.size(); ++i) {
-    const ViewEntry& e = archived[i];
-    lines.push_back(KindEntry{e.kind, e.time, e.kind == EventKind::kFeed ? e.duration : 0,
-                              e.kind == EventKind::kFeed ? e.breast : kBreastNone});
+    lines.push_back(line(archived[i]));
   }
   // With nothing to add, the archive is where the view last left it.
   record.archiveBytes =
@@ -530,6 +835,12 @@ std::uint64_t SaveKindOfView(EventStore& store, const EventLogState& st, EventKi
 // bytes the cut save would have written, stale tails included. Memory is left alone (it may
 // show changes still pending); it follows the view afterwards.
 std::uint64_t RebuildKind(EventStore& store, EventLogState& st, EventKind kind) {
+  if (st.pending.empty()) {
+    // Nothing pending: memory can show the view first, and the files be compared with it.
+    if (st.memoryBehind) AllMemoryFromView(store, st);
+    if (FreshKind(store, kind).SameAsMemory(store)) return KindFilesHash(store, kind);
+    return SaveKind(store, kind);
+  }
   st.memoryBehind = true;
   return SaveKindOfView(store, st, kind, true);
 }
@@ -604,6 +915,42 @@ std::map<std::uint64_t, std::uint64_t> NewestOfLogs(const EventStore& store) {
   return newest;
 }
 
+// Whether events/ holds lines that the logs of seen/ (whose newest SEQs are `newest`) lack:
+// another computer's log newer at its tail, or a conflict copy, which is read whole.
+bool PublishedHasMore(const EventStore& store, const EventLogState& st,
+                      const std::map<std::uint64_t, std::uint64_t>& newest) {
+  const std::string folder = store.dataFolder + kPublishedFolder;
+  for (const std::string& name : store.files().ListFolder(folder)) {
+    if (DeviceOfConflictCopy(name)) return true;
+    const std::optional<std::uint64_t> device = DeviceOfLogName(name);
+    if (!device || *device == st.device) continue;
+    auto file = store.files().OpenAppend(folder + name, FileAccess::kRead);
+    if (file == nullptr) continue;
+    const std::uint64_t seq = NewestSeqOfLog(*file, *device);
+    file->Close();
+    const auto it = newest.find(*device);
+    if (seq > (it == newest.end() ? 0 : it->second)) return true;
+  }
+  return false;
+}
+
+// The newest SEQ of each log, of seen/ and of other computers' published logs.
+std::map<std::uint64_t, std::uint64_t> NewestOfAllLogs(const EventStore& store,
+                                                       const EventLogState& st) {
+  std::map<std::uint64_t, std::uint64_t> newest = NewestOfLogs(store);
+  const std::string folder = store.dataFolder + kPublishedFolder;
+  for (const std::string& name : store.files().ListFolder(folder)) {
+    const std::optional<std::uint64_t> device = DeviceOfPublished(st, name);
+    if (!device) continue;
+    auto file = store.files().OpenAppend(folder + name, FileAccess::kRead);
+    if (file == nullptr) continue;
+    const std::uint64_t seq = NewestSeqOfLog(*file, *device);
+    file->Close();
+    if (seq != 0) newest[*device] = std::max(newest[*device], seq);
+  }
+  return newest;
+}
+
 }  // namespace
 
 EventLogState& LogState(EventStore& store) { return store.events(); }
@@ -618,6 +965,17 @@ std::optional<EventRef> RefOfHandle(const EventStore& store, EntryId handle) {
 
 bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
   EventLogState& st = LogState(store);
+  // The safety net is looked at by a program's first change, then at most once a minute.
+  const Timestamp now = CurrentTime();
+  if (st.syncIgnoreCheckedAt == 0 || now - st.syncIgnoreCheckedAt >= 60 ||
+      now < st.syncIgnoreCheckedAt) {
+    st.syncIgnoreCheckedAt = now;
+    try {
+      if (KeepSyncIgnoreBlock(store)) st.shareOnlyEventsNotice = true;
+    } catch (const FileError&) {
+      st.syncIgnoreCheckedAt = 0;  // the change goes on; the next one tries again
+    }
+  }
   if (st.device == 0 || !st.built) {
     const std::uint64_t device = DeviceOfFolder(store);
     if (device != st.device) {
@@ -629,11 +987,14 @@ bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
   const std::uint64_t ownBefore = st.logBytes.count(st.device) ? st.logBytes[st.device] : 0;
   const bool wasBuilt = st.built;
   OpenOwnLog(store, st);
-  ReadLogs(store, st);
+  const std::vector<std::string> published =
+      store.files().ListFolder(store.dataFolder + kPublishedFolder);
+  ReadLogs(store, st, NewLogIn(st, published));
   if (!PrepareOwnLog(st)) {
     RenewDevice(store, st);
     PrepareOwnLog(st);
   }
+  ReadPublished(store, st, true, published);
   if (st.publishedBehind || !wasBuilt) Republish(store, st);
   // Another program of this computer that appended may have saved a view since.
   if (!wasBuilt || !st.record || st.logBytes[st.device] != ownBefore) {
@@ -642,7 +1003,10 @@ bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
   // A save of an earlier version that was cut: its journal is the truth for its kind.
   if (st.view.Empty()) RecoverSaveJournal(store);
   for (EventKind kind : kinds) {
-    if (!st.view.EverMade(kind) || st.view.ImportCut(kind)) {
+    // Files that no view of ours ever wrote, beside logs where this computer made nothing of
+    // their kind, are a folder from before too: another computer's log may have come first.
+    const bool fromBefore = !st.record && !st.view.EverMadeBy(kind, st.device);
+    if (!st.view.EverMade(kind) || st.view.ImportCut(kind) || fromBefore) {
       ImportKind(store, st, kind);
       st.importedKinds |= 1u << static_cast<int>(kind);
       st.memoryBehind = true;
@@ -696,6 +1060,11 @@ void Commit(EventStore& store, const std::vector<EventKind>& kinds) {
   for (EventKind kind : saved) ArchiveExtras(store, st, kind);
   SaveView(store, st, saved);
   st.shown = st.view.Newest();
+  try {
+    CompactLogs(store, st);
+  } catch (const FileError&) {
+    // The change itself is in: the next change leaves the cleared lines out.
+  }
   ReleaseOwnLog(store);
 }
 
@@ -714,11 +1083,15 @@ void LoadView(EventStore& store) {
   st.built = false;
   st.shown.clear();
   st.record.reset();
-  LoadAll(store);
+  if (st.device == 0) st.device = ExistingDeviceOfFolder(store);
   const std::map<std::uint64_t, std::uint64_t> newest = NewestOfLogs(store);
-  if (newest.empty()) return;  // a folder from before: the files are all there is
+  const bool published = PublishedHasMore(store, st, newest);
+  // A save journal is of a version without event logs: beside the logs it is none of this
+  // computer's saves (a sync tool may have brought another computer's), and never the truth.
+  LoadAll(store, newest.empty() && !published);
+  if (newest.empty() && !published) return;  // a folder from before: the files are all there is
   const std::optional<ViewRecord> record = ReadViewRecord(store);
-  if (record && record->newest == newest && record->kindsBehind == 0) {
+  if (record && record->newest == newest && record->kindsBehind == 0 && !published) {
     // The files show the events, or another program's change of them, which the next change
     // takes in: either way they are what the load reads.
     st.record = record;
@@ -726,15 +1099,90 @@ void LoadView(EventStore& store) {
     return;
   }
   BuildFromLogs(store, st);
+  ReadPublished(store, st, false, store.files().ListFolder(store.dataFolder + kPublishedFolder));
   AllMemoryFromView(store, st);
   st.shown = st.view.Newest();
+}
+
+// The host name in a log's header; empty when its first line is none.
+std::string HostInHeader(AppendFile& file) {
+  std::string first(256, '\0');
+  first.resize(file.ReadAt(0, first.data(), first.size()));
+  const std::size_t lf = first.find('\n');
+  if (lf == std::string::npos) return std::string();
+  const std::optional<LogHeader> header = ParseLogHeader(std::string_view(first).substr(0, lf));
+  return header ? header->hostName : std::string();
+}
+
+std::string HostOf(const EventLogState& st, std::uint64_t device) {
+  const auto it = st.hostNames.find(device);
+  return it == st.hostNames.end() || it->second.empty() ? DeviceText(device) : it->second;
+}
+
+std::vector<std::string> ArrivedFrom(const EventStore& store) {
+  const EventLogState& st = LogState(store);
+  std::vector<std::string> hosts;
+  try {
+    const std::string folder = store.dataFolder + kPublishedFolder;
+    for (const std::string& name : store.files().ListFolder(folder)) {
+      const std::optional<std::uint64_t> device = DeviceOfPublished(st, name);
+      if (!device || *device == st.device) continue;
+      auto file = store.files().OpenAppend(folder + name, FileAccess::kRead);
+      if (file == nullptr) continue;
+      const std::uint64_t seq = NewestSeqOfLog(*file, *device);
+      file->Close();
+      const auto shown = st.shown.find(*device);
+      if (seq != 0 && (shown == st.shown.end() || shown->second < seq)) {
+        hosts.push_back(HostOf(st, *device));
+      }
+    }
+  } catch (const FileError&) {
+    return {};
+  }
+  return hosts;
+}
+
+std::vector<std::pair<std::string, std::int64_t>> ClocksAhead(const EventStore& store,
+                                                              std::int64_t nowMs,
+                                                              std::int64_t slackMs) {
+  const EventLogState& st = LogState(store);
+  std::map<std::uint64_t, std::int64_t> newest = st.view.NewestH();
+  std::map<std::uint64_t, std::string> hosts;
+  try {
+    for (const char* folder : {kSeenFolder, kPublishedFolder}) {
+      const std::string path = store.dataFolder + folder;
+      for (const std::string& name : store.files().ListFolder(path)) {
+        const std::optional<std::uint64_t> device = DeviceOfLogName(name);
+        if (!device || *device == st.device) continue;
+        auto file = store.files().OpenAppend(path + name, FileAccess::kRead);
+        if (file == nullptr) continue;
+        const std::optional<Event> last = NewestEventOfLog(*file, *device);
+        if (last && st.hostNames.count(*device) == 0) hosts[*device] = HostInHeader(*file);
+        file->Close();
+        if (last) newest[*device] = std::max(newest[*device], last->h);
+      }
+    }
+  } catch (const FileError&) {
+    // What the view holds stands.
+  }
+  std::vector<std::pair<std::string, std::int64_t>> ahead;
+  for (const auto& [device, h] : newest) {
+    if (device == st.device || h - nowMs <= slackMs) continue;
+    const auto host = hosts.find(device);
+    ahead.emplace_back(
+        host != hosts.end() && !host->second.empty() ? host->second : HostOf(st, device),
+        h - nowMs);
+  }
+  return ahead;
 }
 
 bool ViewChangedElsewhere(const EventStore& store) {
   const EventLogState& st = LogState(store);
   try {
-    if (NewestOfLogs(store) != st.shown) return true;
-    if (!st.pending.empty()) return false;
+    if (NewestOfAllLogs(store, st) != st.shown) return true;
+    // Memory shows what the files do not yet: changes still pending, lines of events/ that
+    // only the next change saves.
+    if (!st.pending.empty() || !st.unseenLines.empty()) return false;
     for (EventKind kind : kAllKinds) {
       if (!FreshKind(store, kind).SameAsMemory(store)) return true;
     }

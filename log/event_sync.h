@@ -37,12 +37,26 @@ struct PendingEvent {
   int targetIndex = -1;
 };
 
+// How far a file of events/ (another computer's published log, or a conflict copy of a log)
+// was read: the end of its last complete line, and that line, so that a file replaced by one
+// that does not start with what was read is read again from its start.
+struct PublishedRead {
+  std::uint64_t end = 0;
+  std::string lastLine;
+};
+
 struct EventLogState {
   std::uint64_t device = 0;
   // Whether `view` holds every complete line of the logs of seen/, up to `logBytes`.
   bool built = false;
   EventView view;
   std::map<std::uint64_t, std::uint64_t> logBytes;
+  // The files of events/ read so far, by name, and the lines they brought that seen/ does not
+  // hold yet (a reader writes nothing): the next change appends them there.
+  std::map<std::string, PublishedRead> published;
+  std::map<std::uint64_t, std::map<std::uint64_t, std::string>> unseenLines;
+  // The host name in each log's header, by DEVICE.
+  std::map<std::uint64_t, std::string> hostNames;
   // tovikka.view as last read or written.
   std::optional<ViewRecord> record;
   std::vector<PendingEvent> pending;
@@ -57,6 +71,18 @@ struct EventLogState {
   bool publishedBehind = false;
   // Set from the append of a clear until the view is saved as a clear saves it.
   bool clearUnsaved = false;
+  // Set when a change wrote the block of .stignore that keeps all but events/ on this computer
+  // (log/sync_ignore.h): the program says once that only events/ should be shared, and clears
+  // it.
+  bool shareOnlyEventsNotice = false;
+  Timestamp syncIgnoreCheckedAt = 0;
+  // The host name of the computer whose events a save of what arrived in events/ last took in,
+  // until this program's next change or load: the status line says that the lists do not show
+  // them yet.
+  std::string arrivedFrom;
+  // Set when the view took in a clear: the next change leaves the lines it removed out of the
+  // logs of seen/ and out of this computer's published log.
+  bool compactDue = false;
   // Kinds (bit 1 << kind) that a change of this program imported, even when their files held
   // no entry: memory follows the view for them from then on.
   std::uint32_t importedKinds = 0;
@@ -93,6 +119,17 @@ void ReleaseOwnLog(EventStore& store);
 // Whether the logs or the five files changed since memory was last brought up to date (another
 // program's change). Never throws: what cannot be read tells nothing.
 bool ViewChangedElsewhere(const EventStore& store);
+
+// The host names of the other computers whose published logs hold events that memory does not
+// show yet, from the logs' tails. Never throws: what cannot be read tells nothing.
+std::vector<std::string> ArrivedFrom(const EventStore& store);
+
+// The host name of each other computer whose newest event (in seen/ or in events/) is stamped
+// more than `slackMs` ahead of `nowMs`, with how far ahead (ms). Reads the logs' tails; never
+// throws: what cannot be read tells nothing.
+std::vector<std::pair<std::string, std::int64_t>> ClocksAhead(const EventStore& store,
+                                                              std::int64_t nowMs,
+                                                              std::int64_t slackMs);
 
 // The id of the entry or end line that `handle` stands for, once it is in the log.
 std::optional<EventRef> RefOfHandle(const EventStore& store, EntryId handle);

@@ -12,10 +12,47 @@ bool OlderInView(const ViewEntry& a, const ViewEntry& b) {
 }
 
 void EventView::Apply(const Event& event) {
-  if (!applied_.insert(event.Ref()).second) return;
+  const auto [it, added] = applied_.try_emplace(event.Ref(), given_.size());
+  if (added) {
+    given_.push_back(event);
+    return ApplyNew(event);
+  }
+  const Event& known = given_[it->second];
+  if (known == event || Holds(event)) return;
+  if (EncodeEventLine(known) < EncodeEventLine(event)) {
+    losers_.push_back(event);
+    return;
+  }
+  losers_.push_back(known);
+  given_[it->second] = event;
+  Rebuild();
+}
+
+const Event* EventView::Given(const EventRef& ref) const {
+  const auto it = applied_.find(ref);
+  return it == applied_.end() ? nullptr : &given_[it->second];
+}
+
+bool EventView::Holds(const Event& event) const {
+  const Event* known = Given(event.Ref());
+  if (known == nullptr) return false;
+  return *known == event || std::find(losers_.begin(), losers_.end(), event) != losers_.end();
+}
+
+// The view of the events given, anew: a line of an id that was applied lost to another.
+void EventView::Rebuild() {
+  EventView fresh;
+  for (const Event& event : given_) fresh.Apply(event);
+  fresh.losers_ = std::move(losers_);
+  *this = std::move(fresh);
+}
+
+void EventView::ApplyNew(const Event& event) {
   std::uint64_t& newest = newest_[event.device];
   newest = std::max(newest, event.seq);
   largestH_ = std::max(largestH_, event.h);
+  std::int64_t& newestH = newestH_[event.device];
+  newestH = std::max(newestH, event.h);
   NoteTouched(event);
   switch (event.op) {
     case EventOp::kRecord: {
@@ -56,6 +93,7 @@ void EventView::NoteTouched(const Event& event) {
     case EventOp::kImport:
       touches[Index(event.kind)] = true;
       everMade_[Index(event.kind)] = true;
+      madeIn_[Index(event.kind)].insert(event.device);
       break;
     case EventOp::kEnd:
       touches[Index(EventKind::kFeed)] = true;
@@ -74,6 +112,9 @@ void EventView::NoteTouched(const Event& event) {
     }
     case EventOp::kClear:
       touches.fill(true);
+      // Its save wrote every kind's files anew from the events: none is a folder from before,
+      // also once the lines it removed have left the logs.
+      everMade_.fill(true);
       break;
   }
   for (int k = 0; k < 3; ++k) {
@@ -108,6 +149,30 @@ bool EventView::Covered(const EventRef& madeBy) const {
   for (const auto& covers : clears_) {
     const auto it = covers.find(madeBy.device);
     if (it != covers.end() && madeBy.seq <= it->second) return true;
+  }
+  return false;
+}
+
+bool EventView::EntryCleared(const EventRef& id) const {
+  const auto made = made_.find(id);
+  return made != made_.end() && Covered(made->second.madeBy);
+}
+
+bool EventView::Cleared(const Event& event) const {
+  if (clears_.empty()) return false;
+  switch (event.op) {
+    case EventOp::kRecord:
+    case EventOp::kImport:
+      return Covered(event.Ref());
+    case EventOp::kEnd:
+    case EventOp::kArchive:
+      return EntryCleared(event.target);
+    case EventOp::kDelete: {
+      const auto end = endOf_.find(event.target);
+      return EntryCleared(end != endOf_.end() ? end->second : event.target);
+    }
+    case EventOp::kClear:
+      return false;
   }
   return false;
 }

@@ -53,14 +53,20 @@ class EventView {
   // The newest SEQ read from each log (by DEVICE), and the largest H of any event.
   const std::map<std::uint64_t, std::uint64_t>& Newest() const { return newest_; }
   std::int64_t LargestH() const { return largestH_; }
+  // The largest H of each log's events (by DEVICE).
+  const std::map<std::uint64_t, std::int64_t>& NewestH() const { return newestH_; }
   // Whether no event was given yet.
   bool Empty() const { return newest_.empty(); }
   // The index (newest first) of the live entry `id` of `kind`; -1 when it is not live.
   int IndexOf(EventKind kind, const EventRef& id) const;
   // The end line that feed `id` shows, if any.
   std::optional<EventRef> ShownEnd(const EventRef& id) const;
-  // Whether an event ever made an entry of `kind` (a record or an import).
+  // Whether an event ever made an entry of `kind` (a record or an import), or a clear was given.
   bool EverMade(EventKind kind) const { return everMade_[Index(kind)]; }
+  // The same, by an event of the log of `device`.
+  bool EverMadeBy(EventKind kind, std::uint64_t device) const {
+    return madeIn_[Index(kind)].count(device) != 0;
+  }
   // Whether the import of `kind`'s files from before was cut: a whole one has every POS from 0
   // to its last, whatever part of its write a kill or a power cut kept.
   bool ImportCut(EventKind kind) const {
@@ -69,6 +75,17 @@ class EventView {
            (positions.empty() || *positions.begin() != 0 ||
             *positions.rbegin() + 1 != static_cast<std::int64_t>(positions.size()));
   }
+  // Whether a clear removed everything `event` stands for, so that the view without it is the
+  // same: a record or import it covers, an end, archive or deletion of an entry it covers (or
+  // of an end of one). A clear line itself never is; a line naming what the view does not know
+  // is kept.
+  bool Cleared(const Event& event) const;
+  // Whether any clear was given.
+  bool HasClear() const { return !clears_.empty(); }
+  // The event of `ref` that the view holds; nullptr when it was given none.
+  const Event* Given(const EventRef& ref) const;
+  // Whether the view was given this very event (also one that lost to another line of its id).
+  bool Holds(const Event& event) const;
   // Whether `id` is an entry that some event made.
   bool Made(const EventRef& id) const { return made_.count(id) != 0; }
   // Whether an event that touches `kind`'s list lies beyond `newest` (DEVICE -> SEQ): the
@@ -88,12 +105,15 @@ class EventView {
   };
 
   static int Index(EventKind kind) { return static_cast<int>(kind); }
+  void ApplyNew(const Event& event);
+  void Rebuild();
   void ApplyMade(const ViewEntry& entry);
   void ApplyEnd(const Event& event);
   void ApplyDelete(const EventRef& target);
   void ApplyArchive(const Event& event);
   void ApplyClear(const Event& event);
   bool Covered(const EventRef& madeBy) const;
+  bool EntryCleared(const EventRef& id) const;
   // Places a made entry where it now belongs: live, archived or nowhere.
   void Place(const ViewEntry& entry);
   void Unplace(const EventRef& id, EventKind kind);
@@ -102,7 +122,12 @@ class EventView {
   void RefreshEnd(const EventRef& feed);
   ViewEntry* FindLive(EventKind kind, const EventRef& id);
 
-  std::unordered_set<EventRef, EventRefHash> applied_;
+  // Every event given, once per id, and where it is in `given_`. Two different lines with one
+  // id (two computers that share a DEVICE) give the view of the smaller line, whichever came
+  // first: the other is kept in `losers_`.
+  std::vector<Event> given_;
+  std::unordered_map<EventRef, std::size_t, EventRefHash> applied_;
+  std::vector<Event> losers_;
   std::unordered_map<EventRef, ViewEntry, EventRefHash> made_;
   std::unordered_set<EventRef, EventRefHash> deleted_;
   std::unordered_map<EventRef, Archiving, EventRefHash> archiving_;
@@ -114,11 +139,13 @@ class EventView {
   std::map<std::uint64_t, std::uint64_t> newest_;
   std::array<std::map<std::uint64_t, std::uint64_t>, 3> touched_;
   std::array<bool, 3> everMade_{};
+  std::array<std::set<std::uint64_t>, 3> madeIn_;
   std::array<bool, 3> importSeen_{};
   // The POS of each import line of a kind: the import is whole when they run from 0 without a
   // gap (a power cut may keep the end of its write and lose the middle).
   std::array<std::set<std::int64_t>, 3> importPositions_{};
   std::int64_t largestH_ = 0;
+  std::map<std::uint64_t, std::int64_t> newestH_;
 };
 
 }  // namespace tovikka

@@ -251,7 +251,6 @@ TEST(EventViewTest, AnArchivedFeedShowsItsEndWhateverTheOrder) {
 // different lines with one DEVICE:SEQ; the sync tool keeps both, one in a conflict copy, and
 // both reach seen/. The view must still not depend on which was read first.
 TEST(EventViewTest, TwoLinesWithOneIdGiveOneViewInEitherOrder) {
-  GTEST_SKIP() << "EventView keeps the first event of an id it is given and drops the other";
   const Event here = Pee(kA, 1, 100, 10);
   const Event there = Rec(kA, 1, 100, EventKind::kPoop, 20);
   EXPECT_EQ(Describe(ViewOf({here, there})), Describe(ViewOf({there, here})));
@@ -1029,8 +1028,6 @@ TEST(EventChangePathTest, AnEarlierArchiveLineOfAnotherComputerKeepsTheArchiveIn
   }
   ASSERT_EQ(expected.size(), 3u);
   EXPECT_EQ(expected[0].time, kFirst + 3 * 60);
-  GTEST_SKIP() << "the archive is appended from the count of entries it held, so an archived "
-                  "entry that sorts before those is left out and the last one is written twice";
   EXPECT_EQ(ArchiveText(ReadArchive(store).entries, true), ArchiveText(expected, true));
 }
 
@@ -1055,8 +1052,6 @@ TEST(EventChangePathTest, AFolderFromBeforeIsImportedBesideAnotherComputersLog) 
   LoadStore(store);
   RecordThroughChangePath(store, EventKind::kPee);
 
-  GTEST_SKIP() << "the files of a folder from before are imported only when seen/ holds no "
-                  "event at all: beside another computer's log, the first save overwrites them";
   EXPECT_EQ(std::vector<Timestamp>(store.peeTimes.begin(), store.peeTimes.begin() + store.peeCount),
             (std::vector<Timestamp>{kT, kT - 60, kT - 3000, kT - 4000, kT - 5000}));
 }

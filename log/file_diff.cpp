@@ -65,21 +65,23 @@ std::vector<FileChange> DiffWithFiles(const std::vector<ViewEntry>& base, const 
   }
   std::vector<FileChange> changes;
   for (std::size_t i = 0; i < base.size(); ++i) {
-    if (!baseKept[i]) changes.push_back({FileChange::Type::kDeleted, base[i].id, {}, 0});
+    if (!baseKept[i]) changes.push_back({FileChange::Type::kDeleted, base[i].id, {}, 0, {}});
   }
   // From the oldest up: an added entry takes the H of the entry just below it in the files.
   std::int64_t below = 0;
+  EventRef belowMadeBy;
   for (std::size_t k = files.size(); k-- > 0;) {
     const int i = matchOfFile[k];
     if (i < 0) {
-      changes.push_back({FileChange::Type::kRecorded, {}, files[k], below});
+      changes.push_back({FileChange::Type::kRecorded, {}, files[k], below, belowMadeBy});
       continue;
     }
     const ViewEntry& kept = base[static_cast<std::size_t>(i)];
     below = kept.imported ? 0 : kept.order;
+    belowMadeBy = kept.imported ? EventRef{} : kept.madeBy;
     if (kept.kind == EventKind::kFeed &&
         (kept.duration != files[k].duration || kept.breast != files[k].breast)) {
-      changes.push_back({FileChange::Type::kEnded, kept.id, files[k], 0});
+      changes.push_back({FileChange::Type::kEnded, kept.id, files[k], 0, {}});
     }
   }
   return changes;

@@ -16,9 +16,10 @@ namespace tovikka {
 struct FileChange {
   enum class Type { kDeleted, kRecorded, kEnded };
   Type type = Type::kRecorded;
-  EventRef id;         // kDeleted, kEnded: the base entry
-  StoredEntry entry;   // kRecorded, kEnded: the entry as the files hold it
-  std::int64_t h = 0;  // kRecorded: the H that keeps it above the entry below it in the files
+  EventRef id;           // kDeleted, kEnded: the base entry
+  StoredEntry entry;     // kRecorded, kEnded: the entry as the files hold it
+  std::int64_t h = 0;    // kRecorded: the H that keeps it above the entry below it in the files
+  EventRef belowMadeBy;  // kRecorded: the event that made that entry (none: an imported one)
 };
 
 // `base` and `files` newest first. Recorded entries come oldest first, so each is appended

@@ -219,8 +219,6 @@ TEST_F(AnotherProgramTest, ItNeverDeletesAnEntryOfAnotherComputer) {
 
   RecordThroughChangePath(store, EventKind::kPee);
 
-  GTEST_SKIP() << "another program's change of the files becomes a delete of an entry that "
-                  "another computer recorded";
   const std::vector<Timestamp> expected = {kT + 60, kT, kT - 600};
   EXPECT_EQ(Pees(store), expected);
   EXPECT_EQ(PeesOfFiles(), expected);
@@ -238,8 +236,6 @@ TEST_F(AnotherProgramTest, ItsRecordStaysWhereItPutItAboveAnotherComputersEntry)
 
   RecordThroughChangePath(store, EventKind::kPee);
 
-  GTEST_SKIP() << "a record taken in from the files gets the H of the entry below it, and with a "
-                  "larger DEVICE that entry sorts above it";
   const std::vector<Timestamp> expected = {kT + 60, kT, kT - 300, kT - 600};
   EXPECT_EQ(Pees(store), expected);
   EXPECT_EQ(PeesOfFiles(), expected);

@@ -85,4 +85,14 @@ std::optional<std::string> FeedReminder::TakeDue(const EventStore& store, Timest
   return text;
 }
 
+std::string ChangedOnNote(const std::string& hostName) {
+  return "Changed on " + hostName + ": Ctrl+N shows it";
+}
+
+std::string ClocksDifferNote(const std::string& hostName, std::int64_t aheadMs) {
+  const std::int64_t seconds = std::min<std::int64_t>(aheadMs / 1000, UINT32_MAX);
+  return "Clocks differ: " + hostName + " is " +
+         FormatHoursMinutes(static_cast<std::uint32_t>(seconds)) + " ahead";
+}
+
 }  // namespace tovikka

@@ -22,6 +22,12 @@ struct StatusLineTexts {
 // Added to the line while the data files hold what another program changed and the store does
 // not show yet.
 inline constexpr const char* kChangedElsewhereNote = "Changed by another program: Ctrl+N shows it";
+// Added instead while the line shows events of another computer that the lists do not show yet.
+std::string ChangedOnNote(const std::string& hostName);
+// Added while the newest event of another computer is stamped more than kClockSlackMs ahead of
+// this computer's clock: "Clocks differ: anna-laptop is 0:12 ahead" (h:mm).
+inline constexpr std::int64_t kClockSlackMs = 60 * 1000;
+std::string ClocksDifferNote(const std::string& hostName, std::int64_t aheadMs);
 
 // Ages are h:mm of the seconds from the newest entry to `now`. An entry stamped after `now` (a
 // clock set back) is 0:00 old: the line never shows a negative or wrapped age.

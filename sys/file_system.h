@@ -97,6 +97,11 @@ class FileSystem {
   virtual std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath,
                                                  FileAccess access) = 0;
   virtual std::unique_ptr<TextStream> OpenText(const std::string& devicePath) = 0;
+  // A text stream that replaces the file whole: a reader sees the old bytes or the new ones,
+  // never a part (on disk, a new file that Close renames over it). Here, OpenText.
+  virtual std::unique_ptr<TextStream> OpenReplacing(const std::string& devicePath) {
+    return OpenText(devicePath);
+  }
   // Opens a file that only grows. kWrite reads and appends, creating the file when missing;
   // kRead only reads, and returns nullptr when there is no such file (a reader creates nothing).
   virtual std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath,

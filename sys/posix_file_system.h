@@ -52,6 +52,9 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
   // OpenReplacingTextStream on the host path of `devicePath` (a default folder is made first).
   std::unique_ptr<TextStream> OpenReplacingText(const std::string& devicePath);
+  std::unique_ptr<TextStream> OpenReplacing(const std::string& devicePath) override {
+    return OpenReplacingText(devicePath);
+  }
   std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath, FileAccess access) override;
   bool Delete(const std::string& devicePath) override;
   void MakeFolder(const std::string& devicePath) override;

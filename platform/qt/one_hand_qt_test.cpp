@@ -7,10 +7,14 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QToolBar>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <set>
 
 #include "app/ravlo_doc.h"
+#include "log/event_line.h"
+#include "log/event_log.h"
 #include "platform/qt/app_qt_fixture.h"
 #include "platform/qt/qt_paint_surface.h"
 
@@ -265,6 +269,45 @@ TEST_F(OneHandQtTest, AnotherProgramsChangeIsNotedUntilCtrlN) {
   // The files are looked at again just after the command.
   EXPECT_TRUE(QTest::qWaitFor([&] { return program.StatusTexts().size() == 3; }));
   EXPECT_EQ(program.StatusTexts().size(), 3u);
+  EXPECT_TRUE(program.messages().empty());
+}
+
+// Another computer's log arrives in events/ as a sync tool brings it (a temporary file renamed
+// into place): the line shows its pee at once and names the computer; the six labels follow at
+// Ctrl+N.
+TEST_F(OneHandQtTest, AnotherComputersEventsShowOnTheLineAtOnce) {
+  QtProgram& program = Start();
+  ASSERT_TRUE(started_);
+  program.Key(Qt::Key_P);
+  clock_.Advance(10 * 60);
+  ASSERT_EQ(program.StatusTexts().size(), 3u);
+
+  Event pee;
+  pee.device = 0xb0;
+  pee.seq = 1;
+  pee.h = std::int64_t{CurrentTime()} * 1000;
+  pee.kind = EventKind::kPee;
+  pee.seconds = CurrentTime();
+  const std::string events = program.folder.path() + "/events/";
+  const std::string name = LogFileName(pee.device);
+  {
+    std::ofstream out(events + ".syncthing." + name + ".tmp", std::ios::binary);
+    out << EncodeLogHeader(pee.device, "bo-laptop") << EncodeEventLine(pee);
+  }
+  ASSERT_EQ(std::rename((events + ".syncthing." + name + ".tmp").c_str(), (events + name).c_str()),
+            0);
+
+  EXPECT_TRUE(QTest::qWaitFor([&] { return program.StatusTexts().size() == 4; }));
+  ASSERT_EQ(program.StatusTexts().size(), 4u);
+  EXPECT_EQ(program.StatusTexts()[1], "Pee 0:00 ago") << "this computer's pee is 0:10 old";
+  EXPECT_EQ(program.StatusTexts()[3], "Changed on bo-laptop: Ctrl+N shows it");
+  EXPECT_EQ(program.Labels()[3], "1") << "the labels change at the next action or Ctrl+N";
+
+  ASSERT_TRUE(program.Activate());
+  program.Key(Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(program.app.document()->history.store.peeCount, 2);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return program.StatusTexts().size() == 3; }));
+  EXPECT_EQ(program.Labels()[3], "2");
   EXPECT_TRUE(program.messages().empty());
 }
 

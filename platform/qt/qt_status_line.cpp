@@ -174,6 +174,15 @@ void QtStatusLine::WatchDataFolder() {
            .entryInfoList({QStringLiteral("*.rvk")}, QDir::Files | QDir::NoSymLinks)) {
     if (!watched.contains(file.filePath())) watcher_.addPath(file.filePath());
   }
+  // Other computers' events arrive in events/: a sync tool renames a log into place (a folder
+  // change), or a log grows (a change of the file).
+  const QString events = watchedFolder_ + QStringLiteral("/events");
+  if (!QFileInfo(events).isDir()) return;
+  if (!watcher_.directories().contains(events)) watcher_.addPath(events);
+  for (const QFileInfo& file :
+       QDir(events).entryInfoList({QStringLiteral("*.tsv")}, QDir::Files | QDir::NoSymLinks)) {
+    if (!watched.contains(file.filePath())) watcher_.addPath(file.filePath());
+  }
 }
 
 }  // namespace tovikka

@@ -248,7 +248,8 @@ TEST_F(InstallTreeTest, TheCompletionOffersCommandsKindsBreastsAndOptions) {
     std::string offered;
   };
   const Case cases[] = {
-      {"tovikka-cli ", "clear delete end-feed export history record report series status summary"},
+      {"tovikka-cli ",
+       "clear delete devices end-feed export history record report series status summary"},
       {"tovikka-cli s", "series status summary"},
       {"tovikka-cli history ", "feed pee poop"},
       {"tovikka-cli --data-dir /tmp record ", "feed pee poop"},

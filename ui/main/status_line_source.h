@@ -2,6 +2,9 @@
 // per feed.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "log/event_store.h"
 #include "platform/frame_host.h"
 #include "stats/status_line.h"
@@ -10,7 +13,7 @@ namespace tovikka {
 
 class StatusLineSource : public StatusSource {
  public:
-  explicit StatusLineSource(const EventStore& store) : store_(store) {}
+  explicit StatusLineSource(EventStore& store) : store_(store) {}
 
   StatusReport CurrentStatus(int reminderAfterSeconds, bool readFiles) override;
   std::string DataFolderOnHost() const override;
@@ -18,9 +21,16 @@ class StatusLineSource : public StatusSource {
  private:
   bool ChangedElsewhere() const;
 
-  const EventStore& store_;
+  // Saves what other computers' logs brought into events/ (the lists show it at the next
+  // action or Ctrl+N; the line at once).
+  // Returns whether it saved them: the files then hold what memory shows.
+  bool TakeInArrived();
+
+  EventStore& store_;
   FeedReminder reminder_;
   bool changedElsewhere_ = false;
+  // The notes that other computers' clocks are ahead, as the logs last read said.
+  std::vector<std::string> clocks_;
 };
 
 }  // namespace tovikka
