@@ -98,7 +98,8 @@ class FileSystem {
                                                  FileAccess access) = 0;
   virtual std::unique_ptr<TextStream> OpenText(const std::string& devicePath) = 0;
   // A text stream that replaces the file whole: a reader sees the old bytes or the new ones,
-  // never a part (on disk, a new file that Close renames over it). Here, OpenText.
+  // never a part (on disk, a new file that Close renames over it, flushed before the rename and
+  // the rename flushed after it, so a power cut leaves one or the other too). Here, OpenText.
   virtual std::unique_ptr<TextStream> OpenReplacing(const std::string& devicePath) {
     return OpenText(devicePath);
   }

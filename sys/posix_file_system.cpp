@@ -177,8 +177,9 @@ class StdioTextStream : public TextStream {
 class ReplacingTextStream : public TextStream {
  public:
   ReplacingTextStream(std::FILE* file, std::string newPath, std::string target,
-                      std::string devicePath, std::string hostPath)
-      : file_(file),
+                      std::string devicePath, std::string hostPath, bool durable)
+      : durable_(durable),
+        file_(file),
         newPath_(std::move(newPath)),
         target_(std::move(target)),
         devicePath_(std::move(devicePath)),
@@ -197,9 +198,16 @@ class ReplacingTextStream : public TextStream {
     std::FILE* file = file_;
     file_ = nullptr;
     errno = 0;
+    if (durable_ && (std::fflush(file) != 0 || ::fdatasync(::fileno(file)) != 0)) {
+      const int error = errno;
+      std::fclose(file);
+      errno = error;
+      Fail(FileOperation::kWrite);
+    }
     if (std::fclose(file) != 0) Fail(FileOperation::kClose);
     if (::rename(newPath_.c_str(), target_.c_str()) != 0) Fail(FileOperation::kWrite);
     newPath_.clear();
+    if (durable_) SyncFolderOf();
   }
 
  private:
@@ -208,6 +216,20 @@ class ReplacingTextStream : public TextStream {
     throw FileError(operation, devicePath_, hostPath_, error);
   }
 
+  // The folder that holds the target, flushed so that the rename outlives a power cut.
+  void SyncFolderOf() {
+    const std::size_t slash = target_.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) Fail(FileOperation::kWrite);
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    if (result != 0) Fail(FileOperation::kWrite);
+  }
+
+  bool durable_;
   std::FILE* file_;
   std::string newPath_;  // empty once renamed
   std::string target_;
@@ -218,7 +240,8 @@ class ReplacingTextStream : public TextStream {
 }  // namespace
 
 std::unique_ptr<TextStream> OpenReplacingTextStream(const std::string& devicePath,
-                                                    const std::string& hostPath, PathRule rule) {
+                                                    const std::string& hostPath, PathRule rule,
+                                                    bool durable) {
   auto fail = [&](int error) {
     throw FileError(FileOperation::kOpen, devicePath, hostPath, error);
   };
@@ -278,7 +301,7 @@ std::unique_ptr<TextStream> OpenReplacingTextStream(const std::string& devicePat
     fail(error);
   }
   return std::make_unique<ReplacingTextStream>(file, std::move(newPath), std::move(target),
-                                               devicePath, hostPath);
+                                               devicePath, hostPath, durable);
 }
 
 std::string PosixFileSystem::HostPath(const std::string& devicePath) const {
@@ -457,9 +480,10 @@ std::unique_ptr<TextStream> PosixFileSystem::OpenText(const std::string& deviceP
                             RuleOf(devicePath));
 }
 
-std::unique_ptr<TextStream> PosixFileSystem::OpenReplacingText(const std::string& devicePath) {
+std::unique_ptr<TextStream> PosixFileSystem::OpenReplacingText(const std::string& devicePath,
+                                                               bool durable) {
   return OpenReplacingTextStream(devicePath, PrepareHostPath(devicePath, FileOperation::kOpen),
-                                 RuleOf(devicePath));
+                                 RuleOf(devicePath), durable);
 }
 
 bool PosixFileSystem::Delete(const std::string& devicePath) {
