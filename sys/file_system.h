@@ -97,10 +97,9 @@ class FileSystem {
   virtual std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath,
                                                  FileAccess access) = 0;
   virtual std::unique_ptr<TextStream> OpenText(const std::string& devicePath) = 0;
-  // A text stream that replaces the file whole: a reader, a kill or a power cut sees the old
-  // bytes or the new ones, never a part (on disk, a new file that Close flushes and renames over
-  // it, then flushes the folder). Here, OpenText: a wrapper of a file system that does better
-  // passes it on.
+  // A text stream that replaces the file whole: a reader sees the old bytes or the new ones,
+  // never a part (on disk, a new file that Close renames over it, flushed before the rename and
+  // the rename flushed after it, so a power cut leaves one or the other too). Here, OpenText.
   virtual std::unique_ptr<TextStream> OpenReplacing(const std::string& devicePath) {
     return OpenText(devicePath);
   }

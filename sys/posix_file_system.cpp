@@ -177,13 +177,13 @@ class StdioTextStream : public TextStream {
 class ReplacingTextStream : public TextStream {
  public:
   ReplacingTextStream(std::FILE* file, std::string newPath, std::string target,
-                      std::string devicePath, std::string hostPath, Durability durability)
-      : file_(file),
+                      std::string devicePath, std::string hostPath, bool durable)
+      : durable_(durable),
+        file_(file),
         newPath_(std::move(newPath)),
         target_(std::move(target)),
         devicePath_(std::move(devicePath)),
-        hostPath_(std::move(hostPath)),
-        durability_(durability) {}
+        hostPath_(std::move(hostPath)) {}
   ~ReplacingTextStream() override {
     if (file_ != nullptr) std::fclose(file_);
     if (!newPath_.empty()) ::unlink(newPath_.c_str());
@@ -198,12 +198,8 @@ class ReplacingTextStream : public TextStream {
     std::FILE* file = file_;
     file_ = nullptr;
     errno = 0;
-    // A durable replacement puts the new bytes on the disk before the rename names them, and
-    // the rename after it: a power cut then leaves the old file or the new one, never an empty
-    // or a short one under the name.
-    const bool durable = durability_ == Durability::kDurable;
-    if (durable && (std::fflush(file) != 0 || ::fdatasync(::fileno(file)) != 0)) {
-      const int error = errno != 0 ? errno : EIO;
+    if (durable_ && (std::fflush(file) != 0 || ::fdatasync(::fileno(file)) != 0)) {
+      const int error = errno;
       std::fclose(file);
       errno = error;
       Fail(FileOperation::kWrite);
@@ -211,7 +207,7 @@ class ReplacingTextStream : public TextStream {
     if (std::fclose(file) != 0) Fail(FileOperation::kClose);
     if (::rename(newPath_.c_str(), target_.c_str()) != 0) Fail(FileOperation::kWrite);
     newPath_.clear();
-    if (durable) SyncFolderOf(target_);
+    if (durable_) SyncFolderOf();
   }
 
  private:
@@ -220,12 +216,10 @@ class ReplacingTextStream : public TextStream {
     throw FileError(operation, devicePath_, hostPath_, error);
   }
 
-  // fsync of the folder that holds `path`, so that its rename is on the disk.
-  void SyncFolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".")
-                               : slash == 0               ? std::string("/")
-                                                          : path.substr(0, slash);
+  // The folder that holds the target, flushed so that the rename outlives a power cut.
+  void SyncFolderOf() {
+    const std::size_t slash = target_.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) Fail(FileOperation::kWrite);
     const int result = ::fsync(fd);
@@ -235,19 +229,19 @@ class ReplacingTextStream : public TextStream {
     if (result != 0) Fail(FileOperation::kWrite);
   }
 
+  bool durable_;
   std::FILE* file_;
   std::string newPath_;  // empty once renamed
   std::string target_;
   std::string devicePath_;
   std::string hostPath_;
-  Durability durability_;
 };
 
 }  // namespace
 
 std::unique_ptr<TextStream> OpenReplacingTextStream(const std::string& devicePath,
                                                     const std::string& hostPath, PathRule rule,
-                                                    Durability durability) {
+                                                    bool durable) {
   auto fail = [&](int error) {
     throw FileError(FileOperation::kOpen, devicePath, hostPath, error);
   };
@@ -307,7 +301,7 @@ std::unique_ptr<TextStream> OpenReplacingTextStream(const std::string& devicePat
     fail(error);
   }
   return std::make_unique<ReplacingTextStream>(file, std::move(newPath), std::move(target),
-                                               devicePath, hostPath, durability);
+                                               devicePath, hostPath, durable);
 }
 
 std::string PosixFileSystem::HostPath(const std::string& devicePath) const {
@@ -486,9 +480,10 @@ std::unique_ptr<TextStream> PosixFileSystem::OpenText(const std::string& deviceP
                             RuleOf(devicePath));
 }
 
-std::unique_ptr<TextStream> PosixFileSystem::OpenReplacingText(const std::string& devicePath) {
+std::unique_ptr<TextStream> PosixFileSystem::OpenReplacingText(const std::string& devicePath,
+                                                               bool durable) {
   return OpenReplacingTextStream(devicePath, PrepareHostPath(devicePath, FileOperation::kOpen),
-                                 RuleOf(devicePath), Durability::kDurable);
+                                 RuleOf(devicePath), durable);
 }
 
 bool PosixFileSystem::Delete(const std::string& devicePath) {

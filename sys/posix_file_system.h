@@ -28,14 +28,14 @@ std::unique_ptr<TextStream> OpenHostTextStream(const std::string& devicePath,
 // file it was to replace keeps what it had. Under kRegularFile a symbolic link to a regular file
 // is followed (the file it names is replaced, the link stays); another type of file at the path
 // is refused (kNotRegularFile). The new file gets the mode of the file it replaces, else the
-// umask's. kDurable: Close flushes the new file before the rename and its folder after it, so
-// that a power cut leaves the old file or the new one (what the data folder's files need; an
-// export does without). Failures throw FileError naming `devicePath` and `hostPath`.
-enum class Durability { kPlain, kDurable };
+// umask's. Failures throw FileError naming `devicePath` and `hostPath`.
+// With `durable`, Close also puts the new file on the disk before the rename (fdatasync) and the
+// rename after it (fsync of the folder): a power cut then leaves the old bytes or the new ones,
+// never an empty or partial file under the name. An export needs no flush.
 std::unique_ptr<TextStream> OpenReplacingTextStream(const std::string& devicePath,
                                                     const std::string& hostPath,
                                                     PathRule rule = PathRule::kRegularFile,
-                                                    Durability durability = Durability::kPlain);
+                                                    bool durable = false);
 
 // OpenRegularFile (sys/regular_file.h) with its failure thrown as FileError (operation open,
 // naming both paths; kNotRegularFile for a file of another type).
@@ -55,9 +55,11 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath, FileAccess access) override;
   std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
   // OpenReplacingTextStream on the host path of `devicePath` (a default folder is made first).
-  std::unique_ptr<TextStream> OpenReplacingText(const std::string& devicePath);
+  std::unique_ptr<TextStream> OpenReplacingText(const std::string& devicePath,
+                                                bool durable = false);
+  // The data folder's files (a log, the archive) are replaced durably.
   std::unique_ptr<TextStream> OpenReplacing(const std::string& devicePath) override {
-    return OpenReplacingText(devicePath);
+    return OpenReplacingText(devicePath, true);
   }
   std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath, FileAccess access) override;
   bool Delete(const std::string& devicePath) override;

@@ -100,6 +100,30 @@ class CrashAppendFile : public AppendFile {
   std::string path_;
 };
 
+// The new file of OpenReplacing, given its name when closed.
+class CrashReplacingStream : public TextStream {
+ public:
+  CrashReplacingStream(CrashFileSystem& files, std::string target)
+      : files_(files),
+        inode_(files.NewInode()),
+        target_(std::move(target)),
+        file_(files, inode_, FolderOf(target_) + "." + NameOf(target_) + ".new") {
+    files_.InodeBytes(inode_);
+  }
+  void Write(const char* data, std::size_t size) override { file_.Write(data, size); }
+  void Close() override {
+    file_.Sync();
+    files_.Record(StepOf(CrashFileSystem::StepType::kRename, target_, inode_));
+    files_.SyncFolder(FolderOf(target_));
+  }
+
+ private:
+  CrashFileSystem& files_;
+  int inode_;
+  std::string target_;
+  CrashBinaryFile file_;
+};
+
 class CrashTextStream : public TextStream {
  public:
   CrashTextStream(CrashFileSystem& files, int inode, std::string path)
@@ -126,6 +150,7 @@ void CrashFileSystem::Record(Step step) {
       inodes_[step.inode].resize(static_cast<std::size_t>(step.at));
       break;
     case StepType::kCreate:
+    case StepType::kRename:
       names_[step.path] = step.inode;
       inodes_[step.inode];
       break;
@@ -165,6 +190,13 @@ std::unique_ptr<TextStream> CrashFileSystem::OpenText(const std::string& deviceP
   const int inode = InodeOf(devicePath, true);
   if (!inodes_[inode].empty()) Record(StepOf(StepType::kTruncate, devicePath, inode, 0));
   return std::make_unique<CrashTextStream>(*this, inode, devicePath);
+}
+
+std::unique_ptr<TextStream> CrashFileSystem::OpenReplacing(const std::string& devicePath) {
+  if (folders_.count(FolderOf(devicePath)) == 0) {
+    throw FileError(FileOperation::kOpen, devicePath, devicePath, ENOENT);
+  }
+  return std::make_unique<CrashReplacingStream>(*this, devicePath);
 }
 
 std::unique_ptr<AppendFile> CrashFileSystem::OpenAppend(const std::string& devicePath,
@@ -232,6 +264,9 @@ std::vector<std::string> CrashFileSystem::StepNames() const {
         break;
       case StepType::kCreate:
         names.push_back("create " + name);
+        break;
+      case StepType::kRename:
+        names.push_back("rename " + name);
         break;
       case StepType::kRemove:
         names.push_back("remove " + name);
@@ -304,6 +339,7 @@ CrashFileSystem CrashFileSystem::StateWith(std::size_t prefix,
         if (kept(flushed)) out.inodes_[step.inode].resize(static_cast<std::size_t>(step.at));
         break;
       case StepType::kCreate:
+      case StepType::kRename:
         out.inodes_[step.inode];
         if (kept(flushed)) out.names_[step.path] = step.inode;
         break;

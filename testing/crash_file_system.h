@@ -2,13 +2,14 @@
 //
 // It holds its files in memory as names and inodes, like a disk's folders and files, and
 // records every step of an operation that changes them: each write (an append included) and
-// truncation of an inode, each creation and removal of a name, each folder made, each flush of
-// a file (Sync) and of a folder (SyncFolder). A power cut after the first `prefix` steps leaves:
-// every step that a later flush (within the prefix) covered, as it was made; of every other step,
-// each part kept or lost independently of the others: a write per 512-byte sector of the file,
-// a truncation whole, the creation or removal of a name whole, a folder made whole (and with it
-// lost, every name in it). The states are applied in order over the files as they were when the
-// recording started, which were all on the disk then.
+// truncation of an inode, each creation, rename (a new file given the name of an old one) and
+// removal of a name, each folder made, each flush of a file (Sync) and of a folder (SyncFolder).
+// A power cut after the first `prefix` steps leaves: every step that a later flush (within the
+// prefix) covered, as it was made; of every other step, each part kept or lost independently of
+// the others: a write per 512-byte sector of the file, a truncation whole, the creation, rename
+// or removal of a name whole, a folder made whole (and with it lost, every name in it). The
+// states are applied in order over the files as they were when the recording started, which
+// were all on the disk then.
 //
 //   CrashFileSystem files;
 //   ... fill the folder ...
@@ -35,7 +36,16 @@ class CrashFileSystem : public FileSystem {
  public:
   using Bytes = std::vector<unsigned char>;
 
-  enum class StepType { kWrite, kTruncate, kCreate, kRemove, kMakeFolder, kSyncFile, kSyncFolder };
+  enum class StepType {
+    kWrite,
+    kTruncate,
+    kCreate,
+    kRename,  // a new inode given the name, over the file there (OpenReplacing)
+    kRemove,
+    kMakeFolder,
+    kSyncFile,
+    kSyncFolder
+  };
   struct Step {
     StepType type;
     // kCreate, kRemove, kMakeFolder, kSyncFolder: the name or folder; the others: the name the
@@ -51,6 +61,9 @@ class CrashFileSystem : public FileSystem {
 
   std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath, FileAccess access) override;
   std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
+  // As the POSIX one: the bytes go into a new inode (named ".NAME.new" in the steps), which
+  // Close flushes, renames over the file and flushes the folder of.
+  std::unique_ptr<TextStream> OpenReplacing(const std::string& devicePath) override;
   std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath, FileAccess access) override;
   bool Delete(const std::string& devicePath) override;
   void MakeFolder(const std::string& devicePath) override;
@@ -84,6 +97,7 @@ class CrashFileSystem : public FileSystem {
 
   // Used by the files this system opens.
   Bytes& InodeBytes(int inode) { return inodes_[inode]; }
+  int NewInode() { return nextInode_++; }
   void Record(Step step);
 
  private:

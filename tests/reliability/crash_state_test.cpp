@@ -16,6 +16,8 @@
 #include "log/archive.h"
 #include "log/change_path.h"
 #include "log/data_files.h"
+#include "log/event_line.h"
+#include "log/event_log.h"
 #include "log/event_sync.h"
 #include "testing/crash_file_system.h"
 #include "testing/fake_clock.h"
@@ -96,9 +98,32 @@ struct Operation {
   std::function<void(EventStore&)> setUp;
   std::function<void(EventStore&)> change;
   bool fromBefore = false;  // on a folder that holds no events yet
+  bool ownChange = true;    // a change of this computer's, acknowledged once its log is flushed
 };
 
 void Nothing(EventStore&) {}
+
+// Another computer's log as the sync tool leaves it in events/: two pees after every entry of
+// the fixture.
+void OtherComputerArrives(EventStore& store) {
+  constexpr std::uint64_t kOther = 0xfffffffffffffff0ull;
+  std::string bytes = EncodeLogHeader(kOther, "bo-laptop");
+  for (std::uint64_t seq = 1; seq <= 2; ++seq) {
+    Event pee;
+    pee.device = kOther;
+    pee.seq = seq;
+    pee.op = EventOp::kRecord;
+    pee.kind = EventKind::kPee;
+    pee.seconds = kT0 + 30 * static_cast<Timestamp>(seq);
+    pee.h = std::int64_t{pee.seconds} * 1000;
+    bytes += EncodeEventLine(pee);
+  }
+  store.files().MakeFolder(store.dataFolder + kPublishedFolder);
+  auto log = store.files().OpenAppend(store.dataFolder + kPublishedFolder + LogFileName(kOther),
+                                      FileAccess::kWrite);
+  log->Append(bytes.data(), bytes.size());
+  log->Close();
+}
 
 // The end of feed that the Undo below takes back, as the window keeps it.
 FeedEndUndo lastEnd;
@@ -130,6 +155,9 @@ const std::vector<Operation>& Operations() {
       {"clear all", Nothing, [](EventStore& s) { ClearAllThroughChangePath(s); }},
       {"import of a folder from before", Nothing,
        [](EventStore& s) { RecordThroughChangePath(s, EventKind::kPee); }, true},
+      // The window's save of what arrived: no change of this computer's is acknowledged.
+      {"view rebuilt after another computers events", OtherComputerArrives,
+       [](EventStore& s) { SaveArrivedThroughChangePath(s); }, false, false},
   };
   return operations;
 }
@@ -176,7 +204,7 @@ Outcome Explore(const Operation& op, int entries, int statesPerPrefix) {
       outcome.faults.push_back("step outside the data folder: " + step.path);
     }
   }
-  if (!(before == after) && acknowledged > steps.size()) {
+  if (op.ownChange && !(before == after) && acknowledged > steps.size()) {
     outcome.faults.push_back("the change is never flushed");
   }
   const std::vector<std::string> names = files.StepNames();

@@ -71,6 +71,11 @@ std::vector<std::string> StepsInTrace(const std::string& trace, const std::strin
         file += '\\';
       }
       names[result] = file;
+    } else if (name == "rename" || name == "renameat" || name == "renameat2") {
+      static const std::regex paths(R"re("[^"]*".*"([^"]*)")re");
+      if (std::regex_search(args, a, paths) && inFolder(a[1], &file)) {
+        steps.push_back("rename " + file);
+      }
     } else if (name == "unlink" || name == "unlinkat") {
       const std::regex path(R"re("([^"]*)")re");
       if (std::regex_search(args, a, path) && inFolder(a[1], &file)) {
@@ -109,11 +114,19 @@ std::vector<std::string> Comparable(const std::vector<std::string>& names) {
   return steps;
 }
 
-// Each computer's log named by its DEVICE, which is random: "seen\DEVICE.tsv".
-std::vector<std::string> WithoutDevice(std::vector<std::string> steps) {
+// Each computer's log named by its DEVICE, which is random: "seen\DEVICE.tsv"; the new file of
+// a replacement (".NAME.XXXXXX") as ".NAME.new"; a run of the same step (a buffered stream
+// writes in pieces of its own size) once.
+std::vector<std::string> WithoutDevice(const std::vector<std::string>& steps) {
   static const std::regex device("[0-9a-f]{16}\\.tsv");
-  for (std::string& step : steps) step = std::regex_replace(step, device, "DEVICE.tsv");
-  return steps;
+  static const std::regex newFile("(\\.[^\\\\ ]+)\\.[A-Za-z0-9]{6}$");
+  std::vector<std::string> out;
+  for (std::string step : steps) {
+    step = std::regex_replace(step, device, "DEVICE.tsv");
+    step = std::regex_replace(step, newFile, "$1.new");
+    if (out.empty() || out.back() != step) out.push_back(step);
+  }
+  return out;
 }
 
 std::string Lines(const std::vector<std::string>& steps) {
