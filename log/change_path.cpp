@@ -57,7 +57,8 @@ class KeptHandles {
         times_{store.feedTimes, store.peeTimes, store.poopTimes},
         ids_{store.feedIds, store.peeIds, store.poopIds},
         durations_(store.feedDurations),
-        breasts_(store.feedBreasts) {}
+        breasts_(store.feedBreasts),
+        binds_(LogState(store).binds) {}
 
   void GiveBack(EventStore& store) const {
     for (EventKind kind : kAllKinds) {
@@ -68,7 +69,12 @@ class KeptHandles {
       if (list.count == counts_[k] && Same(list.times, times_[k], n) &&
           (!feeds ||
            (Same(store.feedDurations, durations_, n) && Same(store.feedBreasts, breasts_, n)))) {
-        for (std::size_t i = 0; i < n; ++i) GiveHandle(store, list.ids[i], ids_[k][i]);
+        // A load that bound no handle gave out fresh ones only: they are simply replaced.
+        if (LogState(store).binds == binds_) {
+          std::copy_n(ids_[k].begin(), n, list.ids.begin());
+        } else {
+          for (std::size_t i = 0; i < n; ++i) GiveHandle(store, list.ids[i], ids_[k][i]);
+        }
         continue;
       }
       GiveBackMoved(store, kind);
@@ -128,6 +134,7 @@ class KeptHandles {
   std::array<std::array<EntryId, kStoreCapacity>, 3> ids_;
   std::array<std::int32_t, kStoreCapacity> durations_;
   std::array<BreastSide, kStoreCapacity> breasts_;
+  std::uint64_t binds_;
 };
 
 // Closes this computer's log when a change ends, however it ends.

@@ -35,6 +35,7 @@ std::string HostName() {
 void Bind(EventLogState& st, EntryId handle, const EventRef& ref) {
   st.handleOf[ref] = handle;
   st.refOf[handle] = ref;
+  ++st.binds;
 }
 
 std::uint64_t NewestOf(const EventLogState& st, std::uint64_t device) {

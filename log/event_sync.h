@@ -65,6 +65,9 @@ struct EventLogState {
   // Entry handles and the ids they stand for.
   std::unordered_map<EventRef, EntryId, EventRefHash> handleOf;
   std::unordered_map<EntryId, EventRef> refOf;
+  // How many times a handle was bound to an id: a load that bound none left every handle it
+  // gave out unbound.
+  std::uint64_t binds = 0;
   // Set when the view took in something that memory does not show yet.
   bool memoryBehind = false;
   // Set when an append to the published copy failed: it is republished at the next change.
