@@ -169,6 +169,19 @@ void ReadRawEachRound(benchmark::State& state, const std::vector<std::string>& p
   }
 }
 
+// The five files of a data folder and its logs of seen/: what a load reads.
+std::vector<std::string> FilesAndSeenLogs(const std::string& folder) {
+  std::vector<std::string> paths;
+  for (const char* name :
+       {kFeedTimesFile, kFeedDurationsFile, kFeedBreastsFile, kPeeTimesFile, kPoopTimesFile}) {
+    paths.push_back(FileIn(folder, name));
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(folder + "/seen")) {
+    paths.push_back(entry.path());
+  }
+  return paths;
+}
+
 // A year of use: 2500 rounds of a feed with its end, a pee and a poop, through the change
 // path, so the lists are full and this computer's log holds about 11,500 lines.
 class YearFolder {
@@ -210,15 +223,7 @@ BENCHMARK(LoadAllFull)->Name("load_all_full/ours")->UseRealTime();
 // The same folder's five files and its log, read raw.
 void LoadAllFullFloor(benchmark::State& state) {
   YearFolder year;
-  std::vector<std::string> paths;
-  for (const char* name :
-       {kFeedTimesFile, kFeedDurationsFile, kFeedBreastsFile, kPeeTimesFile, kPoopTimesFile}) {
-    paths.push_back(FileIn(year.path(), name));
-  }
-  for (const auto& entry : std::filesystem::directory_iterator(year.path() + "/seen")) {
-    paths.push_back(entry.path());
-  }
-  ReadRawEachRound(state, paths, 1 << 20);
+  ReadRawEachRound(state, FilesAndSeenLogs(year.path()), 1 << 20);
 }
 BENCHMARK(LoadAllFullFloor)->Name("load_all_full/floor")->UseRealTime();
 
@@ -239,15 +244,7 @@ BENCHMARK(LoadAllFullTwoComputers)->Name("load_all_full_two_computers/ours")->Us
 // The same folder's five files and both logs of seen/, read raw.
 void LoadAllFullTwoComputersFloor(benchmark::State& state) {
   TwoComputerYear& year = TwoComputerYear::Get();
-  std::vector<std::string> paths;
-  for (const char* name :
-       {kFeedTimesFile, kFeedDurationsFile, kFeedBreastsFile, kPeeTimesFile, kPoopTimesFile}) {
-    paths.push_back(FileIn(year.path(), name));
-  }
-  for (const auto& entry : std::filesystem::directory_iterator(year.path() + "/seen")) {
-    paths.push_back(entry.path());
-  }
-  ReadRawEachRound(state, paths, 1 << 20);
+  ReadRawEachRound(state, FilesAndSeenLogs(year.path()), 1 << 20);
   state.counters["lines"] = static_cast<double>(year.lines());
 }
 BENCHMARK(LoadAllFullTwoComputersFloor)->Name("load_all_full_two_computers/floor")->UseRealTime();
