@@ -73,6 +73,9 @@ class UnsharedFiles : public FileSystem {
   std::unique_ptr<TextStream> OpenText(const std::string& path) override {
     return files_.OpenText(path);
   }
+  std::unique_ptr<TextStream> OpenReplacing(const std::string& path) override {
+    return files_.OpenReplacing(path);
+  }
   std::unique_ptr<AppendFile> OpenAppend(const std::string& path, FileAccess access) override {
     return files_.OpenAppend(path, access);
   }

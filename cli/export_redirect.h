@@ -32,6 +32,10 @@ class ExportRedirect : public FileSystem {
   // Opens the stream that replaces `hostFile` for the export's device path; throws FileError
   // naming `hostFile` when it cannot be opened.
   std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
+  // The data folder's own replacements (a log or the archive rewritten) stay the base's.
+  std::unique_ptr<TextStream> OpenReplacing(const std::string& devicePath) override {
+    return devicePath == exportDevicePath_ ? OpenText(devicePath) : base_.OpenReplacing(devicePath);
+  }
   std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath,
                                          FileAccess access) override {
     return base_.OpenAppend(devicePath, access);

@@ -99,10 +99,9 @@ class FileSystem {
   virtual std::unique_ptr<TextStream> OpenText(const std::string& devicePath) = 0;
   // A text stream that replaces the file whole: a reader sees the old bytes or the new ones,
   // never a part (on disk, a new file that Close renames over it, flushed before the rename and
-  // the rename flushed after it, so a power cut leaves one or the other too). Here, OpenText.
-  virtual std::unique_ptr<TextStream> OpenReplacing(const std::string& devicePath) {
-    return OpenText(devicePath);
-  }
+  // the rename flushed after it, so a power cut leaves one or the other too). No default: a
+  // wrapper that fell back to OpenText would cut the file open in the middle of a replacement.
+  virtual std::unique_ptr<TextStream> OpenReplacing(const std::string& devicePath) = 0;
   // Opens a file that only grows. kWrite reads and appends, creating the file when missing;
   // kRead only reads, and returns nullptr when there is no such file (a reader creates nothing).
   virtual std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath,

@@ -169,6 +169,11 @@ std::unique_ptr<TextStream> FaultFileSystem::OpenText(const std::string& deviceP
   return std::make_unique<FaultTextStream>(*this, base_.OpenText(devicePath), devicePath);
 }
 
+std::unique_ptr<TextStream> FaultFileSystem::OpenReplacing(const std::string& devicePath) {
+  Step(FileOperation::kOpen, devicePath, 2);
+  return std::make_unique<FaultTextStream>(*this, base_.OpenReplacing(devicePath), devicePath);
+}
+
 std::unique_ptr<AppendFile> FaultFileSystem::OpenAppend(const std::string& devicePath,
                                                         FileAccess access) {
   Step(FileOperation::kOpen, devicePath, access == FileAccess::kRead ? 4 : 3);

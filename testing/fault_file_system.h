@@ -51,6 +51,8 @@ class FaultFileSystem : public FileSystem {
 
   std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath, FileAccess access) override;
   std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
+  // The same steps as OpenText, on the base's replacing stream.
+  std::unique_ptr<TextStream> OpenReplacing(const std::string& devicePath) override;
   // A missing file opened for reading (nullptr) still counts its open step.
   std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath, FileAccess access) override;
   bool Delete(const std::string& devicePath) override;

@@ -15,6 +15,10 @@ class MemoryFileSystem : public FileSystem {
 
   std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath, FileAccess access) override;
   std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
+  // In memory no reader runs while a stream writes, so a replacement is a plain rewrite.
+  std::unique_ptr<TextStream> OpenReplacing(const std::string& devicePath) override {
+    return OpenText(devicePath);
+  }
   std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath, FileAccess access) override;
   bool Delete(const std::string& devicePath) override;
   // Folders are implied by the paths of their files.

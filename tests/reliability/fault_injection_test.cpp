@@ -58,6 +58,10 @@ class RecordingFileSystem : public FileSystem {
     log.push_back(Step('t', path));
     return std::make_unique<Text>(*this, path, base_.OpenText(path));
   }
+  std::unique_ptr<TextStream> OpenReplacing(const std::string& path) override {
+    log.push_back(Step('t', path));
+    return std::make_unique<Text>(*this, path, base_.OpenReplacing(path));
+  }
   // The archive's steps are not logged: the tables below follow the data files.
   std::unique_ptr<AppendFile> OpenAppend(const std::string& path, FileAccess access) override {
     return base_.OpenAppend(path, access);
@@ -143,6 +147,9 @@ class StampedMemory : public FileSystem {
   }
   std::unique_ptr<TextStream> OpenText(const std::string& path) override {
     return memory_.OpenText(path);
+  }
+  std::unique_ptr<TextStream> OpenReplacing(const std::string& path) override {
+    return memory_.OpenReplacing(path);
   }
   std::unique_ptr<AppendFile> OpenAppend(const std::string& path, FileAccess access) override {
     return memory_.OpenAppend(path, access);

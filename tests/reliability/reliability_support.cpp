@@ -142,6 +142,11 @@ std::unique_ptr<TextStream> StepFileSystem::OpenText(const std::string& devicePa
   return std::make_unique<StepTextStream>(*this, base_.OpenText(devicePath));
 }
 
+std::unique_ptr<TextStream> StepFileSystem::OpenReplacing(const std::string& devicePath) {
+  Step('o');
+  return std::make_unique<StepTextStream>(*this, base_.OpenReplacing(devicePath));
+}
+
 std::unique_ptr<AppendFile> StepFileSystem::OpenAppend(const std::string& devicePath,
                                                        FileAccess access) {
   Step('o');

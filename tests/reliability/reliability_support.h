@@ -60,6 +60,7 @@ class StepFileSystem : public FileSystem {
 
   std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath, FileAccess access) override;
   std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
+  std::unique_ptr<TextStream> OpenReplacing(const std::string& devicePath) override;
   std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath, FileAccess access) override;
   bool Delete(const std::string& devicePath) override;
   void MakeFolder(const std::string& devicePath) override { base_.MakeFolder(devicePath); }
