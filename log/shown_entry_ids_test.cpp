@@ -15,29 +15,14 @@
 #include "log/event_log.h"
 #include "log/event_sync.h"
 #include "testing/fake_clock.h"
-#include "testing/memory_file_system.h"
+#include "testing/memory_computer.h"
 
 namespace tovikka {
 namespace {
 
 constexpr Timestamp kT = 1'700'000'000;
 
-struct Computer {
-  SharedMemoryFileSystem files;
-  EventStore store{files};
-  Computer() {
-    store.dataFolder = kFallbackDataFolder;
-    LoadStore(store);
-  }
-  std::string PublishedPath() const {
-    return std::string(kFallbackDataFolder) + kPublishedFolder +
-           LogFileName(LogState(store).device);
-  }
-};
-
-std::vector<Timestamp> Pees(const EventStore& store) {
-  return std::vector<Timestamp>(store.peeTimes.begin(), store.peeTimes.begin() + store.peeCount);
-}
+using Computer = MemoryComputer;
 
 struct Row {
   const char* name;
@@ -69,13 +54,13 @@ TEST_P(ShownEntryIds, ADeleteFindsTheEntryItsRowShowedAfterAnotherComputersLines
   EventStore shown(a.files);
   shown.dataFolder = kFallbackDataFolder;
   LoadStore(shown);
-  a.files.SetContents(b.PublishedPath(), b.files.Contents(b.PublishedPath()));
+  b.SendLogTo(a);
   const Timestamp chosen = shown.peeTimes[static_cast<std::size_t>(row.index)];
   const EntryId id = shown.peeIds[static_cast<std::size_t>(row.index)];
   bool found = false;
   ChangeKind(shown, EventKind::kPee, [&](KindChange& change) { found = change.Remove(id); });
   EXPECT_TRUE(found) << row.name;
-  const std::vector<Timestamp> left = Pees(shown);
+  const std::vector<Timestamp> left = Computer::Pees(shown);
   EXPECT_EQ(left.size(), 4u) << row.name;
   EXPECT_EQ(std::count(left.begin(), left.end(), chosen), 0) << row.name;
 }
@@ -106,7 +91,7 @@ TEST(ShownEntryIdsAfterReload, ARowAndUndoNameTheirEntriesAfterAnotherProgramMov
   found = false;
   ChangeKind(a.store, EventKind::kPee, [&](KindChange& change) { found = change.Remove(tapped); });
   EXPECT_TRUE(found);
-  const std::vector<Timestamp> left = Pees(a.store);
+  const std::vector<Timestamp> left = Computer::Pees(a.store);
   EXPECT_EQ(left.size(), 2u);
   EXPECT_EQ(std::count(left.begin(), left.end(), chosen), 0);
 }
@@ -119,8 +104,8 @@ TEST(ShownEntryIdsOfAFeed, ARowNamesItsFeedAfterAnotherComputerEndedIt) {
     Computer a;
     Computer b;
     RecordThroughChangePath(a.store, EventKind::kFeed);
-    a.files.SetContents(b.PublishedPath(), b.files.Contents(b.PublishedPath()));
-    b.files.SetContents(a.PublishedPath(), a.files.Contents(a.PublishedPath()));
+    b.SendLogTo(a);
+    a.SendLogTo(b);
     LoadStore(b.store);
     clock.Advance(600);
     EndFeedThroughChangePath(b.store, kBreastLeft);
@@ -128,7 +113,7 @@ TEST(ShownEntryIdsOfAFeed, ARowNamesItsFeedAfterAnotherComputerEndedIt) {
     shown.dataFolder = kFallbackDataFolder;
     LoadStore(shown);
     const EntryId row = shown.feedIds[0];
-    a.files.SetContents(b.PublishedPath(), b.files.Contents(b.PublishedPath()));
+    b.SendLogTo(a);
     if (reload) LoadStore(shown);
     bool found = false;
     ChangeKind(shown, EventKind::kFeed, [&](KindChange& change) { found = change.Remove(row); });

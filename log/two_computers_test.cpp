@@ -16,7 +16,7 @@
 #include "log/sync_ignore.h"
 #include "log/view_record.h"
 #include "testing/fake_clock.h"
-#include "testing/memory_file_system.h"
+#include "testing/memory_computer.h"
 
 namespace tovikka {
 namespace {
@@ -26,15 +26,7 @@ constexpr Timestamp kT = 1'700'000'000;
 std::string Events() { return std::string(kFallbackDataFolder) + kPublishedFolder; }
 std::string Seen() { return std::string(kFallbackDataFolder) + kSeenFolder; }
 
-struct Computer {
-  SharedMemoryFileSystem files;
-  EventStore store{files};
-  Computer() {
-    store.dataFolder = kFallbackDataFolder;
-    LoadStore(store);
-  }
-  std::uint64_t Device() const { return LogState(store).device; }
-  std::string PublishedPath() const { return Events() + LogFileName(Device()); }
+struct Computer : MemoryComputer {
   // The files of a folder, by path.
   MemoryFileSystem::Bytes Contents(const std::string& path) const { return files.Contents(path); }
   // A fresh program on this computer: what a reader (tovikka-cli, a window just started) shows.
@@ -44,10 +36,7 @@ struct Computer {
     LoadStore(reader);
     return Pees(reader);
   }
-  static std::vector<Timestamp> Pees(const EventStore& s) {
-    return std::vector<Timestamp>(s.peeTimes.begin(), s.peeTimes.begin() + s.peeCount);
-  }
-  std::vector<Timestamp> Pees() const { return Pees(store); }
+  using MemoryComputer::Pees;
   std::vector<Timestamp> PeesOfFiles() {
     EventStore files_(files);
     files_.dataFolder = kFallbackDataFolder;
@@ -58,9 +47,7 @@ struct Computer {
 
 // Copies `from`'s published log into `to`'s events/, whole, as a sync tool does: the file that
 // `from` changed.
-void Sync(const Computer& from, Computer& to) {
-  to.files.SetContents(from.PublishedPath(), from.Contents(from.PublishedPath()));
-}
+void Sync(const Computer& from, Computer& to) { from.SendLogTo(to); }
 
 void SyncBoth(Computer& a, Computer& b) {
   Sync(a, b);

@@ -14,28 +14,15 @@
 #include "log/event_sync.h"
 #include "log/sync_ignore.h"
 #include "testing/fake_clock.h"
-#include "testing/memory_file_system.h"
+#include "testing/memory_computer.h"
 
 namespace tovikka {
 namespace {
 
 constexpr Timestamp kT = 1'700'000'000;
 
-struct Computer {
-  SharedMemoryFileSystem files;
-  EventStore store{files};
+struct Computer : MemoryComputer {
   StatusLineSource source{store};
-  Computer() {
-    store.dataFolder = kFallbackDataFolder;
-    LoadStore(store);
-  }
-  std::string Published() const {
-    return std::string(kFallbackDataFolder) + kPublishedFolder +
-           LogFileName(LogState(store).device);
-  }
-  void SendTo(Computer& other) const {
-    other.files.SetContents(Published(), files.Contents(Published()));
-  }
   std::vector<std::string> Line() { return source.CurrentStatus(0, true).parts; }
 };
 
@@ -59,7 +46,7 @@ TEST(StatusLineSourceTest, AnotherComputersEventsShowAtOnceWithANoteUntilCtrlN) 
   clock.Advance(240);
   EXPECT_EQ(b.Line(), (std::vector<std::string>{"Feed none yet", "Pee none yet", "Poop 0:14 ago"}));
 
-  a.SendTo(b);
+  a.SendLogTo(b);
   const std::vector<std::string> line = b.Line();
   EXPECT_EQ(line, (std::vector<std::string>{"Feed none yet", "Pee 0:04 ago", "Poop 0:14 ago",
                                             ChangedOnNote(Host())}));
@@ -72,7 +59,7 @@ TEST(StatusLineSourceTest, AnotherComputersEventsShowAtOnceWithANoteUntilCtrlN) 
 
   LoadStore(b.store);  // Ctrl+N
   EXPECT_EQ(b.Line(), (std::vector<std::string>{"Feed none yet", "Pee 0:04 ago", "Poop 0:14 ago"}));
-  a.SendTo(b);
+  a.SendLogTo(b);
   RecordThroughChangePath(b.store, EventKind::kPee);
   EXPECT_EQ(b.Line().size(), 3u) << "nothing new arrived";
 }
@@ -87,7 +74,7 @@ TEST(StatusLineSourceTest, EventsThatArrivedBeforeTheLoadAreSavedAtTheFirstLook)
   RecordThroughChangePath(b.store, EventKind::kPoop);
   RecordThroughChangePath(a.store, EventKind::kPee);
   RecordThroughChangePath(a.store, EventKind::kPee);
-  a.SendTo(b);
+  a.SendLogTo(b);
   const std::string pees = std::string(kFallbackDataFolder) + kPeeTimesFile;
   for (const char* load : {"start", "Ctrl+N"}) {
     LoadStore(b.store);
@@ -128,7 +115,7 @@ TEST(StatusLineSourceTest, AClockMoreThanAMinuteAheadIsSaid) {
     clock.Set(kT + static_cast<Timestamp>(c.aheadSeconds));
     RecordThroughChangePath(a.store, EventKind::kPee);
     clock.Set(kT);
-    a.SendTo(b);
+    a.SendLogTo(b);
     const std::vector<std::string> line = b.Line();
     bool said = false;
     for (const std::string& part : line) said = said || part.rfind("Clocks differ: ", 0) == 0;
