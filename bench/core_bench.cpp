@@ -28,6 +28,7 @@
 #include "stats/status_line.h"
 #include "stats/status_summary.h"
 #include "sys/device_paths.h"
+#include "sys/file_system_wrapper.h"
 #include "sys/posix_file_system.h"
 #include "testing/fake_clock.h"
 #include "testing/memory_file_system.h"
@@ -64,37 +65,11 @@ BENCHMARK_CAPTURE(RecordPeeFloorIn, memory, kMemoryFolder)->Name("record_pee/flo
 
 // The same POSIX files without the lock, the stamps and therefore the save journal, which guard
 // a data folder that another program shares: the plain in-place rewrite alone.
-class UnsharedFiles : public FileSystem {
+class UnsharedFiles : public FileSystemWrapper {
  public:
-  explicit UnsharedFiles(PosixFileSystem& files) : files_(files) {}
-  std::unique_ptr<BinaryFile> OpenBinary(const std::string& path, FileAccess access) override {
-    return files_.OpenBinary(path, access);
-  }
-  std::unique_ptr<TextStream> OpenText(const std::string& path) override {
-    return files_.OpenText(path);
-  }
-  std::unique_ptr<TextStream> OpenReplacing(const std::string& path) override {
-    return files_.OpenReplacing(path);
-  }
-  std::unique_ptr<AppendFile> OpenAppend(const std::string& path, FileAccess access) override {
-    return files_.OpenAppend(path, access);
-  }
-  bool Delete(const std::string& path) override { return files_.Delete(path); }
-  void MakeFolder(const std::string& path) override { files_.MakeFolder(path); }
-  void SyncFolder(const std::string& path) override { files_.SyncFolder(path); }
-  std::string BootId() const override { return files_.BootId(); }
-  std::vector<std::string> ListFolder(const std::string& path) override {
-    return files_.ListFolder(path);
-  }
-  std::string FolderIdentity(const std::string& path) const override {
-    return files_.FolderIdentity(path);
-  }
-  std::string HostPath(const std::string& path) const override { return files_.HostPath(path); }
+  explicit UnsharedFiles(PosixFileSystem& files) : FileSystemWrapper(files) {}
   std::unique_ptr<FileLock> Lock(const std::string&, LockMode) override { return nullptr; }
   bool Shared() const override { return false; }
-
- private:
-  PosixFileSystem& files_;
 };
 
 // A store on a data folder of its own, with the journal (shared) or without it.

@@ -11,24 +11,22 @@
 #include <optional>
 #include <string>
 
+#include "sys/file_system_wrapper.h"
 #include "sys/posix_file_system.h"
 
 namespace tovikka {
 
-class ExportRedirect : public FileSystem {
+class ExportRedirect : public FileSystemWrapper {
  public:
   // `exportDevicePath` is the device path the export writer opens; `hostFile` receives it
   // (without one, the file that `base` gives that path).
   ExportRedirect(PosixFileSystem& base, std::string exportDevicePath,
                  std::optional<std::string> hostFile)
-      : base_(base),
+      : FileSystemWrapper(base),
+        posix_(base),
         exportDevicePath_(std::move(exportDevicePath)),
         hostFile_(std::move(hostFile)) {}
 
-  std::unique_ptr<BinaryFile> OpenBinary(const std::string& devicePath,
-                                         FileAccess access) override {
-    return base_.OpenBinary(devicePath, access);
-  }
   // Opens the stream that replaces `hostFile` for the export's device path; throws FileError
   // naming `hostFile` when it cannot be opened.
   std::unique_ptr<TextStream> OpenText(const std::string& devicePath) override;
@@ -36,28 +34,10 @@ class ExportRedirect : public FileSystem {
   std::unique_ptr<TextStream> OpenReplacing(const std::string& devicePath) override {
     return devicePath == exportDevicePath_ ? OpenText(devicePath) : base_.OpenReplacing(devicePath);
   }
-  std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath,
-                                         FileAccess access) override {
-    return base_.OpenAppend(devicePath, access);
-  }
-  bool Delete(const std::string& devicePath) override { return base_.Delete(devicePath); }
-  void MakeFolder(const std::string& devicePath) override { base_.MakeFolder(devicePath); }
-  void SyncFolder(const std::string& devicePath) override { base_.SyncFolder(devicePath); }
-  std::string BootId() const override { return base_.BootId(); }
-  std::vector<std::string> ListFolder(const std::string& devicePath) override {
-    return base_.ListFolder(devicePath);
-  }
-  std::string FolderIdentity(const std::string& devicePath) const override {
-    return base_.FolderIdentity(devicePath);
-  }
   std::string HostPath(const std::string& devicePath) const override;
-  std::unique_ptr<FileLock> Lock(const std::string& devicePath, LockMode mode) override {
-    return base_.Lock(devicePath, mode);
-  }
-  bool Shared() const override { return base_.Shared(); }
 
  private:
-  PosixFileSystem& base_;
+  PosixFileSystem& posix_;
   std::string exportDevicePath_;
   std::optional<std::string> hostFile_;
 };

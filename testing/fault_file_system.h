@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "sys/file_error.h"
-#include "sys/file_system.h"
+#include "sys/file_system_wrapper.h"
 
 namespace tovikka {
 
@@ -28,9 +28,9 @@ struct FileStep {
   bool failed = false;
 };
 
-class FaultFileSystem : public FileSystem {
+class FaultFileSystem : public FileSystemWrapper {
  public:
-  explicit FaultFileSystem(FileSystem& base) : base_(base) {}
+  explicit FaultFileSystem(FileSystem& base) : FileSystemWrapper(base) {}
 
   // Makes the n-th step (counted from 1) of `operation` fail with `errorNumber`, counting only
   // steps on device paths that end in `pathSuffix` (every path when it is empty). Each fault
@@ -56,24 +56,11 @@ class FaultFileSystem : public FileSystem {
   // A missing file opened for reading (nullptr) still counts its open step.
   std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath, FileAccess access) override;
   bool Delete(const std::string& devicePath) override;
-  // Passed on; no step of a file, so not recorded among the steps.
-  void MakeFolder(const std::string& devicePath) override { base_.MakeFolder(devicePath); }
-  // Passed on and not recorded either, so that the steps stay those of the files.
-  void SyncFolder(const std::string& devicePath) override { base_.SyncFolder(devicePath); }
-  std::string BootId() const override { return base_.BootId(); }
-  std::vector<std::string> ListFolder(const std::string& devicePath) override {
-    return base_.ListFolder(devicePath);
-  }
-  std::string FolderIdentity(const std::string& devicePath) const override {
-    return base_.FolderIdentity(devicePath);
-  }
-  std::string HostPath(const std::string& devicePath) const override {
-    return base_.HostPath(devicePath);
-  }
+  // The requests that are no step of a file (folders, identities, the boot) are passed on and not
+  // recorded, so that the steps stay those of the files.
   // Passed on, unless FailLocks armed a failure: the lock is no step of a file, so it is not
   // recorded among the steps.
   std::unique_ptr<FileLock> Lock(const std::string& devicePath, LockMode mode) override;
-  bool Shared() const override { return base_.Shared(); }
   // Makes every Lock fail with `errorNumber` until ClearFaults.
   void FailLocks(int errorNumber) { lockError_ = errorNumber; }
 
@@ -91,7 +78,6 @@ class FaultFileSystem : public FileSystem {
     bool fired = false;
   };
 
-  FileSystem& base_;
   std::vector<Fault> faults_;
   std::vector<FileStep> steps_;
   int lockError_ = 0;

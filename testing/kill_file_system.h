@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "sys/file_system.h"
+#include "sys/file_system_wrapper.h"
 
 namespace tovikka {
 
-class KillFileSystem : public FileSystem {
+class KillFileSystem : public FileSystemWrapper {
  public:
-  explicit KillFileSystem(FileSystem& base) : base_(base) {}
+  explicit KillFileSystem(FileSystem& base) : FileSystemWrapper(base) {}
   int exitAt = 0;  // the step, counted with `steps`, at which the process ends; 0: never
   int steps = 0;   // opens, writes, appends, truncations, closes, deletions and folders made
 
@@ -35,26 +35,13 @@ class KillFileSystem : public FileSystem {
     Step(false);
     base_.MakeFolder(path);
   }
-  std::vector<std::string> ListFolder(const std::string& path) override {
-    return base_.ListFolder(path);
-  }
-  std::string FolderIdentity(const std::string& path) const override {
-    return base_.FolderIdentity(path);
-  }
-  std::string HostPath(const std::string& path) const override { return base_.HostPath(path); }
-  std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode) override {
-    return base_.Lock(path, mode);
-  }
   std::unique_ptr<TextStream> OpenReplacing(const std::string& path) override;
   void SyncFolder(const std::string& path) override {
     Step(false);
     base_.SyncFolder(path);
   }
-  std::string BootId() const override { return base_.BootId(); }
-  bool Shared() const override { return base_.Shared(); }
 
  private:
-  FileSystem& base_;
 };
 
 }  // namespace tovikka

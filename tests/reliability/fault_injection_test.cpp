@@ -17,6 +17,7 @@
 #include "log/data_files.h"
 #include "log/save_journal.h"
 #include "log/store_actions.h"
+#include "sys/file_system_wrapper.h"
 #include "testing/fake_clock.h"
 #include "testing/fault_file_system.h"
 #include "testing/memory_file_system.h"
@@ -42,10 +43,11 @@ struct Recorded {
 Recorded Step(char op, const std::string& path) { return Recorded{op, path, 0, {}}; }
 
 // Passes everything on and keeps a log of the steps that reached the files (a step that the
-// FaultFileSystem above makes fail never gets here).
-class RecordingFileSystem : public FileSystem {
+// FaultFileSystem above makes fail never gets here). The archive's steps are not logged: the
+// tables below follow the data files.
+class RecordingFileSystem : public FileSystemWrapper {
  public:
-  explicit RecordingFileSystem(FileSystem& base) : base_(base) {}
+  explicit RecordingFileSystem(FileSystem& base) : FileSystemWrapper(base) {}
   std::vector<Recorded> log;
 
   std::unique_ptr<BinaryFile> OpenBinary(const std::string& path, FileAccess access) override {
@@ -62,28 +64,10 @@ class RecordingFileSystem : public FileSystem {
     log.push_back(Step('t', path));
     return std::make_unique<Text>(*this, path, base_.OpenReplacing(path));
   }
-  // The archive's steps are not logged: the tables below follow the data files.
-  std::unique_ptr<AppendFile> OpenAppend(const std::string& path, FileAccess access) override {
-    return base_.OpenAppend(path, access);
-  }
   bool Delete(const std::string& path) override {
     log.push_back(Step('d', path));
     return base_.Delete(path);
   }
-  void MakeFolder(const std::string& path) override { base_.MakeFolder(path); }
-  void SyncFolder(const std::string& path) override { base_.SyncFolder(path); }
-  std::string BootId() const override { return base_.BootId(); }
-  std::vector<std::string> ListFolder(const std::string& path) override {
-    return base_.ListFolder(path);
-  }
-  std::string FolderIdentity(const std::string& path) const override {
-    return base_.FolderIdentity(path);
-  }
-  std::string HostPath(const std::string& path) const override { return base_.HostPath(path); }
-  std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode) override {
-    return base_.Lock(path, mode);
-  }
-  bool Shared() const override { return base_.Shared(); }
 
  private:
   struct File : BinaryFile {
@@ -134,42 +118,14 @@ class RecordingFileSystem : public FileSystem {
     std::unique_ptr<TextStream> base;
     std::int64_t position = 0;
   };
-
-  FileSystem& base_;
 };
 
 // In-memory files that count as shared, as the programs' are.
-class StampedMemory : public FileSystem {
+class StampedMemory : public FileSystemWrapper {
  public:
-  explicit StampedMemory(MemoryFileSystem& memory) : memory_(memory) {}
-  std::unique_ptr<BinaryFile> OpenBinary(const std::string& path, FileAccess access) override {
-    return memory_.OpenBinary(path, access);
-  }
-  std::unique_ptr<TextStream> OpenText(const std::string& path) override {
-    return memory_.OpenText(path);
-  }
-  std::unique_ptr<TextStream> OpenReplacing(const std::string& path) override {
-    return memory_.OpenReplacing(path);
-  }
-  std::unique_ptr<AppendFile> OpenAppend(const std::string& path, FileAccess access) override {
-    return memory_.OpenAppend(path, access);
-  }
-  bool Delete(const std::string& path) override { return memory_.Delete(path); }
-  void MakeFolder(const std::string& path) override { memory_.MakeFolder(path); }
-  void SyncFolder(const std::string& path) override { memory_.SyncFolder(path); }
-  std::string BootId() const override { return memory_.BootId(); }
-  std::vector<std::string> ListFolder(const std::string& path) override {
-    return memory_.ListFolder(path);
-  }
-  std::string FolderIdentity(const std::string& path) const override {
-    return memory_.FolderIdentity(path);
-  }
-  std::string HostPath(const std::string& path) const override { return memory_.HostPath(path); }
+  explicit StampedMemory(MemoryFileSystem& memory) : FileSystemWrapper(memory) {}
   std::unique_ptr<FileLock> Lock(const std::string&, LockMode) override { return nullptr; }
   bool Shared() const override { return true; }
-
- private:
-  MemoryFileSystem& memory_;
 };
 
 // What the files hold after `steps` were done on `files`: a binary open creates a missing file

@@ -11,7 +11,7 @@
 
 #include "log/event_store.h"
 #include "sys/file_error.h"
-#include "sys/file_system.h"
+#include "sys/file_system_wrapper.h"
 #include "sys/posix_file_system.h"
 #include "testing/fault_file_system.h"
 #include "testing/process_runner.h"
@@ -44,9 +44,9 @@ class TempDataFolder {
 // delete). When the count reaches `exitAt`, the process ends there with _exit(0), before the
 // step: nothing is flushed, no destructor runs, as after SIGKILL. With `tearWrite`, a write at
 // that step first writes the front half of its bytes, like a write cut at a page by the kill.
-class StepFileSystem : public FileSystem {
+class StepFileSystem : public FileSystemWrapper {
  public:
-  explicit StepFileSystem(FileSystem& base) : base_(base) {}
+  explicit StepFileSystem(FileSystem& base) : FileSystemWrapper(base) {}
 
   int exitAt = 0;  // 0: never
   bool tearWrite = false;
@@ -63,21 +63,6 @@ class StepFileSystem : public FileSystem {
   std::unique_ptr<TextStream> OpenReplacing(const std::string& devicePath) override;
   std::unique_ptr<AppendFile> OpenAppend(const std::string& devicePath, FileAccess access) override;
   bool Delete(const std::string& devicePath) override;
-  void MakeFolder(const std::string& devicePath) override { base_.MakeFolder(devicePath); }
-  void SyncFolder(const std::string& devicePath) override { base_.SyncFolder(devicePath); }
-  std::string BootId() const override { return base_.BootId(); }
-  std::vector<std::string> ListFolder(const std::string& devicePath) override {
-    return base_.ListFolder(devicePath);
-  }
-  std::string FolderIdentity(const std::string& devicePath) const override {
-    return base_.FolderIdentity(devicePath);
-  }
-  std::string HostPath(const std::string& devicePath) const override {
-    return base_.HostPath(devicePath);
-  }
-  std::unique_ptr<FileLock> Lock(const std::string& devicePath, LockMode mode) override {
-    return base_.Lock(devicePath, mode);
-  }
   bool Shared() const override { return !hideStamps && base_.Shared(); }
 
   // Counts one step; ends the process when it is the chosen one. Returns true when the step is
@@ -86,7 +71,6 @@ class StepFileSystem : public FileSystem {
   [[noreturn]] static void ExitNow();
 
  private:
-  FileSystem& base_;
   int steps_ = 0;
   std::string trace_;
 };
