@@ -14,18 +14,22 @@
 namespace tovikka {
 namespace {
 
+// Gives the bytes from `got` to `wanted` that a short file did not hold the reset value's, byte
+// for byte, so a value cut inside keeps its low-order bytes from the file.
+void ResetMissingBytes(unsigned char* bytes, std::size_t got, std::size_t wanted,
+                       std::int32_t resetValue) {
+  for (std::size_t at = got; at < wanted; ++at) {
+    bytes[at] =
+        static_cast<unsigned char>(static_cast<std::uint32_t>(resetValue) >> (8 * (at % 4)));
+  }
+}
+
 // Reads `count` values; what the file does not hold keeps the bytes of `resetValue`.
 template <typename Array>
 void ReadValues(BinaryFile& file, Array& values, int count, std::int32_t resetValue) {
   std::array<unsigned char, 4 * kStoreCapacity> bytes;
   const std::size_t wanted = 4 * static_cast<std::size_t>(count);
-  const std::size_t got = file.Read(bytes.data(), wanted);
-  // Only the bytes the file did not hold take the reset value's, byte for byte (a value cut
-  // inside keeps its low-order bytes from the file).
-  for (std::size_t at = got; at < wanted; ++at) {
-    bytes[at] =
-        static_cast<unsigned char>(static_cast<std::uint32_t>(resetValue) >> (8 * (at % 4)));
-  }
+  ResetMissingBytes(bytes.data(), file.Read(bytes.data(), wanted), wanted, resetValue);
   for (int i = 0; i < count; ++i) values[i] = DecodeFixed32(&bytes[4 * i]);
 }
 
@@ -147,10 +151,7 @@ void ReadFreshFile(const EventStore& store, const char* name, unsigned char* byt
   file->Seek(0);
   const std::size_t got = file->Read(bytes, size);
   file->Close();
-  for (std::size_t at = got; at < size; ++at) {
-    bytes[at] =
-        static_cast<unsigned char>(static_cast<std::uint32_t>(resetValue) >> (8 * (at % 4)));
-  }
+  ResetMissingBytes(bytes, got, size, resetValue);
 }
 
 }  // namespace
