@@ -70,6 +70,7 @@ void BuildFromLogs(EventStore& store, EventLogState& st) {
   st.view = EventView();
   st.logBytes.clear();
   st.published.clear();
+  st.publishedLookDone = false;
   st.unseenLines.clear();
   const std::string folder = store.dataFolder + kSeenFolder;
   for (const std::string& name : store.files().ListFolder(folder)) {
@@ -305,11 +306,45 @@ void ReadPublished(EventStore& store, EventLogState& st, bool write,
   for (const auto& [device, lines] : toSeen) AppendToSeen(store, st, device, lines);
 }
 
+// The names in events/. `asLeft` is set when its watch vouches that no file there that a look
+// reads changed since the last full look read them all (this computer's own published log is
+// none of them: a change looks at it when it appends): nothing there needs reading then.
+std::vector<std::string> PublishedNames(EventStore& store, EventLogState& st, bool* asLeft) {
+  *asLeft = false;
+  if (st.publishedWatch != nullptr) {
+    const std::optional<std::vector<std::string>> changes = st.publishedWatch->Changes();
+    const auto read = [&st](const std::string& name) {
+      return DeviceOfPublished(st, name).has_value();
+    };
+    if (!changes) {
+      st.publishedWatch.reset();
+    } else if (st.publishedLookDone && st.unseenLines.empty() &&
+               std::none_of(changes->begin(), changes->end(), read)) {
+      *asLeft = true;
+      return st.publishedNames;
+    }
+  }
+  st.publishedLookDone = false;
+  // The watch is made before the listing, so that no change after the look escapes it; where
+  // none can be made (a network file system, no events/ yet), it is tried again now and then.
+  constexpr std::uint64_t kLooksBeforeWatch = 3;
+  constexpr std::uint64_t kLooksBetweenTries = 64;
+  const std::string folder = store.dataFolder + kPublishedFolder;
+  const std::uint64_t looks = ++st.publishedLooks;
+  if (st.publishedWatch == nullptr && looks >= kLooksBeforeWatch &&
+      (looks - kLooksBeforeWatch) % kLooksBetweenTries == 0) {
+    st.publishedWatch = store.files().WatchFolder(folder);
+  }
+  st.publishedNames = store.files().ListFolder(folder);
+  return st.publishedNames;
+}
+
 // A new DEVICE, for a folder whose own log cannot take appends.
 void RenewDevice(EventStore& store, EventLogState& st) {
   store.files().Delete(DataFilePath(store, kDeviceFile));
   st.device = DeviceOfFolder(store);
   st.built = false;
+  st.publishedLookDone = false;  // another computer's log may be this one's own now, and back
   OpenOwnLog(store, st);
   ReadLogs(store, st);
 }
@@ -1054,14 +1089,21 @@ bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
   const std::uint64_t ownBefore = st.logBytes.count(st.device) ? st.logBytes[st.device] : 0;
   const bool wasBuilt = st.built;
   OpenOwnLog(store, st);
-  const std::vector<std::string> published =
-      store.files().ListFolder(store.dataFolder + kPublishedFolder);
+  bool publishedAsLeft = false;
+  std::vector<std::string> published = PublishedNames(store, st, &publishedAsLeft);
   ReadLogs(store, st, NewLogIn(st, published));
   if (!PrepareOwnLog(st)) {
     RenewDevice(store, st);
     PrepareOwnLog(st);
   }
-  ReadPublished(store, st, true, published);
+  // A view built again from seen/ (or a new DEVICE) forgot what events/ brought: looked at again.
+  if (publishedAsLeft && !st.publishedLookDone) {
+    published = PublishedNames(store, st, &publishedAsLeft);
+  }
+  if (!publishedAsLeft) {
+    ReadPublished(store, st, true, published);
+    st.publishedLookDone = true;
+  }
   if (st.publishedBehind || !wasBuilt) Republish(store, st);
   // Another program of this computer that appended may have saved a view since.
   if (!wasBuilt || !st.record || st.logBytes[st.device] != ownBefore) {

@@ -55,6 +55,14 @@ struct EventLogState {
   // hold yet (a reader writes nothing): the next change appends them there.
   std::map<std::string, PublishedRead> published;
   std::map<std::uint64_t, std::map<std::uint64_t, std::string>> unseenLines;
+  // A watch of events/, made by a program's later full looks there (a short-lived one would gain
+  // nothing by it), the names that the last full look found, and whether that look read every
+  // file there into the view: while the watch reports no change to a file that a look reads, a
+  // change reads nothing in events/.
+  std::unique_ptr<FolderWatch> publishedWatch;
+  std::vector<std::string> publishedNames;
+  bool publishedLookDone = false;
+  std::uint64_t publishedLooks = 0;
   // The host name in each log's header, by DEVICE.
   std::map<std::uint64_t, std::string> hostNames;
   // tovikka.view as last read or written.
