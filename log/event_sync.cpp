@@ -1257,12 +1257,14 @@ std::vector<std::string> ArrivedFrom(const EventStore& store) {
 
 std::vector<std::pair<std::string, std::int64_t>> ClocksAhead(const EventStore& store,
                                                               std::int64_t nowMs,
-                                                              std::int64_t slackMs) {
+                                                              std::int64_t slackMs,
+                                                              bool viewHoldsAll) {
   const EventLogState& st = LogState(store);
   std::map<std::uint64_t, std::int64_t> newest = st.view.NewestH();
   std::map<std::uint64_t, std::string> hosts;
   try {
     for (const char* folder : {kSeenFolder, kPublishedFolder}) {
+      if (viewHoldsAll && st.built) break;
       const std::string path = store.dataFolder + folder;
       for (const std::string& name : store.files().ListFolder(path)) {
         const std::optional<std::uint64_t> device = DeviceOfLogName(name);

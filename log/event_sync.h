@@ -137,11 +137,14 @@ bool ViewChangedElsewhere(const EventStore& store);
 std::vector<std::string> ArrivedFrom(const EventStore& store);
 
 // The host name of each other computer whose newest event (in seen/ or in events/) is stamped
-// more than `slackMs` ahead of `nowMs`, with how far ahead (ms). Reads the logs' tails; never
-// throws: what cannot be read tells nothing.
+// more than `slackMs` ahead of `nowMs`, with how far ahead (ms). Reads the logs' tails, unless
+// `viewHoldsAll` says that the view took in every complete line of both folders just now (a
+// save of what arrived): their tails then tell nothing more. Never throws: what cannot be read
+// tells nothing.
 std::vector<std::pair<std::string, std::int64_t>> ClocksAhead(const EventStore& store,
                                                               std::int64_t nowMs,
-                                                              std::int64_t slackMs);
+                                                              std::int64_t slackMs,
+                                                              bool viewHoldsAll = false);
 
 // The id of the entry or end line that `handle` stands for, once it is in the log.
 std::optional<EventRef> RefOfHandle(const EventStore& store, EntryId handle);
