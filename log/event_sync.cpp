@@ -143,6 +143,7 @@ void ReadLogs(EventStore& store, EventLogState& st, bool list = true) {
       file = other.get();
     }
     const std::uint64_t size = file == nullptr ? 0 : file->Size();
+    if (file != nullptr && file == st.ownLog.get()) st.ownLogSize = size;
     // Shorter, or rewritten without the lines a clear removed: read whole.
     if (size < bytes || (bytes > 0 && !EndsWithKnownLine(*file, bytes, device, st.view))) {
       return BuildFromLogs(store, st);
@@ -162,7 +163,10 @@ void ReadLogs(EventStore& store, EventLogState& st, bool list = true) {
 // computer then needs a new DEVICE.
 bool PrepareOwnLog(EventLogState& st) {
   AppendFile& file = *st.ownLog;
-  const std::uint64_t size = file.Size();
+  // Under the lock only this program changes its own log: the size that the catch-up read is
+  // still the size.
+  const std::uint64_t size = st.ownLogSize ? *st.ownLogSize : file.Size();
+  st.ownLogSize.reset();
   std::uint64_t& bytes = st.logBytes[st.device];
   if (size == 0) {
     const std::string header = EncodeLogHeader(st.device, HostName());
@@ -193,6 +197,7 @@ std::unique_ptr<AppendFile> OpenLogForAppend(EventStore& store, const char* fold
 
 void OpenOwnLog(EventStore& store, EventLogState& st) {
   st.ownLog.reset();
+  st.ownLogSize.reset();
   st.ownLog = OpenLogForAppend(store, kSeenFolder, st.device);
 }
 

@@ -103,6 +103,8 @@ struct EventLogState {
   // in this hold, so that its folder is flushed too.
   bool ownLogUnsynced = false;
   bool ownLogMade = false;
+  // Its size as the catch-up last read it, until the append is prepared.
+  std::optional<std::uint64_t> ownLogSize;
 };
 
 EventLogState& LogState(EventStore& store);
