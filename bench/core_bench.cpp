@@ -248,8 +248,6 @@ void LoadAllFullTwoComputersFloor(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(year.lines());
 }
 BENCHMARK(LoadAllFullTwoComputersFloor)->Name("load_all_full_two_computers/floor")->UseRealTime();
-// The window's first refresh after a load reads the same (bench/gui_bench.cpp).
-BENCHMARK(LoadAllFullTwoComputersFloor)->Name("sync_refresh_after_load/floor")->UseRealTime();
 
 void LoadAllWithoutJournal(benchmark::State& state) {
   BenchStore bench(false, kStoreCapacity);

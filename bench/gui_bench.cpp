@@ -491,8 +491,7 @@ BENCHMARK(DeleteFloor)->Name("gui_history_delete_2000/floor")->UseRealTime();
 // A load vouched for by tovikka.view reads the five files only; the first change or refresh
 // after it builds the view from both logs (some 25,000 lines), once. Both halves make that first
 // change untimed, so that the row compares a refresh with a tap of a running program and not
-// that one-time read spread over as many rounds as the library happens to run;
-// sync_refresh_after_load measures it on its own.
+// that one-time read spread over as many rounds as the library happens to run.
 
 // The other computer's log in events/ grows by one pee, as its sync tool would bring it.
 class OtherComputerPees {
@@ -544,27 +543,6 @@ void SyncRefreshFloor(benchmark::State& state) {
   for (auto _ : state) RecordThroughChangePath(store, EventKind::kPee);
 }
 BENCHMARK(SyncRefreshFloor)->Name("sync_refresh/floor")->UseRealTime();
-
-// The first refresh after a load: the view built from both logs, then the line that arrived
-// saved. Against the raw read of the five files and both logs of seen/.
-void SyncRefreshAfterLoadOurs(benchmark::State& state) {
-  TwoComputerYear& year = TwoComputerYear::Get();
-  EventStore& store = year.store();
-  LoadStore(store);
-  OtherComputerPees other(year);
-  StatusLineSource source(store);
-  for (auto _ : state) {
-    state.PauseTiming();
-    LoadStore(store);
-    source.CurrentStatus(0, true);
-    other.Append();
-    state.ResumeTiming();
-    const StatusReport report = source.CurrentStatus(0, true);
-    benchmark::DoNotOptimize(report.parts.size());
-  }
-  if (LogState(store).arrivedFrom.empty()) state.SkipWithError("nothing arrived");
-}
-BENCHMARK(SyncRefreshAfterLoadOurs)->Name("sync_refresh_after_load/ours")->UseRealTime();
 
 }  // namespace
 }  // namespace tovikka::bench
