@@ -670,6 +670,42 @@ class UnboundEntries {
   std::set<EntryId> used_;
 };
 
+template <typename Value>
+bool SameAs(const std::vector<Value>& kept, const std::array<Value, kStoreCapacity>& now) {
+  return std::equal(kept.begin(), kept.end(), now.begin());
+}
+
+template <typename Value>
+void Keep(std::vector<Value>& kept, const std::array<Value, kStoreCapacity>& now, int count) {
+  kept.assign(now.begin(), now.begin() + count);
+}
+
+// Whether memory's list of `kind` is what it was when it last showed the view, and the view's
+// list the same since.
+bool StillShown(EventStore& store, const EventLogState& st, EventKind kind) {
+  const MemoryShown& shown = st.memoryShown[static_cast<std::size_t>(kind)];
+  const EventListRef list = ListOf(store, kind);
+  if (shown.generation != st.view.Generation(kind) ||
+      shown.ids.size() != static_cast<std::size_t>(list.count)) {
+    return false;
+  }
+  const bool feeds = kind == EventKind::kFeed;
+  return SameAs(shown.ids, list.ids) && SameAs(shown.times, list.times) &&
+         (!feeds || (SameAs(shown.durations, store.feedDurations) &&
+                     SameAs(shown.breasts, store.feedBreasts)));
+}
+
+void NoteShown(EventStore& store, EventLogState& st, EventKind kind) {
+  MemoryShown& shown = st.memoryShown[static_cast<std::size_t>(kind)];
+  const EventListRef list = ListOf(store, kind);
+  shown.generation = st.view.Generation(kind);
+  Keep(shown.ids, list.ids, list.count);
+  Keep(shown.times, list.times, list.count);
+  const bool feeds = kind == EventKind::kFeed;
+  Keep(shown.durations, store.feedDurations, feeds ? list.count : 0);
+  Keep(shown.breasts, store.feedBreasts, feeds ? list.count : 0);
+}
+
 // The view's list of `kind` in memory, keeping the handles of entries memory already shows.
 // Memory that already holds the view is left as it is.
 void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind) {
@@ -682,6 +718,8 @@ void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind) {
   // Memory holds changes of this kind that wait for its next change: it shows them until then.
   // A clear still pending empties every kind.
   if (HasPendingOf(st, kind)) return;
+  // A kind whose list neither memory nor the view changed since (another kind's events came).
+  if (StillShown(store, st, kind)) return;
   const std::deque<ViewEntry>& live = st.view.Live(kind);
   KindList list = ViewList(st, kind);
   const int n = static_cast<int>(list.size());
@@ -706,6 +744,7 @@ void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind) {
              EntryOfKind(store, kind, i).id == entry.id;
   }
   if (!same) SetKindList(store, kind, list);
+  NoteShown(store, st, kind);
 }
 
 void AllMemoryFromView(EventStore& store, EventLogState& st) {

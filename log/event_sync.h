@@ -6,6 +6,7 @@
 // are its pending events, appended at the next change that gets that far, and only once.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -45,6 +46,17 @@ struct PublishedRead {
   std::string lastLine;
 };
 
+// What memory's list of a kind held when it was last brought to the view, and the view's
+// generation of that kind then (EventView::Generation): while both are the same, memory still
+// shows the view, and need not be compared with it entry by entry.
+struct MemoryShown {
+  std::uint64_t generation = 0;
+  std::vector<Timestamp> times;
+  std::vector<EntryId> ids;
+  std::vector<std::int32_t> durations;
+  std::vector<BreastSide> breasts;
+};
+
 struct EventLogState {
   std::uint64_t device = 0;
   // Whether `view` holds every complete line of the logs of seen/, up to `logBytes`.
@@ -76,6 +88,7 @@ struct EventLogState {
   // How many times a handle was bound to an id: a load that bound none left every handle it
   // gave out unbound.
   std::uint64_t binds = 0;
+  std::array<MemoryShown, 3> memoryShown;
   // Set when the view took in something that memory does not show yet.
   bool memoryBehind = false;
   // Set when an append to the published copy failed: it is republished at the next change.
