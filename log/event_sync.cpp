@@ -680,13 +680,11 @@ void Keep(std::vector<Value>& kept, const std::array<Value, kStoreCapacity>& now
   kept.assign(now.begin(), now.begin() + count);
 }
 
-// Whether memory's list of `kind` is what it was when it last showed the view, and the view's
-// list the same since.
-bool StillShown(EventStore& store, const EventLogState& st, EventKind kind) {
+// Whether memory's list of `kind` is what it was when it last showed the view.
+bool MemoryAsShown(EventStore& store, const EventLogState& st, EventKind kind) {
   const MemoryShown& shown = st.memoryShown[static_cast<std::size_t>(kind)];
   const EventListRef list = ListOf(store, kind);
-  if (shown.generation != st.view.Generation(kind) ||
-      shown.ids.size() != static_cast<std::size_t>(list.count)) {
+  if (shown.generation == 0 || shown.ids.size() != static_cast<std::size_t>(list.count)) {
     return false;
   }
   const bool feeds = kind == EventKind::kFeed;
@@ -695,8 +693,16 @@ bool StillShown(EventStore& store, const EventLogState& st, EventKind kind) {
                      SameAs(shown.breasts, store.feedBreasts)));
 }
 
-void NoteShown(EventStore& store, EventLogState& st, EventKind kind) {
+// Whether memory's list of `kind` still shows the view, both unchanged since it last did.
+bool StillShown(EventStore& store, const EventLogState& st, EventKind kind) {
+  return st.memoryShown[static_cast<std::size_t>(kind)].generation == st.view.Generation(kind) &&
+         MemoryAsShown(store, st, kind);
+}
+
+// Memory's list of `kind` shows the view, whose entries at its places are `refs`.
+void NoteShown(EventStore& store, EventLogState& st, EventKind kind, std::vector<EventRef> refs) {
   MemoryShown& shown = st.memoryShown[static_cast<std::size_t>(kind)];
+  shown.refs = std::move(refs);
   const EventListRef list = ListOf(store, kind);
   shown.generation = st.view.Generation(kind);
   Keep(shown.ids, list.ids, list.count);
@@ -720,17 +726,37 @@ void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind) {
   if (HasPendingOf(st, kind)) return;
   // A kind whose list neither memory nor the view changed since (another kind's events came).
   if (StillShown(store, st, kind)) return;
+  // Memory as it last showed the view tells the handles of the entries that it showed, in their
+  // order: an entry is looked for where the one before it was found, then one place on either
+  // side (an entry came or went above it), and only then by its id.
+  const MemoryShown& before = st.memoryShown[static_cast<std::size_t>(kind)];
+  const bool asShown = MemoryAsShown(store, st, kind);
+  const int shownCount = asShown ? static_cast<int>(before.refs.size()) : 0;
+  int next = 0;
   const std::deque<ViewEntry>& live = st.view.Live(kind);
   KindList list = ViewList(st, kind);
   const int n = static_cast<int>(list.size());
   const int count = CountOf(store, kind);
   bool same = n == count;
+  std::vector<EventRef> refs(static_cast<std::size_t>(n));
   UnboundEntries unbound(store, st, kind);
   for (int i = 0; i < n; ++i) {
     const EventRef& id = live[live.size() - 1 - static_cast<std::size_t>(i)].id;
+    refs[static_cast<std::size_t>(i)] = id;
     StoredEntry& entry = list[static_cast<std::size_t>(i)];
-    const auto known = st.handleOf.find(id);
-    if (known != st.handleOf.end()) {
+    int at = -1;
+    for (int j : {next, next + 1, next - 1}) {
+      if (j >= 0 && j < shownCount && before.refs[static_cast<std::size_t>(j)] == id) {
+        at = j;
+        break;
+      }
+    }
+    const auto known = at >= 0 ? st.handleOf.end() : st.handleOf.find(id);
+    if (at >= 0) {
+      // Bound when memory showed it there, and never bound again since: memory is as it was.
+      entry.id = before.ids[static_cast<std::size_t>(at)];
+      next = at + 1;
+    } else if (known != st.handleOf.end()) {
       entry.id = known->second;
     } else {
       // An entry that memory shows from the files, whose id was not known yet: at its place,
@@ -744,7 +770,7 @@ void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind) {
              EntryOfKind(store, kind, i).id == entry.id;
   }
   if (!same) SetKindList(store, kind, list);
-  NoteShown(store, st, kind);
+  NoteShown(store, st, kind, std::move(refs));
 }
 
 void AllMemoryFromView(EventStore& store, EventLogState& st) {

@@ -48,9 +48,11 @@ struct PublishedRead {
 
 // What memory's list of a kind held when it was last brought to the view, and the view's
 // generation of that kind then (EventView::Generation): while both are the same, memory still
-// shows the view, and need not be compared with it entry by entry.
+// shows the view, and need not be compared with it entry by entry; while memory alone is the
+// same, it tells the handle of each entry it showed.
 struct MemoryShown {
   std::uint64_t generation = 0;
+  std::vector<EventRef> refs;  // the view's entry at each place
   std::vector<Timestamp> times;
   std::vector<EntryId> ids;
   std::vector<std::int32_t> durations;
