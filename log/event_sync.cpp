@@ -760,8 +760,10 @@ void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind) {
       entry.id = known->second;
     } else {
       // An entry that memory shows from the files, whose id was not known yet: at its place,
-      // or moved by entries that another computer's log brought in around it.
-      const EntryId shown = unbound.Take(entry, i);
+      // or moved by entries that another computer's log brought in around it. Memory as it
+      // last showed the view shows no such entry (each one it showed was bound): the entry is
+      // new to it.
+      const EntryId shown = asShown ? 0 : unbound.Take(entry, i);
       entry.id = shown != 0 ? shown : store.NewEntryId();
       Bind(st, entry.id, id);
     }
