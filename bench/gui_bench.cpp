@@ -487,6 +487,34 @@ BENCHMARK(DeleteFloor)->Name("gui_history_delete_2000/floor")->UseRealTime();
 // ---- The other computer's log grew by one line (a pee): the window's refresh brings its view
 // and its status line up to date, as the watcher of events/ has it do. Against a pee recorded
 // here, on the same folder, in the same run.
+//
+// A load vouched for by tovikka.view reads the five files only; the first change or refresh
+// after it builds the view from both logs (some 25,000 lines), once. Both halves make that first
+// change untimed, so that the row compares a refresh with a tap of a running program and not
+// that one-time read spread over as many rounds as the library happens to run.
+
+// The other computer's log in events/ grows by one pee, as its sync tool would bring it.
+class OtherComputerPees {
+ public:
+  explicit OtherComputerPees(TwoComputerYear& year)
+      : year_(year),
+        seq_(LogState(year.store()).view.Newest().at(year.otherDevice())),
+        h_(LogState(year.store()).view.LargestH()) {}
+  void Append() {
+    Event pee;
+    pee.device = year_.otherDevice();
+    pee.seq = ++seq_;
+    pee.h = h_ = std::max(h_ + 1, std::int64_t{CurrentTime()} * 1000);
+    pee.kind = EventKind::kPee;
+    pee.seconds = CurrentTime();
+    std::ofstream(year_.otherLogPath(), std::ios::app | std::ios::binary) << EncodeEventLine(pee);
+  }
+
+ private:
+  TwoComputerYear& year_;
+  std::uint64_t seq_;
+  std::int64_t h_;
+};
 
 void SyncRefreshOurs(benchmark::State& state) {
   TwoComputerYear& year = TwoComputerYear::Get();
@@ -494,17 +522,12 @@ void SyncRefreshOurs(benchmark::State& state) {
   LoadStore(store);
   StatusLineSource source(store);
   source.CurrentStatus(0, true);
-  std::uint64_t seq = LogState(store).view.Newest().at(year.otherDevice());
-  std::int64_t h = LogState(store).view.LargestH();
+  OtherComputerPees other(year);
+  other.Append();
+  source.CurrentStatus(0, true);  // the view built from the logs, once
   for (auto _ : state) {
     state.PauseTiming();
-    Event pee;
-    pee.device = year.otherDevice();
-    pee.seq = ++seq;
-    pee.h = h = std::max(h + 1, std::int64_t{CurrentTime()} * 1000);
-    pee.kind = EventKind::kPee;
-    pee.seconds = CurrentTime();
-    std::ofstream(year.otherLogPath(), std::ios::app | std::ios::binary) << EncodeEventLine(pee);
+    other.Append();
     state.ResumeTiming();
     const StatusReport report = source.CurrentStatus(0, true);
     benchmark::DoNotOptimize(report.parts.size());
@@ -516,6 +539,7 @@ BENCHMARK(SyncRefreshOurs)->Name("sync_refresh/ours")->UseRealTime();
 void SyncRefreshFloor(benchmark::State& state) {
   EventStore& store = TwoComputerYear::Get().store();
   LoadStore(store);
+  RecordThroughChangePath(store, EventKind::kPee);  // the view built from the logs, once
   for (auto _ : state) RecordThroughChangePath(store, EventKind::kPee);
 }
 BENCHMARK(SyncRefreshFloor)->Name("sync_refresh/floor")->UseRealTime();

@@ -70,6 +70,7 @@ void BuildFromLogs(EventStore& store, EventLogState& st) {
   st.view = EventView();
   st.logBytes.clear();
   st.published.clear();
+  st.publishedLookDone = false;
   st.unseenLines.clear();
   const std::string folder = store.dataFolder + kSeenFolder;
   for (const std::string& name : store.files().ListFolder(folder)) {
@@ -142,6 +143,7 @@ void ReadLogs(EventStore& store, EventLogState& st, bool list = true) {
       file = other.get();
     }
     const std::uint64_t size = file == nullptr ? 0 : file->Size();
+    if (file != nullptr && file == st.ownLog.get()) st.ownLogSize = size;
     // Shorter, or rewritten without the lines a clear removed: read whole.
     if (size < bytes || (bytes > 0 && !EndsWithKnownLine(*file, bytes, device, st.view))) {
       return BuildFromLogs(store, st);
@@ -161,7 +163,10 @@ void ReadLogs(EventStore& store, EventLogState& st, bool list = true) {
 // computer then needs a new DEVICE.
 bool PrepareOwnLog(EventLogState& st) {
   AppendFile& file = *st.ownLog;
-  const std::uint64_t size = file.Size();
+  // Under the lock only this program changes its own log: the size that the catch-up read is
+  // still the size.
+  const std::uint64_t size = st.ownLogSize ? *st.ownLogSize : file.Size();
+  st.ownLogSize.reset();
   std::uint64_t& bytes = st.logBytes[st.device];
   if (size == 0) {
     const std::string header = EncodeLogHeader(st.device, HostName());
@@ -192,6 +197,7 @@ std::unique_ptr<AppendFile> OpenLogForAppend(EventStore& store, const char* fold
 
 void OpenOwnLog(EventStore& store, EventLogState& st) {
   st.ownLog.reset();
+  st.ownLogSize.reset();
   st.ownLog = OpenLogForAppend(store, kSeenFolder, st.device);
 }
 
@@ -305,11 +311,45 @@ void ReadPublished(EventStore& store, EventLogState& st, bool write,
   for (const auto& [device, lines] : toSeen) AppendToSeen(store, st, device, lines);
 }
 
+// The names in events/. `asLeft` is set when its watch vouches that no file there that a look
+// reads changed since the last full look read them all (this computer's own published log is
+// none of them: a change looks at it when it appends): nothing there needs reading then.
+std::vector<std::string> PublishedNames(EventStore& store, EventLogState& st, bool* asLeft) {
+  *asLeft = false;
+  if (st.publishedWatch != nullptr) {
+    const std::optional<std::vector<std::string>> changes = st.publishedWatch->Changes();
+    const auto read = [&st](const std::string& name) {
+      return DeviceOfPublished(st, name).has_value();
+    };
+    if (!changes) {
+      st.publishedWatch.reset();
+    } else if (st.publishedLookDone && st.unseenLines.empty() &&
+               std::none_of(changes->begin(), changes->end(), read)) {
+      *asLeft = true;
+      return st.publishedNames;
+    }
+  }
+  st.publishedLookDone = false;
+  // The watch is made before the listing, so that no change after the look escapes it; where
+  // none can be made (a network file system, no events/ yet), it is tried again now and then.
+  constexpr std::uint64_t kLooksBeforeWatch = 3;
+  constexpr std::uint64_t kLooksBetweenTries = 64;
+  const std::string folder = store.dataFolder + kPublishedFolder;
+  const std::uint64_t looks = ++st.publishedLooks;
+  if (st.publishedWatch == nullptr && looks >= kLooksBeforeWatch &&
+      (looks - kLooksBeforeWatch) % kLooksBetweenTries == 0) {
+    st.publishedWatch = store.files().WatchFolder(folder);
+  }
+  st.publishedNames = store.files().ListFolder(folder);
+  return st.publishedNames;
+}
+
 // A new DEVICE, for a folder whose own log cannot take appends.
 void RenewDevice(EventStore& store, EventLogState& st) {
   store.files().Delete(DataFilePath(store, kDeviceFile));
   st.device = DeviceOfFolder(store);
   st.built = false;
+  st.publishedLookDone = false;  // another computer's log may be this one's own now, and back
   OpenOwnLog(store, st);
   ReadLogs(store, st);
 }
@@ -630,6 +670,48 @@ class UnboundEntries {
   std::set<EntryId> used_;
 };
 
+template <typename Value>
+bool SameAs(const std::vector<Value>& kept, const std::array<Value, kStoreCapacity>& now) {
+  return std::equal(kept.begin(), kept.end(), now.begin());
+}
+
+template <typename Value>
+void Keep(std::vector<Value>& kept, const std::array<Value, kStoreCapacity>& now, int count) {
+  kept.assign(now.begin(), now.begin() + count);
+}
+
+// Whether memory's list of `kind` is what it was when it last showed the view.
+bool MemoryAsShown(EventStore& store, const EventLogState& st, EventKind kind) {
+  const MemoryShown& shown = st.memoryShown[static_cast<std::size_t>(kind)];
+  const EventListRef list = ListOf(store, kind);
+  if (shown.generation == 0 || shown.ids.size() != static_cast<std::size_t>(list.count)) {
+    return false;
+  }
+  const bool feeds = kind == EventKind::kFeed;
+  return SameAs(shown.ids, list.ids) && SameAs(shown.times, list.times) &&
+         (!feeds || (SameAs(shown.durations, store.feedDurations) &&
+                     SameAs(shown.breasts, store.feedBreasts)));
+}
+
+// Whether memory's list of `kind` still shows the view, both unchanged since it last did.
+bool StillShown(EventStore& store, const EventLogState& st, EventKind kind) {
+  return st.memoryShown[static_cast<std::size_t>(kind)].generation == st.view.Generation(kind) &&
+         MemoryAsShown(store, st, kind);
+}
+
+// Memory's list of `kind` shows the view, whose entries at its places are `refs`.
+void NoteShown(EventStore& store, EventLogState& st, EventKind kind, std::vector<EventRef> refs) {
+  MemoryShown& shown = st.memoryShown[static_cast<std::size_t>(kind)];
+  shown.refs = std::move(refs);
+  const EventListRef list = ListOf(store, kind);
+  shown.generation = st.view.Generation(kind);
+  Keep(shown.ids, list.ids, list.count);
+  Keep(shown.times, list.times, list.count);
+  const bool feeds = kind == EventKind::kFeed;
+  Keep(shown.durations, store.feedDurations, feeds ? list.count : 0);
+  Keep(shown.breasts, store.feedBreasts, feeds ? list.count : 0);
+}
+
 // The view's list of `kind` in memory, keeping the handles of entries memory already shows.
 // Memory that already holds the view is left as it is.
 void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind) {
@@ -642,22 +724,46 @@ void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind) {
   // Memory holds changes of this kind that wait for its next change: it shows them until then.
   // A clear still pending empties every kind.
   if (HasPendingOf(st, kind)) return;
+  // A kind whose list neither memory nor the view changed since (another kind's events came).
+  if (StillShown(store, st, kind)) return;
+  // Memory as it last showed the view tells the handles of the entries that it showed, in their
+  // order: an entry is looked for where the one before it was found, then one place on either
+  // side (an entry came or went above it), and only then by its id.
+  const MemoryShown& before = st.memoryShown[static_cast<std::size_t>(kind)];
+  const bool asShown = MemoryAsShown(store, st, kind);
+  const int shownCount = asShown ? static_cast<int>(before.refs.size()) : 0;
+  int next = 0;
   const std::deque<ViewEntry>& live = st.view.Live(kind);
   KindList list = ViewList(st, kind);
   const int n = static_cast<int>(list.size());
   const int count = CountOf(store, kind);
   bool same = n == count;
+  std::vector<EventRef> refs(static_cast<std::size_t>(n));
   UnboundEntries unbound(store, st, kind);
   for (int i = 0; i < n; ++i) {
     const EventRef& id = live[live.size() - 1 - static_cast<std::size_t>(i)].id;
+    refs[static_cast<std::size_t>(i)] = id;
     StoredEntry& entry = list[static_cast<std::size_t>(i)];
-    const auto known = st.handleOf.find(id);
-    if (known != st.handleOf.end()) {
+    int at = -1;
+    for (int j : {next, next + 1, next - 1}) {
+      if (j >= 0 && j < shownCount && before.refs[static_cast<std::size_t>(j)] == id) {
+        at = j;
+        break;
+      }
+    }
+    const auto known = at >= 0 ? st.handleOf.end() : st.handleOf.find(id);
+    if (at >= 0) {
+      // Bound when memory showed it there, and never bound again since: memory is as it was.
+      entry.id = before.ids[static_cast<std::size_t>(at)];
+      next = at + 1;
+    } else if (known != st.handleOf.end()) {
       entry.id = known->second;
     } else {
       // An entry that memory shows from the files, whose id was not known yet: at its place,
-      // or moved by entries that another computer's log brought in around it.
-      const EntryId shown = unbound.Take(entry, i);
+      // or moved by entries that another computer's log brought in around it. Memory as it
+      // last showed the view shows no such entry (each one it showed was bound): the entry is
+      // new to it.
+      const EntryId shown = asShown ? 0 : unbound.Take(entry, i);
       entry.id = shown != 0 ? shown : store.NewEntryId();
       Bind(st, entry.id, id);
     }
@@ -666,6 +772,7 @@ void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind) {
              EntryOfKind(store, kind, i).id == entry.id;
   }
   if (!same) SetKindList(store, kind, list);
+  NoteShown(store, st, kind, std::move(refs));
 }
 
 void AllMemoryFromView(EventStore& store, EventLogState& st) {
@@ -1054,14 +1161,21 @@ bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
   const std::uint64_t ownBefore = st.logBytes.count(st.device) ? st.logBytes[st.device] : 0;
   const bool wasBuilt = st.built;
   OpenOwnLog(store, st);
-  const std::vector<std::string> published =
-      store.files().ListFolder(store.dataFolder + kPublishedFolder);
+  bool publishedAsLeft = false;
+  std::vector<std::string> published = PublishedNames(store, st, &publishedAsLeft);
   ReadLogs(store, st, NewLogIn(st, published));
   if (!PrepareOwnLog(st)) {
     RenewDevice(store, st);
     PrepareOwnLog(st);
   }
-  ReadPublished(store, st, true, published);
+  // A view built again from seen/ (or a new DEVICE) forgot what events/ brought: looked at again.
+  if (publishedAsLeft && !st.publishedLookDone) {
+    published = PublishedNames(store, st, &publishedAsLeft);
+  }
+  if (!publishedAsLeft) {
+    ReadPublished(store, st, true, published);
+    st.publishedLookDone = true;
+  }
   if (st.publishedBehind || !wasBuilt) Republish(store, st);
   // Another program of this computer that appended may have saved a view since.
   if (!wasBuilt || !st.record || st.logBytes[st.device] != ownBefore) {
@@ -1215,12 +1329,14 @@ std::vector<std::string> ArrivedFrom(const EventStore& store) {
 
 std::vector<std::pair<std::string, std::int64_t>> ClocksAhead(const EventStore& store,
                                                               std::int64_t nowMs,
-                                                              std::int64_t slackMs) {
+                                                              std::int64_t slackMs,
+                                                              bool viewHoldsAll) {
   const EventLogState& st = LogState(store);
   std::map<std::uint64_t, std::int64_t> newest = st.view.NewestH();
   std::map<std::uint64_t, std::string> hosts;
   try {
     for (const char* folder : {kSeenFolder, kPublishedFolder}) {
+      if (viewHoldsAll && st.built) break;
       const std::string path = store.dataFolder + folder;
       for (const std::string& name : store.files().ListFolder(path)) {
         const std::optional<std::uint64_t> device = DeviceOfLogName(name);

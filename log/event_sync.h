@@ -6,6 +6,7 @@
 // are its pending events, appended at the next change that gets that far, and only once.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -45,6 +46,19 @@ struct PublishedRead {
   std::string lastLine;
 };
 
+// What memory's list of a kind held when it was last brought to the view, and the view's
+// generation of that kind then (EventView::Generation): while both are the same, memory still
+// shows the view, and need not be compared with it entry by entry; while memory alone is the
+// same, it tells the handle of each entry it showed.
+struct MemoryShown {
+  std::uint64_t generation = 0;
+  std::vector<EventRef> refs;  // the view's entry at each place
+  std::vector<Timestamp> times;
+  std::vector<EntryId> ids;
+  std::vector<std::int32_t> durations;
+  std::vector<BreastSide> breasts;
+};
+
 struct EventLogState {
   std::uint64_t device = 0;
   // Whether `view` holds every complete line of the logs of seen/, up to `logBytes`.
@@ -55,6 +69,14 @@ struct EventLogState {
   // hold yet (a reader writes nothing): the next change appends them there.
   std::map<std::string, PublishedRead> published;
   std::map<std::uint64_t, std::map<std::uint64_t, std::string>> unseenLines;
+  // A watch of events/, made by a program's later full looks there (a short-lived one would gain
+  // nothing by it), the names that the last full look found, and whether that look read every
+  // file there into the view: while the watch reports no change to a file that a look reads, a
+  // change reads nothing in events/.
+  std::unique_ptr<FolderWatch> publishedWatch;
+  std::vector<std::string> publishedNames;
+  bool publishedLookDone = false;
+  std::uint64_t publishedLooks = 0;
   // The host name in each log's header, by DEVICE.
   std::map<std::uint64_t, std::string> hostNames;
   // tovikka.view as last read or written.
@@ -68,6 +90,7 @@ struct EventLogState {
   // How many times a handle was bound to an id: a load that bound none left every handle it
   // gave out unbound.
   std::uint64_t binds = 0;
+  std::array<MemoryShown, 3> memoryShown;
   // Set when the view took in something that memory does not show yet.
   bool memoryBehind = false;
   // Set when an append to the published copy failed: it is republished at the next change.
@@ -95,6 +118,8 @@ struct EventLogState {
   // in this hold, so that its folder is flushed too.
   bool ownLogUnsynced = false;
   bool ownLogMade = false;
+  // Its size as the catch-up last read it, until the append is prepared.
+  std::optional<std::uint64_t> ownLogSize;
 };
 
 EventLogState& LogState(EventStore& store);
@@ -129,11 +154,14 @@ bool ViewChangedElsewhere(const EventStore& store);
 std::vector<std::string> ArrivedFrom(const EventStore& store);
 
 // The host name of each other computer whose newest event (in seen/ or in events/) is stamped
-// more than `slackMs` ahead of `nowMs`, with how far ahead (ms). Reads the logs' tails; never
-// throws: what cannot be read tells nothing.
+// more than `slackMs` ahead of `nowMs`, with how far ahead (ms). Reads the logs' tails, unless
+// `viewHoldsAll` says that the view took in every complete line of both folders just now (a
+// save of what arrived): their tails then tell nothing more. Never throws: what cannot be read
+// tells nothing.
 std::vector<std::pair<std::string, std::int64_t>> ClocksAhead(const EventStore& store,
                                                               std::int64_t nowMs,
-                                                              std::int64_t slackMs);
+                                                              std::int64_t slackMs,
+                                                              bool viewHoldsAll = false);
 
 // The id of the entry or end line that `handle` stands for, once it is in the log.
 std::optional<EventRef> RefOfHandle(const EventStore& store, EntryId handle);

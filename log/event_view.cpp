@@ -1,9 +1,28 @@
 #include "log/event_view.h"
 
 #include <algorithm>
+#include <atomic>
 #include <tuple>
 
 namespace tovikka {
+namespace {
+
+std::uint64_t NextGeneration() {
+  static std::atomic<std::uint64_t> generations{0};
+  return ++generations;
+}
+
+}  // namespace
+
+std::array<std::uint64_t, 3> EventView::NewGenerations() {
+  return {NextGeneration(), NextGeneration(), NextGeneration()};
+}
+
+void EventView::Touch(EventKind kind) { generation_[Index(kind)] = NextGeneration(); }
+
+void EventView::TouchAll() {
+  for (EventKind kind : kAllKinds) Touch(kind);
+}
 
 bool OlderInView(const ViewEntry& a, const ViewEntry& b) {
   if (a.imported != b.imported) return a.imported;
@@ -213,6 +232,7 @@ void EventView::Place(const ViewEntry& made) {
   }
   if (deleted_.count(entry.id) != 0) return;
   std::deque<ViewEntry>& live = live_[Index(entry.kind)];
+  Touch(entry.kind);
   // A new record of this computer is the newest: it goes at the end without a search.
   if (live.empty() || OlderInView(live.back(), entry)) {
     live.push_back(entry);
@@ -226,6 +246,7 @@ void EventView::Unplace(const EventRef& id, EventKind kind) {
   for (auto it = live.rbegin(); it != live.rend(); ++it) {
     if (it->id == id) {
       live.erase(std::next(it).base());
+      Touch(kind);
       return;
     }
   }
@@ -241,7 +262,10 @@ ViewEntry* EventView::FindLive(EventKind kind, const EventRef& id) {
   std::deque<ViewEntry>& live = live_[Index(kind)];
   // Most changes name one of the newest entries: search from that end.
   for (auto it = live.rbegin(); it != live.rend(); ++it) {
-    if (it->id == id) return &*it;
+    if (it->id == id) {
+      Touch(kind);  // its caller may change it
+      return &*it;
+    }
   }
   return nullptr;
 }
@@ -296,6 +320,7 @@ void EventView::ApplyClear(const Event& event) {
     newest = std::max(newest, seq);
   }
   clears_.push_back(std::move(covers));
+  TouchAll();
   for (auto& live : live_) {
     std::erase_if(live, [this](const ViewEntry& e) { return Covered(e.madeBy); });
   }

@@ -48,6 +48,10 @@ class EventView {
   // The kind's live entries, oldest first. More than kStoreCapacity only when two computers
   // filled a list at once: the next change archives the oldest extras.
   const std::deque<ViewEntry>& Live(EventKind kind) const { return live_[Index(kind)]; }
+  // A number that changes whenever Live(kind) may have changed, its entries' ends included, and
+  // that no view with other entries ever had (a later one, another one's copy): while it stays
+  // the same, so does the list.
+  std::uint64_t Generation(EventKind kind) const { return generation_[Index(kind)]; }
   // The archived entries of every kind, in the order of the archive lines that made them.
   const std::vector<ViewEntry>& Archived() const { return archived_; }
   // The newest SEQ read from each log (by DEVICE), and the largest H of any event.
@@ -135,6 +139,11 @@ class EventView {
   std::unordered_map<EventRef, EventRef, EventRefHash> endOf_;  // end line -> its feed
   std::vector<std::map<std::uint64_t, std::uint64_t>> clears_;
   std::array<std::deque<ViewEntry>, 3> live_;
+  // Taken from one count of every view of the process.
+  void Touch(EventKind kind);
+  void TouchAll();
+  std::array<std::uint64_t, 3> generation_ = NewGenerations();
+  static std::array<std::uint64_t, 3> NewGenerations();
   std::vector<ViewEntry> archived_;
   std::map<std::uint64_t, std::uint64_t> newest_;
   std::array<std::map<std::uint64_t, std::uint64_t>, 3> touched_;

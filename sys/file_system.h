@@ -82,6 +82,18 @@ class AppendFile {
   virtual void Close() = 0;
 };
 
+// A watch of one folder: the names in it that were made, removed, renamed or written since the
+// watch was made or last asked. Made by FileSystem::WatchFolder.
+class FolderWatch {
+ public:
+  virtual ~FolderWatch() = default;
+  // The names changed since the last call (or since the watch was made), in no order and maybe
+  // more than once; nullopt once the watch can no longer tell (it overflowed, the folder was
+  // removed or moved away): it never tells again, and a new one is made after a look at the
+  // folder itself.
+  virtual std::optional<std::vector<std::string>> Changes() = 0;
+};
+
 // An advisory lock held until the object goes away.
 class FileLock {
  public:
@@ -118,6 +130,15 @@ class FileSystem {
   // device and inode numbers, so that a folder copied or restored elsewhere is told apart.
   // Empty when it cannot be told.
   virtual std::string FolderIdentity(const std::string& devicePath) const = 0;
+
+  // A watch of the folder `devicePath` (ending in a backslash), from now on; nullptr where none
+  // can be made: no such folder, a file system whose changes do not all pass through this
+  // machine (a network one), no watches left, or files that no other program changes (the
+  // tests' in-memory ones). Without a watch the caller looks at the folder itself.
+  virtual std::unique_ptr<FolderWatch> WatchFolder(const std::string& devicePath) {
+    (void)devicePath;
+    return nullptr;
+  }
 
   // The path on this machine where `devicePath` lives, for messages and for other programs
   // (the sound player). Empty when the device path has no place here.

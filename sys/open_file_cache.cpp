@@ -29,8 +29,19 @@ unsigned long ProcessGeneration() {
   return processGeneration.load(std::memory_order_relaxed);
 }
 
-// File systems whose close(2) reports nothing that the writes before it did not, and whose
-// changes all pass through this machine's kernel, where the watch sees them.
+// Whether `fd` still names a regular file that some folder links to.
+bool StillLinked(int fd) {
+  struct stat status;
+  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink > 0;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+}  // namespace
+
 bool OnLocalFileSystem(int fd) {
 #ifdef __linux__
   struct statfs info;
@@ -52,19 +63,6 @@ bool OnLocalFileSystem(int fd) {
   return false;
 #endif
 }
-
-// Whether `fd` still names a regular file that some folder links to.
-bool StillLinked(int fd) {
-  struct stat status;
-  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink > 0;
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-}  // namespace
 
 OpenFileCache::~OpenFileCache() {
   CloseAll();

@@ -30,6 +30,10 @@
 
 namespace tovikka {
 
+// Whether the file system of `fd` is one whose close(2) reports nothing that the writes before it
+// did not, and whose changes all pass through this machine's kernel, where a watch sees them.
+bool OnLocalFileSystem(int fd);
+
 class OpenFileCache {
  public:
   OpenFileCache() = default;

@@ -27,7 +27,9 @@ StatusReport StatusLineSource::CurrentStatus(int reminderAfterSeconds, bool read
   if (LogState(store_).shareOnlyEventsNotice) report.parts.push_back(kShareOnlyEventsNote);
   if (readFiles) {
     clocks_.clear();
-    for (const auto& [host, ahead] : ClocksAhead(store_, std::int64_t{now} * 1000, kClockSlackMs)) {
+    // A save of what arrived took every line of the logs into the view: it alone tells.
+    for (const auto& [host, ahead] :
+         ClocksAhead(store_, std::int64_t{now} * 1000, kClockSlackMs, saved)) {
       clocks_.push_back(ClocksDifferNote(host, ahead));
     }
   }

@@ -1,0 +1,96 @@
+// PosixFileSystem::WatchFolder: an inotify watch of one folder.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sys/open_file_cache.h"
+#include "sys/posix_file_system.h"
+
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
+
+namespace tovikka {
+
+#ifdef __linux__
+namespace {
+
+class InotifyFolderWatch : public FolderWatch {
+ public:
+  explicit InotifyFolderWatch(int fd) : fd_(fd) {}
+  ~InotifyFolderWatch() override { ::close(fd_); }
+  InotifyFolderWatch(const InotifyFolderWatch&) = delete;
+  InotifyFolderWatch& operator=(const InotifyFolderWatch&) = delete;
+
+  std::optional<std::vector<std::string>> Changes() override {
+    if (ended_) return std::nullopt;
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) break;
+      if (n <= 0) return End();  // a watch that cannot be read tells nothing any more
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if ((event->mask & (IN_IGNORED | IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
+          return End();
+        }
+        if (event->len > 0) names.emplace_back(event->name);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+      // A read that left room for more took all there was; what comes after it is read next
+      // time. So a quiet folder costs one read, and a folder written once since costs one too.
+      if (static_cast<std::size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) {
+        break;
+      }
+    }
+    return names;
+  }
+
+ private:
+  std::optional<std::vector<std::string>> End() {
+    ended_ = true;
+    return std::nullopt;
+  }
+
+  int fd_;
+  bool ended_ = false;
+};
+
+}  // namespace
+#endif
+
+std::unique_ptr<FolderWatch> PosixFileSystem::WatchFolder(const std::string& devicePath) {
+#ifdef __linux__
+  const std::string host = HostPath(devicePath);
+  if (host.empty()) return nullptr;
+  const int folder = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return nullptr;
+  const bool local = OnLocalFileSystem(folder);
+  ::close(folder);
+  if (!local) return nullptr;
+  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) return nullptr;
+  // Every way a file's names or bytes change: made, removed, renamed in or out, written or cut
+  // (IN_MODIFY); the folder itself removed or moved ends the watch.
+  const std::uint32_t events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY |
+                               IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+  if (::inotify_add_watch(fd, host.c_str(), events) < 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<InotifyFolderWatch>(fd);
+#else
+  (void)devicePath;
+  return nullptr;
+#endif
+}
+
+}  // namespace tovikka
