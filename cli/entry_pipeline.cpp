@@ -442,10 +442,12 @@ void WriteEntriesOnOneThread(OutputSink& sink, ExportFormat format, const EventS
 
 void WriteEntriesInParallel(OutputSink& sink, ExportFormat format, const EventStore& store,
                             std::initializer_list<EventKind> kinds, ArchiveSnapshot& archive) {
-  // The reader takes a core; the texts and their writes get the others, up to six, this thread
-  // among them.
+  // The reader takes a core; the texts and their writes get the others, up to four, this thread
+  // among them. Four make the texts faster than the file takes them; more only pass the writes
+  // among more cores, each of which may be taken by another program when the machine is busy,
+  // and spin in their wait for a turn.
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t workers = std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 6);
+  const std::size_t workers = std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 4);
   Pipeline pipeline(format, workers);
   std::vector<std::thread> threads;
   try {
