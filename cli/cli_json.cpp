@@ -53,6 +53,19 @@ json MeansRow(const ReportMeans& means) {
               {"poops", OneDecimal(means.poops)}};
 }
 
+// The element's bytes up to its time's text.
+std::string_view ElementStart(EventKind kind) {
+  switch (kind) {
+    case EventKind::kFeed:
+      return "{\"kind\":\"feed\",\"time\":\"";
+    case EventKind::kPee:
+      return "{\"kind\":\"pee\",\"time\":\"";
+    case EventKind::kPoop:
+      break;
+  }
+  return "{\"kind\":\"poop\",\"time\":\"";
+}
+
 }  // namespace
 
 std::string StatusJson(const StatusTexts& texts, const EventStore& store) {
@@ -69,9 +82,7 @@ char* EntryJsonWriter::Write(char* at, const KindEntry& entry, std::optional<Tim
   // none needs an escape, so each is written in place between its quotes, as the library
   // writes it.
   TextCursor out(at);
-  out.Put(std::string_view("{\"kind\":\""));
-  out.Put(std::string_view(KindName(entry.kind)));
-  out.Put(std::string_view("\",\"time\":\""));
+  out.Put(ElementStart(entry.kind));
   out = TextCursor(WriteIsoLocalTime(out.at(), local));
   out.Put(std::string_view("\",\"seconds\":"));
   out.Int(entry.time);
