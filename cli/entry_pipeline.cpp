@@ -50,12 +50,13 @@ char* EntryFormatter::Write(char* at, const KindEntry& entry, std::optional<Time
 
 namespace {
 
-// What a batch holds at most: some 3000 lines, a thousand entries of a kind among them, enough
-// that a batch costs its threads far more than handing it on, few enough that the batches in
-// flight stay a few megabytes and the bytes of one stay in its worker's cache until they are
-// written.
+// What a batch holds at most: some 6000 lines, two thousand entries of a kind among them,
+// enough that a batch costs its threads far more than handing it on and that the writes pass
+// from core to core rarely (each pass costs the file's write some time), few enough that the
+// batches in flight stay a few megabytes and the bytes of one stay in its worker's cache until
+// they are written.
 constexpr std::size_t kBatchEntries = 2048;
-constexpr std::size_t kBatchLineBytes = 1 << 16;
+constexpr std::size_t kBatchLineBytes = 1 << 17;
 
 // The kind that a line's first field names, as ParseArchiveLine reads it: a line without one
 // of the three words is damaged whatever follows.
