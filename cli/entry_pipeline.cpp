@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -198,8 +199,9 @@ void FormattedBatch::Format(const Batch& batch, EntryFormatter& formatter) {
   }
 }
 
-// Some 100 microseconds of waiting for a turn before a worker sleeps.
-constexpr int kTurnSpins = 4000;
+// How long a worker spins for its turn before it sleeps: longer than the write of a batch or
+// two, since a wake after the turn came would add some tens of microseconds to every batch.
+constexpr std::chrono::microseconds kTurnSpin{1000};
 
 // A pause in a loop that waits for another core.
 void Relax() {
@@ -319,14 +321,15 @@ class Pipeline {
     StopLocked();
   }
 
-  // Waits for the turn of batch `number`, whose turn comes next: spinning a little, as the
-  // write before it takes some tens of microseconds and a wake after it would add as much to
-  // every batch, then asleep. False when the export stopped meanwhile.
+  // Waits for the turn of batch `number`, whose turn comes next: spinning up to kTurnSpin, then
+  // asleep. False when the export stopped meanwhile.
   bool AwaitTurn(std::uint64_t number, std::condition_variable& turn) {
-    for (int i = 0; i < kTurnSpins; ++i) {
+    const auto giveUp = std::chrono::steady_clock::now() + kTurnSpin;
+    for (unsigned i = 1;; ++i) {
       if (written_.load(std::memory_order_acquire) == number) return true;
       if (stopped_.load(std::memory_order_relaxed)) return false;
       Relax();
+      if (i % 64 == 0 && std::chrono::steady_clock::now() >= giveUp) break;
     }
     std::unique_lock lock(mutex_);
     turns_[number] = &turn;
