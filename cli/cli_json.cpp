@@ -53,6 +53,19 @@ json MeansRow(const ReportMeans& means) {
               {"poops", OneDecimal(means.poops)}};
 }
 
+// The element's bytes up to its time's text.
+std::string_view ElementStart(EventKind kind) {
+  switch (kind) {
+    case EventKind::kFeed:
+      return "{\"kind\":\"feed\",\"time\":\"";
+    case EventKind::kPee:
+      return "{\"kind\":\"pee\",\"time\":\"";
+    case EventKind::kPoop:
+      break;
+  }
+  return "{\"kind\":\"poop\",\"time\":\"";
+}
+
 }  // namespace
 
 std::string StatusJson(const StatusTexts& texts, const EventStore& store) {
@@ -64,17 +77,14 @@ std::string StatusJson(const StatusTexts& texts, const EventStore& store) {
 
 char* EntryJsonWriter::Write(char* at, const KindEntry& entry, std::optional<Timestamp> olderTime) {
   const LocalTime local = times_.Convert(entry.time);
-  // The ISO time and the sentence are made apart, then written as JSON strings.
-  char text[kEntrySentenceMaxBytes > kIsoLocalTimeMaxBytes ? kEntrySentenceMaxBytes
-                                                           : kIsoLocalTimeMaxBytes];
+  // Every string of the element is made of the kind's and breast's words, digits, signs, "T",
+  // ":" and the words of the sentences, all printable ASCII without a quote or a backslash:
+  // none needs an escape, so each is written in place between its quotes, as the library
+  // writes it.
   TextCursor out(at);
-  out.Put(std::string_view("{\"kind\":"));
-  out = TextCursor(WriteJsonString(out.at(), KindName(entry.kind)));
-  out.Put(std::string_view(",\"time\":"));
-  out = TextCursor(WriteJsonString(
-      out.at(),
-      std::string_view(text, static_cast<std::size_t>(WriteIsoLocalTime(text, local) - text))));
-  out.Put(std::string_view(",\"seconds\":"));
+  out.Put(ElementStart(entry.kind));
+  out = TextCursor(WriteIsoLocalTime(out.at(), local));
+  out.Put(std::string_view("\",\"seconds\":"));
   out.Int(entry.time);
   out.Put(std::string_view(",\"duration_minutes\":"));
   const std::optional<std::int32_t> minutes = DurationMinutes(entry);
@@ -86,17 +96,18 @@ char* EntryJsonWriter::Write(char* at, const KindEntry& entry, std::optional<Tim
   out.Put(std::string_view(",\"breast\":"));
   if (!minutes) {
     out.Put(std::string_view("null"));
-  } else if (const char* word = BreastWord(entry.breast)) {
-    out = TextCursor(WriteJsonString(out.at(), word));
   } else {
-    out = TextCursor(WriteJsonString(out.at(), std::to_string(entry.breast)));
+    out.Put('"');
+    if (const char* word = BreastWord(entry.breast)) {
+      out.Put(std::string_view(word));
+    } else {
+      out.Int(entry.breast);
+    }
+    out.Put('"');
   }
-  out.Put(std::string_view(",\"text\":"));
-  out = TextCursor(WriteJsonString(
-      out.at(),
-      std::string_view(text, static_cast<std::size_t>(
-                                 WriteEntrySentence(text, entry, olderTime, local) - text))));
-  out.Put('}');
+  out.Put(std::string_view(",\"text\":\""));
+  out = TextCursor(WriteEntrySentence(out.at(), entry, olderTime, local));
+  out.Put(std::string_view("\"}"));
   return out.at();
 }
 

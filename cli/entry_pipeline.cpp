@@ -3,6 +3,8 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -49,39 +51,175 @@ char* EntryFormatter::Write(char* at, const KindEntry& entry, std::optional<Time
 
 namespace {
 
-// What a batch holds at most: some 3000 lines, a thousand entries of a kind among them, enough
-// that a batch costs its threads far more than handing it on, few enough that the batches in
-// flight stay a few megabytes.
+// What a batch holds at most: some 6000 lines, two thousand entries of a kind among them,
+// enough that a batch costs its threads far more than handing it on and that the writes pass
+// from core to core rarely (each pass costs the file's write some time), few enough that the
+// batches in flight stay a few megabytes and the bytes of one stay in its worker's cache until
+// they are written.
 constexpr std::size_t kBatchEntries = 2048;
-constexpr std::size_t kBatchLineBytes = 1 << 16;
+constexpr std::size_t kBatchLineBytes = 1 << 17;
+
+// The kind that a line's first field names, as ParseArchiveLine reads it: a line without one
+// of the three words is damaged whatever follows.
+std::optional<EventKind> KindOfLine(std::string_view line) {
+  using namespace std::string_view_literals;
+  if (line.starts_with("feed\t"sv)) return EventKind::kFeed;
+  if (line.starts_with("pee\t"sv)) return EventKind::kPee;
+  if (line.starts_with("poop\t"sv)) return EventKind::kPoop;
+  return std::nullopt;
+}
+
+// Which lines a pass of the archive parses. Every pass goes over the same lines, so one pass
+// alone counts each damaged line: a line that names a kind exported is counted in the first
+// pass of that kind, any other line in the first pass. A pass then skips, unparsed, the lines
+// of the kinds that the other passes write and count.
+struct PassPlan {
+  EventKind kind = EventKind::kFeed;
+  bool parses[3] = {};  // by the kind a line names
+  bool parsesNoKind = false;
+
+  static PassPlan Of(std::initializer_list<EventKind> kinds, std::size_t pass) {
+    const auto firstPassOf = [&](EventKind kind) {
+      std::size_t i = 0;
+      for (EventKind k : kinds) {
+        if (k == kind) return i;
+        ++i;
+      }
+      return std::size_t{0};
+    };
+    PassPlan plan;
+    plan.kind = kinds.begin()[pass];
+    for (EventKind kind : {EventKind::kFeed, EventKind::kPee, EventKind::kPoop}) {
+      plan.parses[static_cast<int>(kind)] = kind == plan.kind || firstPassOf(kind) == pass;
+    }
+    plan.parsesNoKind = pass == 0;
+    return plan;
+  }
+  bool Parses(std::optional<EventKind> lineKind) const {
+    return lineKind ? parses[static_cast<int>(*lineKind)] : parsesNoKind;
+  }
+};
 
 struct Batch {
-  // Filled by the reader.
   std::uint64_t number = 0;  // the order in the output
-  EventKind kind = EventKind::kFeed;
+  PassPlan pass;
   bool endsKind = false;           // the kind's last batch
   std::vector<KindEntry> entries;  // of the list, which come before the archive's
   // The archive's lines that the worker parses, as ForEachLineRunNewestFirst gives them: runs of
   // lines joined by their LFs, each to be taken the last first; each run ends at its runEnds.
   std::string lines;
   std::vector<std::size_t> runEnds;
-  // Filled by a worker: the bytes of the batch's entries but its last, each after a JSON
-  // separator, whose sentence is measured to the first entry of a later batch.
-  std::vector<char> bytes;
-  std::size_t size = 0;
+
+  void Clear() {
+    entries.clear();
+    lines.clear();
+    runEnds.clear();
+    endsKind = false;
+  }
+};
+
+// A batch's bytes as a worker made them, held by the worker until it is their turn to go out.
+class FormattedBatch {
+ public:
+  // The bytes begin after room for the entry that waited for them.
+  static constexpr std::size_t kFront = OutputSink::kMaxRoom;
+
+  // Formats the entries of `batch` but its last, each after a JSON separator: its sentence is
+  // measured to the first entry of a later batch.
+  void Format(const Batch& batch, EntryFormatter& formatter);
+
+  // The start of the room before the bytes, for the entry that waited for this batch's first
+  // one; the bytes are [kFront, size()).
+  char* Front() { return bytes_.data(); }
+  std::size_t size() const { return size_; }
+  // Where an entry goes after the bytes, with room for kMaxRoom; Added(end) takes it.
+  char* End() {
+    Reserve(OutputSink::kMaxRoom);
+    return bytes_.data() + size_;
+  }
+  void Added(const char* end) { size_ = static_cast<std::size_t>(end - bytes_.data()); }
+
+  std::uint64_t number = 0;
+  EventKind kind = EventKind::kFeed;
+  bool endsKind = false;
   std::optional<Timestamp> firstTime;  // of the batch's first entry, none without entries
   std::optional<KindEntry> last;
   std::int64_t damagedLines = 0;
+
+ private:
+  void Reserve(std::size_t more) {
+    if (bytes_.size() - size_ < more) bytes_.resize(std::max(2 * bytes_.size(), size_ + more));
+  }
+  std::vector<char> bytes_ = std::vector<char>(kFront + (1 << 18));
+  std::size_t size_ = kFront;
 };
+
+void FormattedBatch::Format(const Batch& batch, EntryFormatter& formatter) {
+  number = batch.number;
+  kind = batch.pass.kind;
+  endsKind = batch.endsKind;
+  firstTime.reset();
+  last.reset();
+  damagedLines = 0;
+  size_ = kFront;
+  auto take = [&](const KindEntry& entry) {
+    if (!last) {
+      firstTime = entry.time;
+    } else {
+      Reserve(OutputSink::kMaxRoom);
+      Added(formatter.Write(bytes_.data() + size_, *last, entry.time, false));
+    }
+    last = entry;
+  };
+  for (const KindEntry& entry : batch.entries) take(entry);
+  const std::string_view lines = batch.lines;
+  std::size_t runBegin = 0;
+  for (const std::size_t runEnd : batch.runEnds) {
+    // The run's lines, the last first.
+    for (std::size_t end = runEnd;;) {
+      const void* lf =
+          end > runBegin ? ::memrchr(lines.data() + runBegin, '\n', end - runBegin) : nullptr;
+      const std::size_t begin =
+          lf == nullptr ? runBegin
+                        : static_cast<std::size_t>(static_cast<const char*>(lf) - lines.data()) + 1;
+      const std::string_view line = lines.substr(begin, end - begin);
+      const std::optional<EventKind> lineKind = KindOfLine(line);
+      if (batch.pass.Parses(lineKind)) {
+        const std::optional<KindEntry> parsed = ParseArchiveLine(line);
+        if (!parsed) {
+          ++damagedLines;
+        } else if (parsed->kind == kind) {
+          take(*parsed);
+        }
+      }
+      if (lf == nullptr) break;
+      end = begin - 1;
+    }
+    runBegin = runEnd;
+  }
+}
+
+// How long a worker spins for its turn before it sleeps: longer than the write of a batch or
+// two, since a wake after the turn came would add some tens of microseconds to every batch.
+constexpr std::chrono::microseconds kTurnSpin{1000};
+
+// A pause in a loop that waits for another core.
+void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
 
 // Thrown into the reader to end it when the output has stopped.
 struct Stopped {};
 
 class Pipeline {
  public:
-  Pipeline(ExportFormat format, std::size_t workers) : format_(format), lastWritten_(format) {
-    // A batch for each worker, one the reader fills, one the writer takes, two to spare.
-    for (std::size_t i = 0; i < workers + 4; ++i) free_.push_back(std::make_unique<Batch>());
+  Pipeline(ExportFormat format, std::size_t workers) : format_(format), waitingFormatter_(format) {
+    // A batch for each worker and two for the reader to fill meanwhile.
+    for (std::size_t i = 0; i < workers + 2; ++i) free_.push_back(std::make_unique<Batch>());
   }
 
   // The reader: the items of each kind in turn, the list's entries, then the archive's lines.
@@ -89,20 +227,21 @@ class Pipeline {
             ArchiveSnapshot& archive) {
     std::unique_ptr<Batch> batch;
     try {
-      for (EventKind kind : kinds) {
-        batch = TakeFree(kind);
-        for (std::int32_t i = 0; i < CountOf(store, kind); ++i) {
-          batch->entries.push_back(KindEntryAt(store, kind, i));
+      for (std::size_t pass = 0; pass < kinds.size(); ++pass) {
+        const PassPlan plan = PassPlan::Of(kinds, pass);
+        batch = TakeFree(plan);
+        for (std::int32_t i = 0; i < CountOf(store, plan.kind); ++i) {
+          batch->entries.push_back(KindEntryAt(store, plan.kind, i));
           if (batch->entries.size() < kBatchEntries) continue;
           Submit(std::move(batch));
-          batch = TakeFree(kind);
+          batch = TakeFree(plan);
         }
         archive.ForEachLineRunNewestFirst([&](std::string_view lines) {
           batch->lines.append(lines);
           batch->runEnds.push_back(batch->lines.size());
           if (batch->lines.size() < kBatchLineBytes) return;
           Submit(std::move(batch));
-          batch = TakeFree(kind);
+          batch = TakeFree(plan);
         });
         batch->endsKind = true;
         Submit(std::move(batch));
@@ -118,11 +257,15 @@ class Pipeline {
     std::lock_guard lock(mutex_);
     read_ = true;
     toFormat_.notify_all();
-    toWrite_.notify_one();
   }
 
-  void Work() {
+  // A worker: takes the next batch, formats it, gives the batch back to the reader, waits for
+  // the bytes before its own to be written and writes them itself, from its cache, until all
+  // are written or something failed.
+  void Work(OutputSink& sink) {
     EntryFormatter formatter(format_);
+    FormattedBatch out;
+    std::condition_variable myTurn;
     for (;;) {
       std::unique_ptr<Batch> batch;
       {
@@ -133,66 +276,43 @@ class Pipeline {
         todo_.pop_front();
       }
       try {
-        Format(*batch, formatter);
+        out.Format(*batch, formatter);
       } catch (...) {
         std::lock_guard lock(mutex_);
         if (!failure_) failure_ = std::current_exception();
         StopLocked();
         return;
       }
-      std::lock_guard lock(mutex_);
-      const bool next = batch->number == written_;
-      done_.emplace(batch->number, std::move(batch));
-      if (next) toWrite_.notify_one();
-    }
-  }
-
-  // The writer: each batch's bytes to `sink` in order, until all are written or something
-  // failed; the last entry of a batch once the next entry of its kind is known. Says how many
-  // lines of the last kind's pass the workers found damaged.
-  std::int64_t Write(OutputSink& sink) {
-    std::optional<KindEntry> pending;  // the last entry seen, not yet written
-    std::int64_t damaged = 0;          // by the workers, in the pass of `passKind`
-    EventKind passKind = EventKind::kFeed;
-    for (std::uint64_t next = 0;; ++next) {
-      std::unique_ptr<Batch> batch;
+      batch->Clear();
       {
         std::unique_lock lock(mutex_);
-        toWrite_.wait(lock, [&] {
-          return stopped_ || done_.count(next) != 0 || (read_ && submitted_ == next);
-        });
-        const auto found = done_.find(next);
-        if (stopped_ || found == done_.end()) return damaged;
-        batch = std::move(found->second);
-        done_.erase(found);
+        free_.push_back(std::move(batch));
+        toFill_.notify_one();
+        // Asleep until the batch before this one is next: woken then, while that one is
+        // written, so the wake costs the writes no time.
+        if (written_ + 1 < out.number) {
+          turns_[out.number] = &myTurn;
+          myTurn.wait(lock, [&] { return stopped_ || written_ + 1 >= out.number; });
+          turns_.erase(out.number);
+        }
+        if (stopped_) return;
       }
-      if (batch->firstTime && pending) WriteLast(sink, *pending, batch->firstTime);
-      if (batch->size > 0) {
-        // The workers put a separator before every element; the first of all has none.
-        const std::size_t skip =
-            !anyWritten_ && format_ == ExportFormat::kJson ? std::strlen(kEntriesJsonSeparator) : 0;
-        sink.AddBlock(batch->bytes.data() + skip, batch->size - skip);
-        anyWritten_ = true;
+      if (!AwaitTurn(out.number, myTurn)) return;
+      // Only the batch whose turn it is touches the sink and the entry that waits.
+      try {
+        WriteInTurn(sink, out);
+      } catch (...) {
+        std::lock_guard lock(mutex_);
+        writeFailure_ = std::current_exception();
+        StopLocked();
+        return;
       }
-      if (batch->last) pending = batch->last;
-      if (next == 0 || batch->kind != passKind) damaged = 0;  // a pass of another kind
-      passKind = batch->kind;
-      damaged += batch->damagedLines;
-      if (batch->endsKind) {
-        if (pending) WriteLast(sink, *pending, std::nullopt);
-        pending.reset();
-      }
-      batch->entries.clear();
-      batch->lines.clear();
-      batch->runEnds.clear();
-      batch->firstTime.reset();
-      batch->last.reset();
-      batch->damagedLines = 0;
-      batch->endsKind = false;
       std::lock_guard lock(mutex_);
-      written_ = next + 1;
-      free_.push_back(std::move(batch));
-      toFill_.notify_one();
+      written_ = out.number + 1;
+      for (const std::uint64_t waking : {written_.load(), written_ + 1}) {
+        const auto turn = turns_.find(waking);
+        if (turn != turns_.end()) turn->second->notify_one();
+      }
     }
   }
 
@@ -201,19 +321,42 @@ class Pipeline {
     StopLocked();
   }
 
+  // Waits for the turn of batch `number`, whose turn comes next: spinning up to kTurnSpin, then
+  // asleep. False when the export stopped meanwhile.
+  bool AwaitTurn(std::uint64_t number, std::condition_variable& turn) {
+    const auto giveUp = std::chrono::steady_clock::now() + kTurnSpin;
+    for (unsigned i = 1;; ++i) {
+      if (written_.load(std::memory_order_acquire) == number) return true;
+      if (stopped_.load(std::memory_order_relaxed)) return false;
+      Relax();
+      if (i % 64 == 0 && std::chrono::steady_clock::now() >= giveUp) break;
+    }
+    std::unique_lock lock(mutex_);
+    turns_[number] = &turn;
+    turn.wait(lock, [&] { return stopped_ || written_ == number; });
+    turns_.erase(number);
+    return !stopped_;
+  }
+
+  // What stopped the export: a failed write first, else a failed read or format.
   std::exception_ptr failure() {
     std::lock_guard lock(mutex_);
-    return failure_;
+    return writeFailure_ ? writeFailure_ : failure_;
+  }
+  // The lines that the workers found damaged.
+  std::int64_t damagedLines() {
+    std::lock_guard lock(mutex_);
+    return damaged_;
   }
 
  private:
-  std::unique_ptr<Batch> TakeFree(EventKind kind) {
+  std::unique_ptr<Batch> TakeFree(const PassPlan& plan) {
     std::unique_lock lock(mutex_);
     toFill_.wait(lock, [&] { return stopped_ || !free_.empty(); });
     if (stopped_) throw Stopped();
     std::unique_ptr<Batch> batch = std::move(free_.front());
     free_.pop_front();
-    batch->kind = kind;
+    batch->pass = plan;
     return batch;
   }
 
@@ -231,70 +374,58 @@ class Pipeline {
     stopped_ = true;
     toFill_.notify_all();
     toFormat_.notify_all();
-    toWrite_.notify_all();
+    for (auto& [number, turn] : turns_) turn->notify_one();
   }
 
-  // The entry whose sentence waited for the next one of its kind.
-  void WriteLast(OutputSink& sink, const KindEntry& entry, std::optional<Timestamp> older) {
-    sink.Added(lastWritten_.Write(sink.Room(OutputSink::kMaxRoom), entry, older, !anyWritten_));
-    anyWritten_ = true;
-  }
-
-  static void Format(Batch& batch, EntryFormatter& formatter) {
-    batch.size = 0;
-    std::optional<KindEntry> held;
-    auto take = [&](const KindEntry& entry) {
-      if (!held) {
-        batch.firstTime = entry.time;
-      } else {
-        if (batch.bytes.size() - batch.size < OutputSink::kMaxRoom) {
-          batch.bytes.resize(std::max(2 * batch.bytes.size(), batch.size + OutputSink::kMaxRoom));
-        }
-        char* end = formatter.Write(batch.bytes.data() + batch.size, *held, entry.time, false);
-        batch.size = static_cast<std::size_t>(end - batch.bytes.data());
-      }
-      held = entry;
-    };
-    for (const KindEntry& entry : batch.entries) take(entry);
-    const std::string_view lines = batch.lines;
-    std::size_t runBegin = 0;
-    for (const std::size_t runEnd : batch.runEnds) {
-      // The run's lines, the last first.
-      for (std::size_t end = runEnd;;) {
-        const void* lf =
-            end > runBegin ? ::memrchr(lines.data() + runBegin, '\n', end - runBegin) : nullptr;
-        const std::size_t begin =
-            lf == nullptr
-                ? runBegin
-                : static_cast<std::size_t>(static_cast<const char*>(lf) - lines.data()) + 1;
-        const std::optional<KindEntry> parsed = ParseArchiveLine(lines.substr(begin, end - begin));
-        if (!parsed) {
-          ++batch.damagedLines;
-        } else if (parsed->kind == batch.kind) {
-          take(*parsed);
-        }
-        if (lf == nullptr) break;
-        end = begin - 1;
-      }
-      runBegin = runEnd;
+  // The bytes of `out` in one block: the entry that waited for its first entry before them, its
+  // last entry after them when it ends its kind.
+  void WriteInTurn(OutputSink& sink, FormattedBatch& out) {
+    std::size_t begin = FormattedBatch::kFront;
+    if (out.firstTime && waiting_) {
+      char entry[OutputSink::kMaxRoom];
+      const std::size_t n = static_cast<std::size_t>(
+          waitingFormatter_.Write(entry, *waiting_, out.firstTime, !anyWritten_) - entry);
+      begin -= n;
+      std::memcpy(out.Front() + begin, entry, n);
+      anyWritten_ = true;
     }
-    batch.last = held;
+    if (out.size() > FormattedBatch::kFront) {
+      // The workers put a separator before every element; the first of all has none.
+      if (!anyWritten_ && format_ == ExportFormat::kJson)
+        begin += std::strlen(kEntriesJsonSeparator);
+      anyWritten_ = true;
+    }
+    if (out.last) waiting_ = out.last;
+    if (out.endsKind) {
+      if (waiting_) {
+        out.Added(waitingFormatter_.Write(out.End(), *waiting_, std::nullopt, !anyWritten_));
+        anyWritten_ = true;
+      }
+      waiting_.reset();
+    }
+    damaged_ += out.damagedLines;
+    if (out.size() > begin) sink.AddBlock(out.Front() + begin, out.size() - begin);
   }
 
   const ExportFormat format_;
-  EntryFormatter lastWritten_;  // the writer's, for the entries that wait
+  // Written by the batch whose turn it is: the entry whose sentence waits for the next one of
+  // its kind, and whether any bytes of entries went out.
+  EntryFormatter waitingFormatter_;
+  std::optional<KindEntry> waiting_;
   bool anyWritten_ = false;
+  std::int64_t damaged_ = 0;
   std::mutex mutex_;
-  // Each kind of thread waits on its own: the reader for a free batch, the workers for one to
-  // format, the writer for the next one in order.
-  std::condition_variable toFill_, toFormat_, toWrite_;
+  // The reader waits for a free batch, the workers for one to format, each worker for its
+  // turn to write.
+  std::condition_variable toFill_, toFormat_;
+  std::map<std::uint64_t, std::condition_variable*> turns_;
   std::deque<std::unique_ptr<Batch>> free_, todo_;
-  std::map<std::uint64_t, std::unique_ptr<Batch>> done_;
   std::uint64_t submitted_ = 0;
-  std::uint64_t written_ = 0;  // the number of the batch the writer waits for
+  // The number of the batch whose turn it is; read without the lock by the batch next in turn.
+  std::atomic<std::uint64_t> written_ = 0;
   bool read_ = false;
-  bool stopped_ = false;
-  std::exception_ptr failure_;
+  std::atomic<bool> stopped_ = false;
+  std::exception_ptr failure_, writeFailure_;
 };
 
 }  // namespace
@@ -315,35 +446,34 @@ void WriteEntriesOnOneThread(OutputSink& sink, ExportFormat format, const EventS
 
 void WriteEntriesInParallel(OutputSink& sink, ExportFormat format, const EventStore& store,
                             std::initializer_list<EventKind> kinds, ArchiveSnapshot& archive) {
-  // The reader and the writer take a core each; the texts get the others, up to six.
+  // The reader takes a core; the texts and their writes get the others, up to four, this thread
+  // among them. Four make the texts faster than the file takes them; more only pass the writes
+  // among more cores, each of which may be taken by another program when the machine is busy,
+  // and spin in their wait for a turn.
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t workers = std::clamp<std::size_t>(cores > 2 ? cores - 2 : 1, 1, 6);
+  const std::size_t workers = std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 4);
   Pipeline pipeline(format, workers);
   std::vector<std::thread> threads;
   try {
     threads.emplace_back([&] { pipeline.Read(store, kinds, archive); });
-    for (std::size_t i = 0; i < workers; ++i) threads.emplace_back([&] { pipeline.Work(); });
   } catch (const std::system_error&) {
-    // No more threads to be had (a limit of the user's processes): nothing is written yet, so
-    // one thread does it all.
-    pipeline.Stop();
-    for (std::thread& thread : threads) thread.join();
+    // No thread to be had (a limit of the user's processes): one thread does it all.
     WriteEntriesOnOneThread(sink, format, store, kinds, &archive);
     return;
   }
-  std::exception_ptr writeFailure;
-  std::int64_t damaged = 0;
   try {
-    damaged = pipeline.Write(sink);
-  } catch (...) {
-    writeFailure = std::current_exception();
+    for (std::size_t i = 1; i < workers; ++i) {
+      threads.emplace_back([&] { pipeline.Work(sink); });
+    }
+  } catch (const std::system_error&) {
+    // Fewer workers than wanted: this thread alone would do.
   }
-  pipeline.Stop();
+  pipeline.Work(sink);
+  // This thread's work ends when no batch is left to take; the others' writes may still run.
   for (std::thread& thread : threads) thread.join();
-  if (writeFailure) std::rethrow_exception(writeFailure);
   if (std::exception_ptr failure = pipeline.failure()) std::rethrow_exception(failure);
-  // The reader counted the over-long and torn lines of the last pass; these are its others.
-  archive.AddSkippedLines(damaged);
+  // The reader counted the over-long and torn lines of the last pass; the workers the others.
+  archive.AddSkippedLines(pipeline.damagedLines());
 }
 
 }  // namespace tovikka

@@ -1,6 +1,7 @@
 // The entries of an export of the archive, made on several threads: one reads the entries, in
-// batches, workers write each batch's bytes, and the calling thread hands the bytes on in their
-// order. The parse of the archive, the texts and the writes of a large export then overlap;
+// batches, and workers (the calling thread among them) make each batch's bytes and hand them
+// to the sink themselves, each batch in its turn, while the bytes are still in the worker's
+// cache. The parse of the archive, the texts and the writes of a large export then overlap;
 // the bytes are those that one thread would write. Memory stays bounded: a few batches exist
 // at once, whatever the archive's size.
 #pragma once
@@ -38,10 +39,12 @@ void WriteEntriesOnOneThread(OutputSink& sink, ExportFormat format, const EventS
                              std::initializer_list<EventKind> kinds, ArchiveSnapshot* archive);
 
 // The same bytes on several threads, for an archive of any size: a reader thread takes the list and
-// the archive's lines in batches, workers parse the lines and write the entries, and the bytes go
-// to `sink` in order from the calling thread. A FileError of the archive comes back out after
-// the entries read before it were written; one of the sink stops the others. Afterwards
-// `archive`'s skippedLines() is that of the last kind's pass, as ForEachNewestFirst counts them.
+// the archive's lines in batches, workers parse the lines and write the entries, and each
+// worker hands its batch's bytes to `sink` when the batches before it are written: the sink is
+// called by one thread at a time, not always the calling one. A FileError of the archive comes
+// back out after the entries read before it were written; one of the sink stops the others.
+// Afterwards `archive`'s skippedLines() is that of the last kind's pass, as ForEachNewestFirst
+// counts them.
 void WriteEntriesInParallel(OutputSink& sink, ExportFormat format, const EventStore& store,
                             std::initializer_list<EventKind> kinds, ArchiveSnapshot& archive);
 

@@ -139,5 +139,37 @@ TEST(WriteEntriesInParallelTest, AFailedReadWritesWhatOneThreadWroteAndThrows) {
   EXPECT_TRUE(run(true) == one);
 }
 
+// A sink that fails (a full disk) stops the workers wherever they are: its error comes out,
+// every thread ends, and what went out before it is the start of the bytes of one thread.
+TEST(WriteEntriesInParallelTest, AFailedWriteStopsTheWorkersAndComesOut) {
+  MemoryFileSystem files;
+  const std::string archive = LongArchive();
+  files.SetContents(kArchive, MemoryFileSystem::Bytes(archive.begin(), archive.end()));
+  EventStore store(files);
+  store.dataFolder = kFallbackDataFolder;
+  const std::initializer_list<EventKind> kinds = {EventKind::kFeed, EventKind::kPee,
+                                                  EventKind::kPoop};
+  std::int64_t skipped = 0;
+  const std::string whole = OneThread(store, kinds, ExportFormat::kJson, skipped);
+  for (const int failingCall : {1, 2, 7, 20}) {
+    SCOPED_TRACE("write " + std::to_string(failingCall) + " fails");
+    ArchiveSnapshot snapshot = OpenArchiveSnapshot(store);
+    std::string out;
+    int calls = 0;
+    OutputSink sink([&](const char* data, std::size_t size) {
+      if (++calls == failingCall) throw FileError(FileOperation::kWrite, "out", "out", ENOSPC);
+      out.append(data, size);
+    });
+    try {
+      WriteEntriesInParallel(sink, ExportFormat::kJson, store, kinds, snapshot);
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.Message(), FileError(FileOperation::kWrite, "out", "out", ENOSPC).Message());
+    }
+    EXPECT_EQ(calls, failingCall);
+    EXPECT_TRUE(whole.compare(0, out.size(), out) == 0);
+  }
+}
+
 }  // namespace
 }  // namespace tovikka

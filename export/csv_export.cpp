@@ -6,11 +6,7 @@
 namespace tovikka {
 namespace {
 
-// Whether `entry` is a feed whose end was recorded, the only kind of entry with a duration and
-// a breast that mean something.
-bool IsEndedFeed(const KindEntry& entry) {
-  return entry.kind == EventKind::kFeed && entry.duration > 0;
-}
+bool IsEndedFeed(const KindEntry& entry) { return DurationMinutes(entry).has_value(); }
 
 }  // namespace
 
@@ -23,11 +19,6 @@ std::string CsvField(std::string_view text) {
   }
   quoted += '"';
   return quoted;
-}
-
-std::optional<std::int32_t> DurationMinutes(const KindEntry& entry) {
-  if (!IsEndedFeed(entry)) return std::nullopt;
-  return entry.duration / 60;
 }
 
 std::optional<std::string> BreastName(const KindEntry& entry) {

@@ -31,9 +31,14 @@ std::string CsvRow(const KindEntry& entry);
 inline constexpr std::size_t kCsvRowMaxBytes = 256;
 char* WriteCsvRow(char* at, const KindEntry& entry, const LocalTime& local);
 
-// The values the CSV and JSON rows share: whole minutes and the breast word of an ended feed;
-// nullopt for an entry that has none.
-std::optional<std::int32_t> DurationMinutes(const KindEntry& entry);
+// The values the CSV and JSON rows share: whole minutes and the breast word of an ended feed
+// (a feed whose end was recorded, the only kind of entry with a duration and a breast that
+// mean something); nullopt for an entry that has none. Inline: an export asks millions of
+// times.
+inline std::optional<std::int32_t> DurationMinutes(const KindEntry& entry) {
+  if (entry.kind != EventKind::kFeed || entry.duration <= 0) return std::nullopt;
+  return entry.duration / 60;
+}
 std::optional<std::string> BreastName(const KindEntry& entry);
 
 }  // namespace tovikka

@@ -37,13 +37,21 @@ class TextCursor {
     if (value < 10) Put('0');
     Int(value);
   }
-  // `value` (0 to 10^width - 1) with exactly `width` digits.
+  // `value` (0 to 10^width - 1) with exactly `width` digits, two at a time from a table: the
+  // ISO times of an export take most of theirs here.
   void Digits(int value, int width) {
-    for (int i = width - 1; i >= 0; --i, value /= 10) at_[i] = static_cast<char>('0' + value % 10);
+    int i = width;
+    for (; i >= 2; i -= 2, value /= 100)
+      std::memcpy(at_ + i - 2, &kDigitPairs[2 * (value % 100)], 2);
+    if (i == 1) at_[0] = static_cast<char>('0' + value % 10);
     at_ += width;
   }
 
  private:
+  static constexpr char kDigitPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   char* at_;
 };
 
