@@ -1,6 +1,8 @@
 // A file system that hands every request to another one. A wrapper (the export's redirect, the
 // tests' fault, kill and crash file systems) derives from it and overrides only the requests it
 // changes, so a request added to FileSystem reaches the files through every wrapper at once.
+// WatchFolder alone is not passed on: without a watch the program behind a wrapper looks at the
+// folder itself, so it sees the folder as the wrapper shows it.
 #pragma once
 
 #include <memory>
