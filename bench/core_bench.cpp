@@ -86,6 +86,9 @@ class UnsharedFiles : public FileSystem {
   std::string FolderIdentity(const std::string& path) const override {
     return files_.FolderIdentity(path);
   }
+  std::uint64_t FileIdentity(const std::string& path) const override {
+    return files_.FileIdentity(path);
+  }
   std::string HostPath(const std::string& path) const override { return files_.HostPath(path); }
   std::unique_ptr<FileLock> Lock(const std::string&, LockMode) override { return nullptr; }
   bool Shared() const override { return false; }

@@ -46,6 +46,9 @@ class ExportRedirect : public FileSystem {
   std::string FolderIdentity(const std::string& devicePath) const override {
     return base_.FolderIdentity(devicePath);
   }
+  std::uint64_t FileIdentity(const std::string& devicePath) const override {
+    return base_.FileIdentity(devicePath);
+  }
   std::string HostPath(const std::string& devicePath) const override;
   std::unique_ptr<FileLock> Lock(const std::string& devicePath, LockMode mode) override {
     return base_.Lock(devicePath, mode);

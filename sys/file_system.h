@@ -119,6 +119,14 @@ class FileSystem {
   // device and inode numbers, so that a folder copied or restored elsewhere is told apart.
   // Empty when it cannot be told.
   virtual std::string FolderIdentity(const std::string& devicePath) const = 0;
+  // The device and inode numbers of the file `devicePath` itself (a symbolic link is not
+  // followed), folded into one nonzero number: a save that writes in place keeps it, a file that
+  // another program wrote anew and renamed over it (a sync tool) has another. 0 when the file
+  // is missing or its identity cannot be told (a file system that keeps none says 0 always).
+  virtual std::uint64_t FileIdentity(const std::string& devicePath) const {
+    (void)devicePath;
+    return 0;
+  }
 
   // The path on this machine where `devicePath` lives, for messages and for other programs
   // (the sound player). Empty when the device path has no place here.

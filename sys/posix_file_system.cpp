@@ -410,6 +410,17 @@ std::string PosixFileSystem::FolderIdentity(const std::string& devicePath) const
   return machine + ":" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
+std::uint64_t PosixFileSystem::FileIdentity(const std::string& devicePath) const {
+  const std::optional<std::string> host = paths_.ToHost(devicePath);
+  struct stat st;
+  if (!host || ::lstat(host->c_str(), &st) != 0) return 0;
+  const auto device = static_cast<std::uint64_t>(st.st_dev);
+  const auto inode = static_cast<std::uint64_t>(st.st_ino);
+  // Inode numbers fill the low bits; the device numbers are mixed into the high ones.
+  const std::uint64_t identity = inode ^ (device * 0x9E3779B97F4A7C15ull);
+  return identity == 0 ? 1 : identity;
+}
+
 PathRule PosixFileSystem::RuleOf(const std::string& devicePath) const {
   const Mount* mount = paths_.MountOf(devicePath);
   return mount != nullptr ? mount->rule : PathRule::kRegularFileNoLink;

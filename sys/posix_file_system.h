@@ -66,6 +66,7 @@ class PosixFileSystem : public FileSystem {
   void MakeFolder(const std::string& devicePath) override;
   std::vector<std::string> ListFolder(const std::string& devicePath) override;
   std::string FolderIdentity(const std::string& devicePath) const override;
+  std::uint64_t FileIdentity(const std::string& devicePath) const override;
   void SyncFolder(const std::string& devicePath) override;
   std::string BootId() const override;
   std::string HostPath(const std::string& devicePath) const override;

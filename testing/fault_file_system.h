@@ -65,6 +65,9 @@ class FaultFileSystem : public FileSystem {
   std::string FolderIdentity(const std::string& devicePath) const override {
     return base_.FolderIdentity(devicePath);
   }
+  std::uint64_t FileIdentity(const std::string& devicePath) const override {
+    return base_.FileIdentity(devicePath);
+  }
   std::string HostPath(const std::string& devicePath) const override {
     return base_.HostPath(devicePath);
   }

@@ -41,6 +41,9 @@ class KillFileSystem : public FileSystem {
   std::string FolderIdentity(const std::string& path) const override {
     return base_.FolderIdentity(path);
   }
+  std::uint64_t FileIdentity(const std::string& path) const override {
+    return base_.FileIdentity(path);
+  }
   std::string HostPath(const std::string& path) const override { return base_.HostPath(path); }
   std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode) override {
     return base_.Lock(path, mode);

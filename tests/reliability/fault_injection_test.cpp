@@ -75,6 +75,9 @@ class RecordingFileSystem : public FileSystem {
   std::string FolderIdentity(const std::string& path) const override {
     return base_.FolderIdentity(path);
   }
+  std::uint64_t FileIdentity(const std::string& path) const override {
+    return base_.FileIdentity(path);
+  }
   std::string HostPath(const std::string& path) const override { return base_.HostPath(path); }
   std::unique_ptr<FileLock> Lock(const std::string& path, LockMode mode) override {
     return base_.Lock(path, mode);
@@ -156,6 +159,9 @@ class StampedMemory : public FileSystem {
   }
   std::string FolderIdentity(const std::string& path) const override {
     return memory_.FolderIdentity(path);
+  }
+  std::uint64_t FileIdentity(const std::string& path) const override {
+    return memory_.FileIdentity(path);
   }
   std::string HostPath(const std::string& path) const override { return memory_.HostPath(path); }
   std::unique_ptr<FileLock> Lock(const std::string&, LockMode) override { return nullptr; }
