@@ -120,9 +120,11 @@ class FileSystem {
   // Empty when it cannot be told.
   virtual std::string FolderIdentity(const std::string& devicePath) const = 0;
   // The device and inode numbers of the file `devicePath` itself (a symbolic link is not
-  // followed), folded into one nonzero number: a save that writes in place keeps it, a file that
-  // another program wrote anew and renamed over it (a sync tool) has another. 0 when the file
-  // is missing or its identity cannot be told (a file system that keeps none says 0 always).
+  // followed) and, where the file system keeps it, the time its inode was made, folded into one
+  // nonzero number: a save that writes in place keeps it, a file that another program wrote anew
+  // and renamed over it (a sync tool) has another, even when it got a freed inode number back.
+  // 0 when the file is missing or its identity cannot be told (a file system that keeps none
+  // says 0 always).
   virtual std::uint64_t FileIdentity(const std::string& devicePath) const {
     (void)devicePath;
     return 0;

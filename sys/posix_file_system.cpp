@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -412,12 +413,20 @@ std::string PosixFileSystem::FolderIdentity(const std::string& devicePath) const
 
 std::uint64_t PosixFileSystem::FileIdentity(const std::string& devicePath) const {
   const std::optional<std::string> host = paths_.ToHost(devicePath);
-  struct stat st;
-  if (!host || ::lstat(host->c_str(), &st) != 0) return 0;
-  const auto device = static_cast<std::uint64_t>(st.st_dev);
-  const auto inode = static_cast<std::uint64_t>(st.st_ino);
-  // Inode numbers fill the low bits; the device numbers are mixed into the high ones.
-  const std::uint64_t identity = inode ^ (device * 0x9E3779B97F4A7C15ull);
+  struct statx st;
+  if (!host ||
+      ::statx(AT_FDCWD, host->c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &st) != 0) {
+    return 0;
+  }
+  // A file system hands a freed inode number to the next file made (a sync tool's next
+  // temporary file often gets the number of the file it removed), so the time the inode was
+  // made tells the two apart where the file system keeps it.
+  std::uint64_t identity = st.stx_ino;
+  identity = identity * 0x9E3779B97F4A7C15ull ^ makedev(st.stx_dev_major, st.stx_dev_minor);
+  if ((st.stx_mask & STATX_BTIME) != 0) {
+    identity = identity * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(st.stx_btime.tv_sec);
+    identity = identity * 0x9E3779B97F4A7C15ull ^ st.stx_btime.tv_nsec;
+  }
   return identity == 0 ? 1 : identity;
 }
 
