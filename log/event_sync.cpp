@@ -16,6 +16,7 @@
 #include "log/kind_list.h"
 #include "log/save_journal.h"
 #include "log/sync_ignore.h"
+#include "log/sync_leftovers.h"
 #include "sys/file_error.h"
 #include "sys/file_system.h"
 
@@ -853,10 +854,33 @@ void TakeInReplacedFiles(EventStore& store, EventLogState& st, EventKind kind,
   st.memoryBehind = true;
 }
 
-// Whether any kind's files were replaced whole since `record` was written.
-bool AnyKindReplaced(const EventStore& store, const ViewRecord& record) {
+// Whether `kind`'s files were replaced whole since `record` was written, or are being replaced
+// by a sync tool now (its temporary file is there). A list file that is missing, or holds no
+// byte (a read of ours made it after it vanished), was deleted: on a computer alone that is
+// another program's change, whose entries are gone, as they always were; beside another
+// computer's log (`othersKnown`) it may be a sync tool's copy of a deletion there (a Clear All
+// cut between its deletion and its writes), which never deletes anything here either.
+bool KindReplaced(const EventStore& store, const ViewRecord& record, EventKind kind,
+                  bool othersKnown) {
+  const std::uint64_t then = record.identities[static_cast<int>(kind)];
+  if (then == 0) return false;
+  const std::uint64_t now = KindFilesIdentity(store, kind);
+  if (now == then) return false;
+  const KindFacts& facts = FactsOf(kind);
+  for (int i = 0; i < facts.fileCount; ++i) {
+    if (SyncToolReplacing(store, facts.files[i])) return true;
+  }
+  if (now == 0) return othersKnown;
+  auto list = store.files().OpenAppend(DataFilePath(store, facts.files[0]), FileAccess::kRead);
+  if (list == nullptr) return othersKnown;
+  const bool holdsBytes = list->Size() > 0;
+  list->Close();
+  return holdsBytes || othersKnown;
+}
+
+bool AnyKindReplaced(const EventStore& store, const ViewRecord& record, bool othersKnown) {
   for (EventKind kind : kAllKinds) {
-    if (KindFilesReplaced(record, kind, KindFilesIdentity(store, kind))) return true;
+    if (KindReplaced(store, record, kind, othersKnown)) return true;
   }
   return false;
 }
@@ -1155,7 +1179,8 @@ bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
   for (EventKind kind : kAllKinds) {
     // A cut import of a kind that this change does not touch waits for that kind's change.
     if (st.view.ImportCut(kind)) continue;
-    const bool replaced = base && KindFilesReplaced(*base, kind, KindFilesIdentity(store, kind));
+    const bool replaced =
+        base && KindReplaced(store, *base, kind, OtherComputersKnown(st, published));
     if (replaced || KindBehind(st, base, kind)) {
       try {
         if (replaced) TakeInReplacedFiles(store, st, kind, published);
@@ -1225,8 +1250,10 @@ void LoadView(EventStore& store) {
   LoadAll(store, newest.empty() && !published);
   if (newest.empty() && !published) return;  // a folder from before: the files are all there is
   const std::optional<ViewRecord> record = ReadViewRecord(store);
+  const bool othersKnown = std::any_of(newest.begin(), newest.end(),
+                                       [&](const auto& log) { return log.first != st.device; });
   if (record && record->newest == newest && record->kindsBehind == 0 && !published &&
-      !AnyKindReplaced(store, *record)) {
+      !AnyKindReplaced(store, *record, othersKnown)) {
     // The files show the events, or another program's change of them, which the next change
     // takes in: either way they are what the load reads.
     st.record = record;

@@ -200,11 +200,6 @@ std::uint64_t KindFilesIdentity(const EventStore& store, EventKind kind) {
   return identity == 0 ? 1 : identity;
 }
 
-bool KindFilesReplaced(const ViewRecord& record, EventKind kind, std::uint64_t identityNow) {
-  const std::uint64_t then = record.identities[static_cast<int>(kind)];
-  return then != 0 && identityNow != 0 && then != identityNow;
-}
-
 std::uint64_t ExistingDeviceOfFolder(const EventStore& store) {
   return ReadDevice(store, FolderIdentityOf(store));
 }

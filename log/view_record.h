@@ -86,9 +86,6 @@ std::uint64_t KindFilesHash(const EventStore& store, EventKind kind);
 // The identity of a kind's files as they are now (FileSystem::FileIdentity of each, folded);
 // 0 when one is missing or cannot be told.
 std::uint64_t KindFilesIdentity(const EventStore& store, EventKind kind);
-// Whether `kind`'s files were replaced whole since `record` was written: both identities are
-// known and differ.
-bool KindFilesReplaced(const ViewRecord& record, EventKind kind, std::uint64_t identityNow);
 
 // This computer's DEVICE for the store's data folder: read from tovikka.device, or made anew
 // (and written) when it is missing or names another folder or machine. Throws FileError.
