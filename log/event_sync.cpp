@@ -861,10 +861,11 @@ void TakeInReplacedFiles(EventStore& store, EventLogState& st, EventKind kind,
 // computer's log (`othersKnown`) it may be a sync tool's copy of a deletion there (a Clear All
 // cut between its deletion and its writes), which never deletes anything here either.
 bool KindReplaced(const EventStore& store, const ViewRecord& record, EventKind kind,
-                  bool othersKnown) {
+                  bool othersKnown, std::uint64_t* seen = nullptr) {
   const std::uint64_t then = record.identities[static_cast<int>(kind)];
   if (then == 0) return false;
   const std::uint64_t now = KindFilesIdentity(store, kind);
+  if (seen != nullptr) *seen = now;
   if (now == then) return false;
   const KindFacts& facts = FactsOf(kind);
   for (int i = 0; i < facts.fileCount; ++i) {
@@ -965,7 +966,8 @@ ViewRecord NextRecord(const EventStore& store, const EventLogState& st,
       next.hashes[k] = hashes[k] ? *hashes[k] : KindFilesHash(store, kind);
       // The files that are really there now: a save made them when they were missing, a clear
       // wrote them anew, and a file that a sync tool renamed over ours was written in place.
-      next.identities[k] = KindFilesIdentity(store, kind);
+      const std::uint64_t seen = st.identitiesSeen[static_cast<std::size_t>(k)];
+      next.identities[k] = seen != 0 ? seen : KindFilesIdentity(store, kind);
     } else if (KindBehind(st, base, kind)) {
       next.kindsBehind |= Bit(kind);
     }
@@ -1021,6 +1023,7 @@ void SaveView(EventStore& store, EventLogState& st, std::vector<EventKind> saved
     // As Clear All always did: the five files deleted and written anew, so no cleared time
     // stays in a stale tail, then the archive.
     DiscardSaveJournal(store);
+    st.identitiesSeen = {};
     DeleteDataFiles(store);
     for (EventKind kind : kAllKinds) {
       hashes[static_cast<int>(kind)] = SaveKindOfView(store, st, kind, false);
@@ -1121,6 +1124,7 @@ std::optional<EventRef> RefOfHandle(const EventStore& store, EntryId handle) {
 
 bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
   EventLogState& st = LogState(store);
+  st.identitiesSeen = {};
   // The safety net is looked at by a program's first change, then at most once a minute.
   const Timestamp now = CurrentTime();
   if (st.syncIgnoreCheckedAt == 0 || now - st.syncIgnoreCheckedAt >= 60 ||
@@ -1180,7 +1184,8 @@ bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
     // A cut import of a kind that this change does not touch waits for that kind's change.
     if (st.view.ImportCut(kind)) continue;
     const bool replaced =
-        base && KindReplaced(store, *base, kind, OtherComputersKnown(st, published));
+        base && KindReplaced(store, *base, kind, OtherComputersKnown(st, published),
+                             &st.identitiesSeen[static_cast<std::size_t>(kind)]);
     if (replaced || KindBehind(st, base, kind)) {
       try {
         if (replaced) TakeInReplacedFiles(store, st, kind, published);
@@ -1229,6 +1234,7 @@ void Commit(EventStore& store, const std::vector<EventKind>& kinds) {
 
 void ReleaseOwnLog(EventStore& store) {
   EventLogState& st = LogState(store);
+  st.identitiesSeen = {};
   if (st.ownLog == nullptr) return;
   SyncOwnLog(store, st);
   std::unique_ptr<AppendFile> file = std::move(st.ownLog);

@@ -6,6 +6,7 @@
 // are its pending events, appended at the next change that gets that far, and only once.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -95,6 +96,10 @@ struct EventLogState {
   // in this hold, so that its folder is flushed too.
   bool ownLogUnsynced = false;
   bool ownLogMade = false;
+  // The identity of each kind's files as this change's catch-up found them (0: not looked at,
+  // or a file missing). A save writes in place, so the record after it names these without
+  // looking again; a save that deletes the files (a clear) forgets them first.
+  std::array<std::uint64_t, 3> identitiesSeen{};
 };
 
 EventLogState& LogState(EventStore& store);
