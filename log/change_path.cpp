@@ -267,8 +267,9 @@ void ChangeKind(EventStore& store, EventKind kind, const ChangeFunction& change)
   change(handle);
   if (failure) throw *failure;
   // A change that changed nothing saves nothing, unless it appended an earlier one's events or
-  // one is still pending.
-  if (!handle.changed() && !appended && LogState(store).pending.empty()) return;
+  // one is still pending, or it read a clear whose lines are still to leave the logs.
+  const EventLogState& st = LogState(store);
+  if (!handle.changed() && !appended && st.pending.empty() && !st.compactDue) return;
   Commit(store, {kind});
   // The lists show what arrived from other computers now.
   LogState(store).arrivedFrom.clear();

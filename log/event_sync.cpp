@@ -16,6 +16,7 @@
 #include "log/kind_list.h"
 #include "log/save_journal.h"
 #include "log/sync_ignore.h"
+#include "log/sync_leftovers.h"
 #include "sys/file_error.h"
 #include "sys/file_system.h"
 
@@ -906,6 +907,92 @@ void TakeInFileChange(EventStore& store, EventLogState& st, EventKind kind, cons
   st.memoryBehind = true;
 }
 
+// Whether this computer knows of another computer's log: in seen/, or in events/ (a published
+// log or a conflict copy), read or not.
+bool OtherComputersKnown(const EventLogState& st, const std::vector<std::string>& published) {
+  for (const auto& [device, bytes] : st.logBytes) {
+    if (device != st.device) return true;
+  }
+  for (const std::string& name : published) {
+    if (DeviceOfPublished(st, name)) return true;
+  }
+  return false;
+}
+
+// `kind`'s files were replaced whole (a new file renamed over one of ours), so they are no
+// change of the view that this computer left there: nothing they lack is deleted and no end is
+// taken from them (a sync tool may have brought each of a kind's files from another version).
+// Beside another computer's log they are that computer's view, whose entries its log brings:
+// nothing is taken from them. On a computer alone they are an older program's files (copied off
+// the handheld device by a tool that renames): their entries whose time no event of the kind
+// ever made, and that no clear known here can have removed (they are newer than it), become
+// records of this computer's, each where the files put it.
+void TakeInReplacedFiles(EventStore& store, EventLogState& st, EventKind kind,
+                         const std::vector<std::string>& published) {
+  if (OtherComputersKnown(st, published)) return;
+  const std::deque<ViewEntry>& live = st.view.Live(kind);
+  const std::size_t n = std::min<std::size_t>(live.size(), kStoreCapacity);
+  std::vector<ViewEntry> base(n);
+  for (std::size_t i = 0; i < n; ++i) base[i] = live[live.size() - 1 - i];
+  const std::set<Timestamp> known = st.view.TimesMade(kind);
+  const std::int64_t clearedBefore = st.view.NewestClearH();
+  for (const FileChange& change : DiffWithFiles(base, FreshKind(store, kind).List())) {
+    if (change.type != FileChange::Type::kRecorded || known.count(change.entry.time) != 0 ||
+        std::int64_t{change.entry.time} * 1000 < clearedBefore) {
+      continue;
+    }
+    Event event;
+    event.op = EventOp::kRecord;
+    event.kind = kind;
+    event.seconds = change.entry.time;
+    const EventRef next{st.device, NewestOf(st, st.device) + 1};
+    const bool tieBelow = change.belowMadeBy.device != 0 && next < change.belowMadeBy;
+    const Event made = AppendEvent(store, st, event, change.h + (tieBelow ? 1 : 0));
+    if (kind == EventKind::kFeed &&
+        (change.entry.duration != 0 || change.entry.breast != kBreastBoth)) {
+      Event end;
+      end.op = EventOp::kEnd;
+      end.target = made.Ref();
+      end.duration = change.entry.duration;
+      end.breast = change.entry.breast;
+      AppendEvent(store, st, end);
+    }
+  }
+  st.memoryBehind = true;
+}
+
+// Whether `kind`'s files were replaced whole since `record` was written, or are being replaced
+// by a sync tool now (its temporary file is there). A list file that is missing, or holds no
+// byte (a read of ours made it after it vanished), was deleted: on a computer alone that is
+// another program's change, whose entries are gone, as they always were; beside another
+// computer's log (`othersKnown`) it may be a sync tool's copy of a deletion there (a Clear All
+// cut between its deletion and its writes), which never deletes anything here either.
+bool KindReplaced(const EventStore& store, const ViewRecord& record, EventKind kind,
+                  bool othersKnown, std::uint64_t* seen = nullptr) {
+  const std::uint64_t then = record.identities[static_cast<int>(kind)];
+  if (then == 0) return false;
+  const std::uint64_t now = KindFilesIdentity(store, kind);
+  if (seen != nullptr) *seen = now;
+  if (now == then) return false;
+  const KindFacts& facts = FactsOf(kind);
+  for (int i = 0; i < facts.fileCount; ++i) {
+    if (SyncToolReplacing(store, facts.files[i])) return true;
+  }
+  if (now == 0) return othersKnown;
+  auto list = store.files().OpenAppend(DataFilePath(store, facts.files[0]), FileAccess::kRead);
+  if (list == nullptr) return othersKnown;
+  const bool holdsBytes = list->Size() > 0;
+  list->Close();
+  return holdsBytes || othersKnown;
+}
+
+bool AnyKindReplaced(const EventStore& store, const ViewRecord& record, bool othersKnown) {
+  for (EventKind kind : kAllKinds) {
+    if (KindReplaced(store, record, kind, othersKnown)) return true;
+  }
+  return false;
+}
+
 // The archive as the view has it: the lines of the entries archived since `before` appended,
 // after cutting back what a cut save of ours may have appended beyond it.
 void CatchUpArchive(EventStore& store, EventLogState& st, ViewRecord& record,
@@ -984,6 +1071,10 @@ ViewRecord NextRecord(const EventStore& store, const EventLogState& st,
       next.kindsBehind &= ~Bit(kind);
       next.counts[k] = CountOf(store, kind);
       next.hashes[k] = hashes[k] ? *hashes[k] : KindFilesHash(store, kind);
+      // The files that are really there now: a save made them when they were missing, a clear
+      // wrote them anew, and a file that a sync tool renamed over ours was written in place.
+      const std::uint64_t seen = st.identitiesSeen[static_cast<std::size_t>(k)];
+      next.identities[k] = seen != 0 ? seen : KindFilesIdentity(store, kind);
     } else if (KindBehind(st, base, kind)) {
       next.kindsBehind |= Bit(kind);
     }
@@ -1039,6 +1130,7 @@ void SaveView(EventStore& store, EventLogState& st, std::vector<EventKind> saved
     // As Clear All always did: the five files deleted and written anew, so no cleared time
     // stays in a stale tail, then the archive.
     DiscardSaveJournal(store);
+    st.identitiesSeen = {};
     DeleteDataFiles(store);
     for (EventKind kind : kAllKinds) {
       hashes[static_cast<int>(kind)] = SaveKindOfView(store, st, kind, false);
@@ -1139,6 +1231,7 @@ std::optional<EventRef> RefOfHandle(const EventStore& store, EntryId handle) {
 
 bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
   EventLogState& st = LogState(store);
+  st.identitiesSeen = {};
   // The safety net is looked at by a program's first change, then at most once a minute.
   const Timestamp now = CurrentTime();
   if (st.syncIgnoreCheckedAt == 0 || now - st.syncIgnoreCheckedAt >= 60 ||
@@ -1204,8 +1297,12 @@ bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
   for (EventKind kind : kAllKinds) {
     // A cut import of a kind that this change does not touch waits for that kind's change.
     if (st.view.ImportCut(kind)) continue;
-    if (KindBehind(st, base, kind)) {
+    const bool replaced =
+        base && KindReplaced(store, *base, kind, OtherComputersKnown(st, published),
+                             &st.identitiesSeen[static_cast<std::size_t>(kind)]);
+    if (replaced || KindBehind(st, base, kind)) {
       try {
+        if (replaced) TakeInReplacedFiles(store, st, kind, published);
         rebuiltHashes[static_cast<int>(kind)] = RebuildKind(store, st, kind);
         rebuilt.push_back(kind);
       } catch (const FileError&) {
@@ -1251,6 +1348,7 @@ void Commit(EventStore& store, const std::vector<EventKind>& kinds) {
 
 void ReleaseOwnLog(EventStore& store) {
   EventLogState& st = LogState(store);
+  st.identitiesSeen = {};
   if (st.ownLog == nullptr) return;
   SyncOwnLog(store, st);
   std::unique_ptr<AppendFile> file = std::move(st.ownLog);
@@ -1272,7 +1370,10 @@ void LoadView(EventStore& store) {
   LoadAll(store, newest.empty() && !published);
   if (newest.empty() && !published) return;  // a folder from before: the files are all there is
   const std::optional<ViewRecord> record = ReadViewRecord(store);
-  if (record && record->newest == newest && record->kindsBehind == 0 && !published) {
+  const bool othersKnown = std::any_of(newest.begin(), newest.end(),
+                                       [&](const auto& log) { return log.first != st.device; });
+  if (record && record->newest == newest && record->kindsBehind == 0 && !published &&
+      !AnyKindReplaced(store, *record, othersKnown)) {
     // The files show the events, or another program's change of them, which the next change
     // takes in: either way they are what the load reads.
     st.record = record;

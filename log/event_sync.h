@@ -120,6 +120,10 @@ struct EventLogState {
   bool ownLogMade = false;
   // Its size as the catch-up last read it, until the append is prepared.
   std::optional<std::uint64_t> ownLogSize;
+  // The identity of each kind's files as this change's catch-up found them (0: not looked at,
+  // or a file missing). A save writes in place, so the record after it names these without
+  // looking again; a save that deletes the files (a clear) forgets them first.
+  std::array<std::uint64_t, 3> identitiesSeen{};
 };
 
 EventLogState& LogState(EventStore& store);

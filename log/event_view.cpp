@@ -321,10 +321,19 @@ void EventView::ApplyClear(const Event& event) {
   }
   clears_.push_back(std::move(covers));
   TouchAll();
+  newestClearH_ = std::max(newestClearH_, event.h);
   for (auto& live : live_) {
     std::erase_if(live, [this](const ViewEntry& e) { return Covered(e.madeBy); });
   }
   std::erase_if(archived_, [this](const ViewEntry& e) { return Covered(e.madeBy); });
+}
+
+std::set<Timestamp> EventView::TimesMade(EventKind kind) const {
+  std::set<Timestamp> times;
+  for (const auto& [id, entry] : made_) {
+    if (entry.kind == kind) times.insert(entry.time);
+  }
+  return times;
 }
 
 int EventView::IndexOf(EventKind kind, const EventRef& id) const {

@@ -86,6 +86,12 @@ class EventView {
   bool Cleared(const Event& event) const;
   // Whether any clear was given.
   bool HasClear() const { return !clears_.empty(); }
+  // The largest H of any clear given; 0 for none. Every entry a clear covers was recorded before
+  // it (its H is larger than any event its computer had read).
+  std::int64_t NewestClearH() const { return newestClearH_; }
+  // The times of every entry of `kind` that an event made, whatever became of it since (live,
+  // deleted, archived, or cleared while its line is still in a log).
+  std::set<Timestamp> TimesMade(EventKind kind) const;
   // The event of `ref` that the view holds; nullptr when it was given none.
   const Event* Given(const EventRef& ref) const;
   // Whether the view was given this very event (also one that lost to another line of its id).
@@ -154,6 +160,7 @@ class EventView {
   // gap (a power cut may keep the end of its write and lose the middle).
   std::array<std::set<std::int64_t>, 3> importPositions_{};
   std::int64_t largestH_ = 0;
+  std::int64_t newestClearH_ = 0;
   std::map<std::uint64_t, std::int64_t> newestH_;
 };
 

@@ -36,6 +36,13 @@ bool IsLeftoverOfLog(std::string_view name) {
   return false;
 }
 
+bool SyncToolReplacing(const EventStore& store, const char* name) {
+  for (const char* tool : {".syncthing.", "~syncthing~"}) {
+    if (store.files().FileIdentity(store.dataFolder + tool + name + ".tmp") != 0) return true;
+  }
+  return false;
+}
+
 void RemoveSyncLeftovers(EventStore& store) {
   for (const std::string& name : store.files().ListFolder(store.dataFolder)) {
     if (IsLeftoverOfDataFile(name)) store.files().Delete(store.dataFolder + name);

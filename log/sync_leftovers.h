@@ -15,6 +15,11 @@ bool IsLeftoverOfDataFile(std::string_view name);
 // Whether `name` in events/ or seen/ is a leftover of a log.
 bool IsLeftoverOfLog(std::string_view name);
 
+// Whether a sync tool's temporary file for the data file `name` lies in the data folder: the
+// tool is replacing that file (it writes the temporary file, removes the file and renames the
+// temporary one onto it), so the file missing or new now is the tool's, not a deletion.
+bool SyncToolReplacing(const EventStore& store, const char* name);
+
 // Deletes the leftovers of this program's files in the data folder, events/ and seen/. Under
 // the exclusive lock. Throws FileError.
 void RemoveSyncLeftovers(EventStore& store);

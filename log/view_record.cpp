@@ -13,7 +13,7 @@ namespace tovikka {
 namespace {
 
 constexpr unsigned char kMagic[4] = {'T', 'V', 'K', 'V'};
-constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kVersion = 3;
 // Kinds (bit 1 << kind): all three.
 constexpr std::uint32_t kAllKindBits = 0b111;
 
@@ -74,6 +74,7 @@ std::array<unsigned char, kViewSlotBytes> EncodeSlot(const ViewRecord& record) {
   w.U64(record.archiveBytes);
   w.U64(record.archivedEntries);
   w.U64(record.boot);
+  for (std::uint64_t identity : record.identities) w.U64(identity);
   const std::size_t end = 4 + w.at();
   EncodeFixed32(slot.data() + end, static_cast<std::int32_t>(Crc32(slot.data(), end)));
   return slot;
@@ -84,7 +85,7 @@ std::optional<ViewRecord> DecodeSlot(const unsigned char* slot) {
   SlotReader r(slot + 4);
   ViewRecord record;
   const std::uint32_t version = r.U32();
-  if (version != 1 && version != kVersion) return std::nullopt;
+  if (version < 1 || version > kVersion) return std::nullopt;
   record.generation = r.U64();
   record.device = r.U64();
   record.kindsBehind = r.U32();
@@ -101,6 +102,9 @@ std::optional<ViewRecord> DecodeSlot(const unsigned char* slot) {
   record.archiveBytes = r.U64();
   record.archivedEntries = r.U64();
   if (version >= 2) record.boot = r.U64();
+  if (version >= 3) {
+    for (std::uint64_t& identity : record.identities) identity = r.U64();
+  }
   const std::size_t end = 4 + r.at();
   if (static_cast<std::uint32_t>(DecodeFixed32(slot + end)) != Crc32(slot, end)) {
     return std::nullopt;
@@ -181,6 +185,19 @@ std::uint64_t BootOf(const EventStore& store) {
 
 std::uint64_t KindFilesHash(const EventStore& store, EventKind kind) {
   return HashOfFileBytes(KindFileBytes(store, kind));
+}
+
+std::uint64_t KindFilesIdentity(const EventStore& store, EventKind kind) {
+  const KindFacts& facts = FactsOf(kind);
+  std::uint64_t identity = kHash64Start;
+  for (int i = 0; i < facts.fileCount; ++i) {
+    const std::uint64_t file = store.files().FileIdentity(DataFilePath(store, facts.files[i]));
+    if (file == 0) return 0;
+    unsigned char bytes[8];
+    for (int b = 0; b < 8; ++b) bytes[b] = static_cast<unsigned char>(file >> (8 * b));
+    identity = Hash64(identity, bytes, sizeof bytes);
+  }
+  return identity == 0 ? 1 : identity;
 }
 
 std::uint64_t ExistingDeviceOfFolder(const EventStore& store) {

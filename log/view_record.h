@@ -22,9 +22,16 @@
 //   "TVKV", version (u32), generation (u64), DEVICE (u64), kinds behind (u32), log count (u32),
 //   per log DEVICE and newest SEQ (u64, u64) for at most kViewMaxLogs logs,
 //   per kind its count (u32) and hash (u64), archive bytes (u64), archived entries (u64),
-//   from version 2 the hash of the boot id (u64), CRC-32 of the bytes before it (u32).
+//   from version 2 the hash of the boot id (u64), from version 3 per kind the identity of its
+//   files (u64), CRC-32 of the bytes before it (u32).
 // A slot of version 1 names no boot: it never vouches (it was written before anything was
-// flushed).
+// flushed). A slot of version 2 names no file identities: it reads as one that cannot tell.
+//
+// The identity of a kind's files (their device and inode numbers) tells how they were written:
+// our saves write them in place and keep it, while a sync tool writes a new file and renames it
+// over (the other computer's files, when the whole data folder is shared). A kind whose files
+// have another identity than the record names were replaced whole by someone else: they are
+// never taken for an in-place change of ours or another program's.
 #pragma once
 
 #include <array>
@@ -56,6 +63,8 @@ struct ViewRecord {
   std::uint64_t archivedEntries = 0;
   // The hash of the boot id (FileSystem::BootId) when it was written; 0 for none.
   std::uint64_t boot = 0;
+  // Per kind, KindFilesIdentity as the save left the files; 0 where it cannot be told.
+  std::array<std::uint64_t, 3> identities{};
   friend bool operator==(const ViewRecord&, const ViewRecord&) = default;
 };
 
@@ -73,6 +82,10 @@ std::uint64_t BootOf(const EventStore& store);
 
 // The hash of a kind's files as a save writes them (KindFileBytes): count and entries only.
 std::uint64_t KindFilesHash(const EventStore& store, EventKind kind);
+
+// The identity of a kind's files as they are now (FileSystem::FileIdentity of each, folded);
+// 0 when one is missing or cannot be told.
+std::uint64_t KindFilesIdentity(const EventStore& store, EventKind kind);
 
 // This computer's DEVICE for the store's data folder: read from tovikka.device, or made anew
 // (and written) when it is missing or names another folder or machine. Throws FileError.

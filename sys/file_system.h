@@ -130,6 +130,13 @@ class FileSystem {
   // device and inode numbers, so that a folder copied or restored elsewhere is told apart.
   // Empty when it cannot be told.
   virtual std::string FolderIdentity(const std::string& devicePath) const = 0;
+  // The device and inode numbers of the file `devicePath` itself (a symbolic link is not
+  // followed) and, where the file system keeps it, the time its inode was made, folded into one
+  // nonzero number: a save that writes in place keeps it, a file that another program wrote anew
+  // and renamed over it (a sync tool) has another, even when it got a freed inode number back.
+  // 0 when the file is missing or its identity cannot be told (a file system that keeps none
+  // says 0 always).
+  virtual std::uint64_t FileIdentity(const std::string& devicePath) const = 0;
 
   // A watch of the folder `devicePath` (ending in a backslash), from now on; nullptr where none
   // can be made: no such folder, a file system whose changes do not all pass through this

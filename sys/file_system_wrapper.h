@@ -39,6 +39,9 @@ class FileSystemWrapper : public FileSystem {
   std::string FolderIdentity(const std::string& devicePath) const override {
     return base_.FolderIdentity(devicePath);
   }
+  std::uint64_t FileIdentity(const std::string& devicePath) const override {
+    return base_.FileIdentity(devicePath);
+  }
   std::string HostPath(const std::string& devicePath) const override {
     return base_.HostPath(devicePath);
   }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -408,6 +409,25 @@ std::string PosixFileSystem::FolderIdentity(const std::string& devicePath) const
   }
   while (!machine.empty() && (machine.back() == '\n' || machine.back() == ' ')) machine.pop_back();
   return machine + ":" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+std::uint64_t PosixFileSystem::FileIdentity(const std::string& devicePath) const {
+  const std::optional<std::string> host = paths_.ToHost(devicePath);
+  struct statx st;
+  if (!host ||
+      ::statx(AT_FDCWD, host->c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &st) != 0) {
+    return 0;
+  }
+  // A file system hands a freed inode number to the next file made (a sync tool's next
+  // temporary file often gets the number of the file it removed), so the time the inode was
+  // made tells the two apart where the file system keeps it.
+  std::uint64_t identity = st.stx_ino;
+  identity = identity * 0x9E3779B97F4A7C15ull ^ makedev(st.stx_dev_major, st.stx_dev_minor);
+  if ((st.stx_mask & STATX_BTIME) != 0) {
+    identity = identity * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(st.stx_btime.tv_sec);
+    identity = identity * 0x9E3779B97F4A7C15ull ^ st.stx_btime.tv_nsec;
+  }
+  return identity == 0 ? 1 : identity;
 }
 
 PathRule PosixFileSystem::RuleOf(const std::string& devicePath) const {

@@ -69,6 +69,8 @@ class CrashFileSystem : public FileSystem {
   void MakeFolder(const std::string& devicePath) override;
   std::vector<std::string> ListFolder(const std::string& devicePath) override;
   std::string FolderIdentity(const std::string&) const override { return "crash"; }
+  // No identities: every save of the explorer's states is taken as one in place.
+  std::uint64_t FileIdentity(const std::string&) const override { return 0; }
   std::string HostPath(const std::string& devicePath) const override { return devicePath; }
   void SyncFolder(const std::string& devicePath) override;
   std::string BootId() const override { return bootId_; }

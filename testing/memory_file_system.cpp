@@ -92,7 +92,20 @@ std::unique_ptr<TextStream> MemoryFileSystem::OpenText(const std::string& device
 }
 
 bool MemoryFileSystem::Delete(const std::string& devicePath) {
+  identities_.erase(devicePath);
   return files_.erase(devicePath) != 0;
+}
+
+std::uint64_t MemoryFileSystem::FileIdentity(const std::string& devicePath) const {
+  if (!Exists(devicePath)) return 0;
+  const auto [it, made] = identities_.try_emplace(devicePath, 0);
+  if (made) it->second = ++lastIdentity_;
+  return it->second;
+}
+
+void MemoryFileSystem::ReplaceContents(const std::string& devicePath, Bytes bytes) {
+  files_[devicePath] = std::move(bytes);
+  identities_[devicePath] = ++lastIdentity_;
 }
 
 std::vector<std::string> MemoryFileSystem::ListFolder(const std::string& devicePath) {

@@ -1,6 +1,7 @@
 // An in-memory FileSystem for tests: files are byte vectors keyed by device path.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ class MemoryFileSystem : public FileSystem {
   void SetBootId(std::string id) { bootId_ = std::move(id); }
   std::vector<std::string> ListFolder(const std::string& devicePath) override;
   std::string FolderIdentity(const std::string&) const override { return "memory"; }
+  // A number given to a file when it is first looked at; a deletion or ReplaceContents gives
+  // it a new one, a write in place (SetContents too) keeps it.
+  std::uint64_t FileIdentity(const std::string& devicePath) const override;
   std::string HostPath(const std::string& devicePath) const override;
   // No other program sees these files: nothing to lock against, nothing that could change them.
   std::unique_ptr<FileLock> Lock(const std::string&, LockMode) override { return nullptr; }
@@ -41,10 +45,14 @@ class MemoryFileSystem : public FileSystem {
   void SetContents(const std::string& devicePath, Bytes bytes) {
     files_[devicePath] = std::move(bytes);
   }
+  // Another program's new file renamed over `devicePath`: other bytes under a new identity.
+  void ReplaceContents(const std::string& devicePath, Bytes bytes);
   const std::map<std::string, Bytes>& files() const { return files_; }
 
  private:
   std::map<std::string, Bytes> files_;
+  mutable std::map<std::string, std::uint64_t> identities_;
+  mutable std::uint64_t lastIdentity_ = 0;
   std::string bootId_ = "memory";
 };
 

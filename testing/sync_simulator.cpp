@@ -1061,7 +1061,9 @@ Contents ContentsOf(const std::string& data, const std::string& documents) {
   auto store = std::make_unique<EventStore>(files);
   store->dataFolder = kFallbackDataFolder;
   store->ResetStore();
-  LoadAll(*store);
+  // The five files as the programs show them: beside the logs, a journal of an earlier version
+  // (one that a sync tool brought, say) is never the truth for its kind.
+  LoadAll(*store, false);
   for (EventKind kind : kAllKinds) {
     for (int i = 0; i < CountOf(*store, kind); ++i) {
       const StoredEntry entry = EntryOfKind(*store, kind, i);

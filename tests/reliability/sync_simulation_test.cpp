@@ -235,24 +235,12 @@ const Scenario kScenarios[] = {
      {}},
 };
 
-// A sync tool that copies the whole data folder brings the other computer's five files, which
-// are still taken for another program's change of them: entries of this computer's that they
-// lack become deletions. Until that is mended these runs fail; TOVIKKA_SIM_WHOLE_FOLDER=1 runs
-// them by hand.
-bool SkipWholeFolder(bool shareWholeFolder) {
-  return shareWholeFolder && std::getenv("TOVIKKA_SIM_WHOLE_FOLDER") == nullptr;
-}
-constexpr const char* kWholeFolderOpen =
-    "the other computer's five files synced in are still taken for another program's change; "
-    "TOVIKKA_SIM_WHOLE_FOLDER=1 runs it";
-
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 
 class SyncScenario : public testing::TestWithParam<Scenario> {};
 
 TEST_P(SyncScenario, NothingLostNothingTornEverywhereTheSame) {
   const Scenario& scenario = GetParam();
-  if (SkipWholeFolder(scenario.options.shareWholeFolder)) GTEST_SKIP() << kWholeFolderOpen;
   SyncSimulator sim(scenario.options);
   scenario.run(sim);
   const std::vector<std::string> faults = sim.FinishAndCheck();
@@ -295,7 +283,6 @@ class SeededSyncRun : public testing::TestWithParam<RandomRun> {};
 
 TEST_P(SeededSyncRun, NothingLostNothingTornEverywhereTheSame) {
   const RandomRun& run = GetParam();
-  if (SkipWholeFolder(run.shareWholeFolder)) GTEST_SKIP() << kWholeFolderOpen;
   SimulatorOptions options;
   options.seed = FromEnvironment("TOVIKKA_SIM_SEED", run.seed);
   options.computers = run.computers;
