@@ -846,13 +846,44 @@ void ImportKind(EventStore& store, EventLogState& st, EventKind kind) {
   }
 }
 
-// Another program wrote `kind`'s files directly: the difference between the view and the
-// files becomes events of this computer's.
-void TakeInFileChange(EventStore& store, EventLogState& st, EventKind kind, const KindList& files) {
+// The list of `kind` as the view leaves it in the files (newest first, at most the capacity):
+// the base that the files as read are compared with.
+std::vector<ViewEntry> ViewListInFiles(const EventLogState& st, EventKind kind) {
   const std::deque<ViewEntry>& live = st.view.Live(kind);
   const std::size_t n = std::min<std::size_t>(live.size(), kStoreCapacity);
   std::vector<ViewEntry> base(n);
   for (std::size_t i = 0; i < n; ++i) base[i] = live[live.size() - 1 - i];
+  return base;
+}
+
+// A record found in the files (no event of ours made it) becomes this computer's record at the
+// place the files put it, and a feed's duration and breast there its end. With the H of the
+// entry below it, it sorts above that one only with a larger (DEVICE, SEQ); else one
+// millisecond more keeps it there.
+void AppendFoundRecord(EventStore& store, EventLogState& st, EventKind kind,
+                       const FileChange& change) {
+  Event event;
+  event.op = EventOp::kRecord;
+  event.kind = kind;
+  event.seconds = change.entry.time;
+  const EventRef next{st.device, NewestOf(st, st.device) + 1};
+  const bool tieBelow = change.belowMadeBy.device != 0 && next < change.belowMadeBy;
+  const Event made = AppendEvent(store, st, event, change.h + (tieBelow ? 1 : 0));
+  if (kind == EventKind::kFeed &&
+      (change.entry.duration != 0 || change.entry.breast != kBreastBoth)) {
+    Event end;
+    end.op = EventOp::kEnd;
+    end.target = made.Ref();
+    end.duration = change.entry.duration;
+    end.breast = change.entry.breast;
+    AppendEvent(store, st, end);
+  }
+}
+
+// Another program wrote `kind`'s files directly: the difference between the view and the
+// files becomes events of this computer's.
+void TakeInFileChange(EventStore& store, EventLogState& st, EventKind kind, const KindList& files) {
+  const std::vector<ViewEntry> base = ViewListInFiles(st, kind);
   // The older program knows nothing of other computers: an entry recorded on one stays, and a
   // record equal to it is that entry, not a new one.
   std::map<Timestamp, int> elsewhere;
@@ -876,23 +907,7 @@ void TakeInFileChange(EventStore& store, EventLogState& st, EventKind kind, cons
           if (--same->second == 0) elsewhere.erase(same);
           break;
         }
-        event.op = EventOp::kRecord;
-        event.kind = kind;
-        event.seconds = change.entry.time;
-        // With the H of the entry below it, it sorts above that one only with a larger
-        // (DEVICE, SEQ); else one millisecond more keeps it there.
-        const EventRef next{st.device, NewestOf(st, st.device) + 1};
-        const bool tieBelow = change.belowMadeBy.device != 0 && next < change.belowMadeBy;
-        const Event made = AppendEvent(store, st, event, change.h + (tieBelow ? 1 : 0));
-        if (kind == EventKind::kFeed &&
-            (change.entry.duration != 0 || change.entry.breast != kBreastBoth)) {
-          Event end;
-          end.op = EventOp::kEnd;
-          end.target = made.Ref();
-          end.duration = change.entry.duration;
-          end.breast = change.entry.breast;
-          AppendEvent(store, st, end);
-        }
+        AppendFoundRecord(store, st, kind, change);
         break;
       }
       case FileChange::Type::kEnded:
@@ -930,10 +945,7 @@ bool OtherComputersKnown(const EventLogState& st, const std::vector<std::string>
 void TakeInReplacedFiles(EventStore& store, EventLogState& st, EventKind kind,
                          const std::vector<std::string>& published) {
   if (OtherComputersKnown(st, published)) return;
-  const std::deque<ViewEntry>& live = st.view.Live(kind);
-  const std::size_t n = std::min<std::size_t>(live.size(), kStoreCapacity);
-  std::vector<ViewEntry> base(n);
-  for (std::size_t i = 0; i < n; ++i) base[i] = live[live.size() - 1 - i];
+  const std::vector<ViewEntry> base = ViewListInFiles(st, kind);
   const std::set<Timestamp> known = st.view.TimesMade(kind);
   const std::int64_t clearedBefore = st.view.NewestClearH();
   for (const FileChange& change : DiffWithFiles(base, FreshKind(store, kind).List())) {
@@ -941,22 +953,7 @@ void TakeInReplacedFiles(EventStore& store, EventLogState& st, EventKind kind,
         std::int64_t{change.entry.time} * 1000 < clearedBefore) {
       continue;
     }
-    Event event;
-    event.op = EventOp::kRecord;
-    event.kind = kind;
-    event.seconds = change.entry.time;
-    const EventRef next{st.device, NewestOf(st, st.device) + 1};
-    const bool tieBelow = change.belowMadeBy.device != 0 && next < change.belowMadeBy;
-    const Event made = AppendEvent(store, st, event, change.h + (tieBelow ? 1 : 0));
-    if (kind == EventKind::kFeed &&
-        (change.entry.duration != 0 || change.entry.breast != kBreastBoth)) {
-      Event end;
-      end.op = EventOp::kEnd;
-      end.target = made.Ref();
-      end.duration = change.entry.duration;
-      end.breast = change.entry.breast;
-      AppendEvent(store, st, end);
-    }
+    AppendFoundRecord(store, st, kind, change);
   }
   st.memoryBehind = true;
 }
