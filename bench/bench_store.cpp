@@ -57,9 +57,7 @@ struct TwoComputerYear::Folders {
   PosixFileSystem thereFiles{DataFolderAt(there.path())};
 };
 
-namespace {
-
-void Round(EventStore& store, ScopedFakeClock& clock, int round) {
+void RoundOfUse(EventStore& store, ScopedFakeClock& clock, int round) {
   RecordThroughChangePath(store, EventKind::kFeed);
   clock.Advance(1200);
   EndFeedThroughChangePath(store, round % 3);
@@ -68,6 +66,8 @@ void Round(EventStore& store, ScopedFakeClock& clock, int round) {
   clock.Advance(3600);
   RecordThroughChangePath(store, EventKind::kPoop);
 }
+
+namespace {
 
 std::size_t LinesOf(const std::string& folder) {
   std::size_t lines = 0;
@@ -98,9 +98,9 @@ TwoComputerYear::TwoComputerYear(int rounds) : folders_(std::make_unique<Folders
     const Timestamp start = CurrentTime();
     for (int round = 0; round < rounds; ++round) {
       clock.Set(start + round * 6 * 3600);
-      Round(*store_, clock, round);
+      RoundOfUse(*store_, clock, round);
       clock.Set(start + round * 6 * 3600 + 3 * 3600);
-      Round(there, clock, round);
+      RoundOfUse(there, clock, round);
     }
   }
   otherDevice_ = LogState(there).device;

@@ -10,6 +10,7 @@
 
 #include "log/event_store.h"
 #include "sys/device_paths.h"
+#include "testing/fake_clock.h"
 
 namespace tovikka::bench {
 
@@ -18,6 +19,10 @@ DevicePaths DataFolderAt(const std::string& folder);
 
 // `count` entries of every kind, one every `spacing` seconds back from now.
 void Fill(EventStore& store, int count, Timestamp spacing = 2700);
+
+// One round of use through the change path: a feed, its end (breast `round % 3`) 20 minutes
+// later, a pee half an hour after that and a poop an hour after the pee; `clock` moves on so.
+void RoundOfUse(EventStore& store, ScopedFakeClock& clock, int round);
 
 // Saves the three kinds, so the files hold what memory holds, and makes them the folder's view:
 // the event logs start afresh with the files imported, as the first change of a folder from

@@ -168,13 +168,7 @@ class YearFolder {
     ChooseDataFolder(store_);
     ScopedFakeClock clock(CurrentTime() - 2500 * 3 * 3600);
     for (int round = 0; round < 2500; ++round) {
-      RecordThroughChangePath(store_, EventKind::kFeed);
-      clock.Advance(1200);
-      EndFeedThroughChangePath(store_, round % 3);
-      clock.Advance(1800);
-      RecordThroughChangePath(store_, EventKind::kPee);
-      clock.Advance(3600);
-      RecordThroughChangePath(store_, EventKind::kPoop);
+      RoundOfUse(store_, clock, round);
       clock.Advance(4200);
     }
   }
