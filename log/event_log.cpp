@@ -62,16 +62,37 @@ std::optional<std::uint64_t> DeviceOfConflictCopy(std::string_view name) {
   return DeviceOfLogName(log);
 }
 
+namespace {
+
+constexpr std::string_view kSyncTools[] = {".syncthing.", "~syncthing~"};
+constexpr std::string_view kSyncTemporarySuffix = ".tmp";
+
+}  // namespace
+
+std::array<std::string, 2> SyncTemporaryNames(std::string_view base) {
+  std::array<std::string, 2> names;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    names[i].append(kSyncTools[i]).append(base).append(kSyncTemporarySuffix);
+  }
+  return names;
+}
+
+std::optional<std::string_view> SyncTemporaryBase(std::string_view name) {
+  for (std::string_view tool : kSyncTools) {
+    if (name.size() > tool.size() + kSyncTemporarySuffix.size() &&
+        name.substr(0, tool.size()) == tool &&
+        name.substr(name.size() - kSyncTemporarySuffix.size()) == kSyncTemporarySuffix) {
+      return name.substr(tool.size(), name.size() - tool.size() - kSyncTemporarySuffix.size());
+    }
+  }
+  return std::nullopt;
+}
+
 bool IsSyncLeftoverOf(std::string_view name, std::string_view base) {
   const auto startsWith = [&](std::string_view prefix) {
     return name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix;
   };
-  for (std::string_view tool : {std::string_view(".syncthing."), std::string_view("~syncthing~")}) {
-    if (name.size() == tool.size() + base.size() + 4 && name.substr(0, tool.size()) == tool &&
-        name.substr(tool.size(), base.size()) == base && name.substr(name.size() - 4) == ".tmp") {
-      return true;
-    }
-  }
+  if (SyncTemporaryBase(name) == base) return true;
   // A conflict copy keeps the extension after its mark; a name without one ends in the mark.
   const std::size_t dot = base.rfind('.');
   const std::string_view stem = dot == std::string_view::npos ? base : base.substr(0, dot);

@@ -10,6 +10,7 @@
 // never completed. The published copy is republished from seen/ when it is shorter.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +40,12 @@ std::optional<std::uint64_t> DeviceOfConflictCopy(std::string_view name);
 // ("base.sync-conflict-...", ".syncthing.base.tmp", "~syncthing~base.tmp", and the conflict
 // copy's form "stem.sync-conflict-....ext" of "stem.ext").
 bool IsSyncLeftoverOf(std::string_view name, std::string_view base);
+// The names of the temporary files in which a sync tool writes a new `base` before renaming it
+// over: ".syncthing.base.tmp" and "~syncthing~base.tmp".
+std::array<std::string, 2> SyncTemporaryNames(std::string_view base);
+// The file that a sync tool's temporary file `name` becomes ("x" for ".syncthing.x.tmp");
+// nullopt for any other name.
+std::optional<std::string_view> SyncTemporaryBase(std::string_view name);
 
 // The complete lines of a log, read from some offset on.
 struct LogChunk {

@@ -23,22 +23,13 @@ bool IsLeftoverOfDataFile(std::string_view name) {
 
 bool IsLeftoverOfLog(std::string_view name) {
   if (DeviceOfConflictCopy(name)) return true;
-  for (std::string_view tool : {std::string_view(".syncthing."), std::string_view("~syncthing~")}) {
-    constexpr std::string_view kTmp = ".tmp";
-    if (name.size() <= tool.size() + kTmp.size() || name.substr(0, tool.size()) != tool ||
-        name.substr(name.size() - kTmp.size()) != kTmp) {
-      continue;
-    }
-    if (DeviceOfLogName(name.substr(tool.size(), name.size() - tool.size() - kTmp.size()))) {
-      return true;
-    }
-  }
-  return false;
+  const std::optional<std::string_view> base = SyncTemporaryBase(name);
+  return base && DeviceOfLogName(*base);
 }
 
 bool SyncToolReplacing(const EventStore& store, const char* name) {
-  for (const char* tool : {".syncthing.", "~syncthing~"}) {
-    if (store.files().FileIdentity(store.dataFolder + tool + name + ".tmp") != 0) return true;
+  for (const std::string& temporary : SyncTemporaryNames(name)) {
+    if (store.files().FileIdentity(store.dataFolder + temporary) != 0) return true;
   }
   return false;
 }
