@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -80,6 +83,17 @@ void OpenFileCache::CloseWatch() {
   if (watch_ >= 0) ::close(watch_);
   watch_ = -1;
   watchedFolder_.clear();
+  CloseKeptFolder();
+}
+
+void OpenFileCache::CloseKeptFolder() {
+  if (folder_.fd < 0) return;
+  if (folder_.inUse) {
+    folder_.stale = true;  // its user still holds a lock on it
+    return;
+  }
+  ::close(folder_.fd);
+  folder_ = KeptFolder();
 }
 
 void OpenFileCache::DropInheritedDescriptors() {
@@ -89,6 +103,8 @@ void OpenFileCache::DropInheritedDescriptors() {
   // One in use stays with its user, which closes it as its own.
   CloseAll();
   CloseWatch();
+  // One in use is the parent's, locked: its user only closes the child's copy.
+  folder_ = KeptFolder();
   generation_ = generation;
   locksHeld_ = 0;  // the parent's
 }
@@ -145,6 +161,13 @@ void OpenFileCache::ReadWatch() {
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
   }
+  // A folder that some process holds open (the kept descriptor of TakeFolder) sends no
+  // IN_DELETE_SELF when it is removed, not before the last descriptor is closed: its link
+  // count tells then.
+  struct stat folder;
+  if (!ended && folder_.fd >= 0 && (::fstat(folder_.fd, &folder) != 0 || folder.st_nlink == 0)) {
+    ended = true;
+  }
   if (changed) watchRound_ = NewRound();
   // Watching again would not tell what happened while nobody watched: the folder is looked at
   // by fstat until a later open watches it afresh.
@@ -152,15 +175,24 @@ void OpenFileCache::ReadWatch() {
 #endif
 }
 
+void OpenFileCache::ReadWatchOncePerHold() {
+  if (locksHeld_ > 0 && watchReadInHold_ == holdRound_) return;
+  ReadWatch();
+  if (locksHeld_ > 0) watchReadInHold_ = holdRound_;
+}
+
 unsigned long OpenFileCache::CurrentRound(const Entry& entry, bool readWatch) {
   if (entry.watched && watch_ >= 0) {
-    if (readWatch && (locksHeld_ == 0 || watchReadInHold_ != holdRound_)) {
-      ReadWatch();
-      if (locksHeld_ > 0) watchReadInHold_ = holdRound_;
-    }
+    if (readWatch) ReadWatchOncePerHold();
     if (watch_ >= 0) return watchRound_;
   }
   return locksHeld_ > 0 ? holdRound_ : 0;
+}
+
+bool OpenFileCache::Watching(const std::string& folder) {
+  if (watch_ < 0 || folder != watchedFolder_) return false;
+  ReadWatchOncePerHold();
+  return watch_ >= 0;
 }
 
 bool OpenFileCache::CheckEntry(Entry& entry) {
@@ -191,6 +223,59 @@ bool OpenFileCache::StillGood(const std::string& path, int fd) {
   DropInheritedDescriptors();
   const auto found = entries_.find(path);
   return found != entries_.end() && found->second.fd == fd && CheckEntry(found->second);
+}
+
+bool OpenFileCache::StillNamedBy(const std::string& path, int fd,
+                                 const std::function<bool()>& look) {
+  DropInheritedDescriptors();
+  const auto found = entries_.find(path);
+  if (found == entries_.end() || found->second.fd != fd) return look();
+  Entry& entry = found->second;
+  const unsigned long round = CurrentRound(entry);
+  // Only a round of the watch vouches across lock holds; one of a hold ends with it.
+  const bool watchRound = entry.watched && watch_ >= 0;
+  if (watchRound && entry.namedIn == round) return true;
+  if (!look()) return false;
+  entry.namedIn = watchRound ? round : 0;
+  return true;
+}
+
+std::uint64_t OpenFileCache::Identity(const std::string& path,
+                                      const std::function<std::uint64_t()>& look) {
+  DropInheritedDescriptors();
+  if (!Watching(FolderOf(path))) return look();
+  KnownIdentity& known = identities_[path];
+  if (known.round != watchRound_) {
+    // Looked at after the watch was read: a change from now on starts a new round.
+    known.identity = look();
+    known.round = watchRound_;
+  }
+  return known.identity;
+}
+
+int OpenFileCache::TakeFolder(const std::string& folder) {
+  DropInheritedDescriptors();
+  if (!Watching(folder) || folder_.inUse) return -1;
+  if (folder_.fd < 0) {
+    folder_.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_.fd < 0) return -1;
+  }
+  folder_.inUse = true;
+  return folder_.fd;
+}
+
+void OpenFileCache::ReleaseFolder(int fd) {
+  DropInheritedDescriptors();
+  if (fd != folder_.fd || !folder_.inUse) {
+    ::close(fd);  // a child's copy of its parent's: the parent's lock stays
+    return;
+  }
+  folder_.inUse = false;
+  if (folder_.stale) {
+    CloseKeptFolder();
+  } else {
+    ::flock(fd, LOCK_UN);
+  }
 }
 
 bool OpenFileCache::Keep(const std::string& path, int fd, bool writable) {

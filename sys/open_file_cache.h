@@ -23,6 +23,8 @@
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -48,6 +50,23 @@ class OpenFileCache {
   int Take(const std::string& path, bool writable, bool check = true);
   // Whether the kept descriptor `fd` of `path`, in use, still names a file of the folder.
   bool StillGood(const std::string& path, int fd);
+  // Whether the kept descriptor `fd` of `path`, in use, is the very file that `path` names:
+  // `look` tells, and is asked again only when the folder's watch reported a file made,
+  // removed or renamed since it last said yes (without a watch, at every call).
+  bool StillNamedBy(const std::string& path, int fd, const std::function<bool()>& look);
+  // The identity of the file at `path` (FileSystem::FileIdentity) that `look` gives, asked
+  // again only when the folder's watch reported a change since it was last asked (without a
+  // watch, or outside the watched folder, at every call). Only a file made, removed or renamed
+  // gives a path another inode; a write in place does not.
+  std::uint64_t Identity(const std::string& path, const std::function<std::uint64_t()>& look);
+  // The watched folder's own descriptor, in use until ReleaseFolder, or -1 when there is none
+  // to use: `folder` is not the watched one, or the kept descriptor is in use. It is kept only
+  // while the watch lasts: the watch ends when the folder is removed or moved, after which the
+  // path may name another folder.
+  int TakeFolder(const std::string& folder);
+  // Ends the use of `fd` from TakeFolder, letting go of a lock the caller took on it (not in a
+  // child that fork made, where the lock is its parent's).
+  void ReleaseFolder(int fd);
   // Keeps `fd`, just opened on `path` and in use until Release; returns false when it is not
   // kept (a file system that is not local, or another descriptor of the path in use): the
   // caller closes it then.
@@ -64,6 +83,9 @@ class OpenFileCache {
   // Told when this process takes the folder's lock and when it lets go of it again.
   void LockTaken();
   void LockReleased();
+  // Told before this process may make, remove or rename a file of the folder: the watch is read
+  // again before a check relies on it, even within one lock hold.
+  void NamesMayChange() { watchReadInHold_ = 0; }
   // Closes the kept descriptor of `path`, when one is kept and not in use (before the path is
   // unlinked).
   void Forget(const std::string& path);
@@ -75,6 +97,16 @@ class OpenFileCache {
     bool inUse = false;
     bool watched = false;         // in the watched folder
     unsigned long checkedIn = 0;  // the round in which it was last known good; 0: none
+    unsigned long namedIn = 0;    // the round in which the path was last seen to name it
+  };
+  struct KnownIdentity {
+    std::uint64_t identity = 0;
+    unsigned long round = 0;  // the watch's round it was looked at in
+  };
+  struct KeptFolder {
+    int fd = -1;
+    bool inUse = false;
+    bool stale = false;  // the watch ended while it was in use: closed when released
   };
   // The round in which a check of `entry` still holds, 0 when none does: it ends when the
   // watch reports a change, or (without the watch) when the lock is let go. Reads the watch
@@ -83,6 +115,11 @@ class OpenFileCache {
   // Reads what the watch reports; a change of the folder starts a new round. A watch that ends
   // (the folder went away) or overflowed is closed.
   void ReadWatch();
+  // Reads the watch unless this lock hold already did (outside a hold: always).
+  void ReadWatchOncePerHold();
+  // Whether a watch of `folder` is there to vouch for what it saw (read first).
+  bool Watching(const std::string& folder);
+  void CloseKeptFolder();
   // Watches the folder of `path` once the program has shown that it lives long enough.
   void MaybeWatchFolderOf(const std::string& path);
   void CloseWatch();
@@ -96,6 +133,8 @@ class OpenFileCache {
   unsigned long NewRound() { return ++rounds_; }
 
   std::unordered_map<std::string, Entry> entries_;
+  std::unordered_map<std::string, KnownIdentity> identities_;
+  KeptFolder folder_;
   unsigned long generation_ = 0;  // of the process the entries belong to
   // Rounds are numbered from one sequence, so a check made under the watch never passes for
   // one made under the lock, or the other way round.

@@ -186,7 +186,8 @@ TEST_F(OpenFileCacheTest, DescriptorsStayFewAndCloseWithTheFileSystem) {
       auto text = other.OpenText(kExport);  // outside the data folder: closed each time
       text->Close();
     }
-    EXPECT_EQ(OpenDescriptors(), before + 3);  // the lock file's, DPees.rvk's, the watch's
+    // The lock file's, DPees.rvk's, the watch's and the watched folder's own.
+    EXPECT_EQ(OpenDescriptors(), before + 4);
   }
   EXPECT_EQ(OpenDescriptors(), before);
 }

@@ -332,6 +332,7 @@ std::string PosixFileSystem::PrepareHostPath(const std::string& devicePath,
                                              FileOperation operation) const {
   std::string host = HostPathOrThrow(devicePath, operation);
   MakeDefaultFolder(devicePath, host);
+  openFiles_->NamesMayChange();  // a file may be made now
   return host;
 }
 
@@ -411,11 +412,14 @@ std::string PosixFileSystem::FolderIdentity(const std::string& devicePath) const
   return machine + ":" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
-std::uint64_t PosixFileSystem::FileIdentity(const std::string& devicePath) const {
-  const std::optional<std::string> host = paths_.ToHost(devicePath);
+namespace {
+
+// The device and inode of the file at `hostPath`, and the time the inode was made; 0 when
+// there is no file there.
+std::uint64_t IdentityAt(const std::string& hostPath) {
   struct statx st;
-  if (!host ||
-      ::statx(AT_FDCWD, host->c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &st) != 0) {
+  if (::statx(AT_FDCWD, hostPath.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &st) !=
+      0) {
     return 0;
   }
   // A file system hands a freed inode number to the next file made (a sync tool's next
@@ -428,6 +432,14 @@ std::uint64_t PosixFileSystem::FileIdentity(const std::string& devicePath) const
     identity = identity * 0x9E3779B97F4A7C15ull ^ st.stx_btime.tv_nsec;
   }
   return identity == 0 ? 1 : identity;
+}
+
+}  // namespace
+
+std::uint64_t PosixFileSystem::FileIdentity(const std::string& devicePath) const {
+  const std::optional<std::string> host = paths_.ToHost(devicePath);
+  if (!host) return 0;
+  return openFiles_->Identity(*host, [&] { return IdentityAt(*host); });
 }
 
 PathRule PosixFileSystem::RuleOf(const std::string& devicePath) const {
@@ -500,10 +512,35 @@ std::unique_ptr<TextStream> PosixFileSystem::OpenText(const std::string& deviceP
                             RuleOf(devicePath));
 }
 
+namespace {
+
+// A replacing stream whose rename at Close is told to the open-file cache, which then reads its
+// watch again before it vouches for a name.
+class CacheToldReplacingStream : public TextStream {
+ public:
+  CacheToldReplacingStream(std::unique_ptr<TextStream> stream,
+                           std::shared_ptr<OpenFileCache> openFiles)
+      : stream_(std::move(stream)), openFiles_(std::move(openFiles)) {}
+  void Write(const char* data, std::size_t size) override { stream_->Write(data, size); }
+  void Close() override {
+    openFiles_->NamesMayChange();
+    stream_->Close();
+    openFiles_->NamesMayChange();
+  }
+
+ private:
+  std::unique_ptr<TextStream> stream_;
+  std::shared_ptr<OpenFileCache> openFiles_;
+};
+
+}  // namespace
+
 std::unique_ptr<TextStream> PosixFileSystem::OpenReplacingText(const std::string& devicePath,
                                                                bool durable) {
-  return OpenReplacingTextStream(devicePath, PrepareHostPath(devicePath, FileOperation::kOpen),
-                                 RuleOf(devicePath), durable);
+  return std::make_unique<CacheToldReplacingStream>(
+      OpenReplacingTextStream(devicePath, PrepareHostPath(devicePath, FileOperation::kOpen),
+                              RuleOf(devicePath), durable),
+      openFiles_);
 }
 
 bool PosixFileSystem::Delete(const std::string& devicePath) {
@@ -511,7 +548,9 @@ bool PosixFileSystem::Delete(const std::string& devicePath) {
   if (!host) throw FileError(FileOperation::kDelete, devicePath, "", ENOENT);
   openFiles_->Forget(*host);
   openFiles_->Forget(AppendKey(*host));
-  if (::unlink(host->c_str()) == 0) return true;
+  const int removed = ::unlink(host->c_str());
+  openFiles_->NamesMayChange();
+  if (removed == 0) return true;
   if (errno == ENOENT) return false;
   throw FileError(FileOperation::kDelete, devicePath, *host, errno);
 }

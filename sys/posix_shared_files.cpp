@@ -38,6 +38,13 @@ class LockFile {
 
 namespace {
 
+// The data folder's descriptor, locked, or -1; kept when the open-file cache keeps it between
+// locks.
+struct LockedFolder {
+  int fd = -1;
+  bool kept = false;
+};
+
 // The end of the process lets go of the lock too, which is why a program killed while holding
 // it never blocks the next one.
 class FlockLock : public FileLock {
@@ -48,17 +55,21 @@ class FlockLock : public FileLock {
   }
   ~FlockLock() override {
     // Its own descriptor: closing it lets go of the folder's lock (in a child that fork made,
-    // the parent's copy keeps it).
-    if (folder_ >= 0) ::close(folder_);
+    // the parent's copy keeps it). A kept one is unlocked and goes back to the cache.
+    if (folder_.fd >= 0 && folder_.kept) {
+      openFiles_->ReleaseFolder(folder_.fd);
+    } else if (folder_.fd >= 0) {
+      ::close(folder_.fd);
+    }
     openFiles_->LockReleased();
   }
   // Holds the locked descriptor of the data folder too (LockFolderOf).
-  void HoldFolder(int fd) { folder_ = fd; }
+  void HoldFolder(LockedFolder folder) { folder_ = folder; }
 
  private:
   std::unique_ptr<LockFile> file_;
   std::shared_ptr<OpenFileCache> openFiles_;
-  int folder_ = -1;
+  LockedFolder folder_;
 };
 
 // Opens the lock file, creating it when missing, or throws FileError (kLock). Never through a
@@ -134,19 +145,32 @@ bool WaitForLock(int fd, LockMode mode, const std::string& devicePath, const std
 // locked (a network file system that locks only files open for writing): the lock file alone
 // stands there. A file renamed over the lock file while a program holds it lets the next
 // program lock the new file, but never the folder, which no rename of a file in it replaces.
-int LockFolderOf(const std::string& host, LockMode mode, const std::string& devicePath) {
+//
+// While the open-file cache watches the folder, its descriptor is kept from one lock to the next.
+LockedFolder LockFolderOf(const std::string& host, LockMode mode, const std::string& devicePath,
+                          OpenFileCache& openFiles) {
   const std::size_t slash = host.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : host.substr(0, slash + 1);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return -1;
+  LockedFolder locked;
+  if (slash != std::string::npos) locked.fd = openFiles.TakeFolder(host.substr(0, slash));
+  locked.kept = locked.fd >= 0;
+  if (!locked.kept) locked.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (locked.fd < 0) return LockedFolder();
+  auto letGo = [&] {
+    if (locked.kept) {
+      openFiles.ReleaseFolder(locked.fd);
+    } else {
+      ::close(locked.fd);
+    }
+  };
   try {
-    if (WaitForLock(fd, mode, devicePath, host, true)) return fd;
+    if (WaitForLock(locked.fd, mode, devicePath, host, true)) return locked;
   } catch (const FileError&) {
-    ::close(fd);
+    letGo();
     throw;
   }
-  ::close(fd);
-  return -1;
+  letGo();
+  return LockedFolder();
 }
 
 }  // namespace
@@ -165,8 +189,10 @@ std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, L
     // lock file any more: one that another program removed or replaced since it was opened is
     // no lock of theirs, and the lock is taken again on the file that is there now (made again
     // when it was removed).
-    if ((!kept || openFiles_->StillGood(host, fd)) && StillTheLockFile(fd, host)) {
-      lock->HoldFolder(LockFolderOf(host, mode, devicePath));
+    const auto named = [&] { return StillTheLockFile(fd, host); };
+    if (kept ? openFiles_->StillGood(host, fd) && openFiles_->StillNamedBy(host, fd, named)
+             : named()) {
+      lock->HoldFolder(LockFolderOf(host, mode, devicePath, *openFiles_));
       return lock;
     }
     lock.reset();
