@@ -221,6 +221,116 @@ TEST_F(OpenFileCacheTest, AKeptLockStillKeepsOtherProcessesOut) {
   }
 }
 
+// Whether another process can lock the folder at `folder` itself now.
+bool AnotherProcessCanLockFolder(const std::string& folder) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A program that taps again and again keeps the lock file and the folder open and lets the
+// folder's watch vouch for them; whatever another program did to them between two locks, the
+// next lock must keep out a program that opens the paths afresh.
+TEST_F(OpenFileCacheTest, AKeptLockExcludesAfterTheFolderOrItsLockFileWasReplaced) {
+  const std::string host = data + "/tovikka.lock";
+  struct Row {
+    const char* change;
+    std::function<void()> apply;
+  };
+  const Row rows[] = {
+      {"nothing", [] {}},
+      {"the lock file renamed over",
+       [&] {
+         WriteHostFile(host + ".new", "");
+         fs::rename(host + ".new", host);
+       }},
+      {"the lock file removed", [&] { fs::remove(host); }},
+      {"the lock file renamed away and another one made",
+       [&] {
+         fs::rename(host, host + ".old");
+         WriteHostFile(host, "");
+       }},
+      {"the folder removed and made again",
+       [&] {
+         fs::remove_all(data);
+         fs::create_directory(data);
+       }},
+      {"the folder renamed away and another one made",
+       [&] {
+         fs::rename(data, data + ".old");
+         fs::create_directory(data);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.change);
+    for (int i = 0; i < 4; ++i) files.Lock(kLock, LockMode::kExclusive);  // watched from now on
+    row.apply();
+    for (int round = 0; round < 2; ++round) {
+      const auto lock = files.Lock(kLock, LockMode::kExclusive);
+      EXPECT_FALSE(AnotherProcessCanLock(host));
+      EXPECT_FALSE(AnotherProcessCanLockFolder(data));
+    }
+    EXPECT_TRUE(AnotherProcessCanLock(host));
+    EXPECT_TRUE(AnotherProcessCanLockFolder(data));
+    fs::remove_all(data + ".old");
+  }
+}
+
+// The identity of a file, which tells a file renamed over ours from one written in place, is
+// vouched for by the watch between looks: it must still be that of the file there now, after a
+// change by another program and after one of this program's own in the same lock hold.
+TEST_F(OpenFileCacheTest, AFileIdentityIsThatOfTheFileThereNow) {
+  const std::string host = data + "/DPees.rvk";
+  auto identityNow = [&] {
+    PosixFileSystem fresh(DevicePaths({{"\\Program Files\\Tovikka\\", data, false}}));
+    return fresh.FileIdentity(kPees);  // a file system without a watch looks at the path
+  };
+  struct Row {
+    const char* change;
+    bool changesIdentity;
+    std::function<void()> apply;
+  };
+  const Row rows[] = {
+      {"rewritten in place", false, [&] { WriteHostFile(host, "new!"); }},
+      {"written through this file system", false, [&] { Write("new!"); }},
+      {"another file renamed over it", true,
+       [&] {
+         WriteHostFile(host + ".tmp", "new!");
+         fs::rename(host + ".tmp", host);
+       }},
+      {"removed", true, [&] { fs::remove(host); }},
+      {"removed and made again under one lock by this file system", true,
+       [&] {
+         const auto lock = files.Lock(kLock, LockMode::kExclusive);
+         EXPECT_NE(files.FileIdentity(kPees), 0u);
+         files.Delete(kPees);
+         EXPECT_EQ(files.FileIdentity(kPees), 0u);
+         Write("new!");
+         EXPECT_EQ(files.FileIdentity(kPees), identityNow());
+       }},
+  };
+  for (bool locked : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.change) + (locked ? ", locked" : ""));
+      fs::remove(host);
+      Write("old!");
+      for (int i = 0; i < 4; ++i) files.Lock(kLock, LockMode::kExclusive);  // watched
+      const std::uint64_t before = files.FileIdentity(kPees);
+      ASSERT_EQ(before, identityNow());
+      row.apply();
+      std::unique_ptr<FileLock> lock;
+      if (locked) lock = files.Lock(kLock, LockMode::kExclusive);
+      EXPECT_EQ(files.FileIdentity(kPees), identityNow());
+      EXPECT_EQ(files.FileIdentity(kPees) != before, row.changesIdentity);
+    }
+  }
+}
+
 // A child that fork made shares its parent's open files and their locks: a kept lock file used
 // in both would let the two change the folder at once.
 TEST_F(OpenFileCacheTest, AChildOfForkTakesALockOfItsOwn) {
