@@ -1,11 +1,10 @@
 #include "sys/open_file_cache.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <fcntl.h>
-#include <sys/file.h>
 
 #include <atomic>
 #include <cerrno>

@@ -418,8 +418,7 @@ namespace {
 // there is no file there.
 std::uint64_t IdentityAt(const std::string& hostPath) {
   struct statx st;
-  if (::statx(AT_FDCWD, hostPath.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &st) !=
-      0) {
+  if (::statx(AT_FDCWD, hostPath.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &st) != 0) {
     return 0;
   }
   // A file system hands a freed inode number to the next file made (a sync tool's next
