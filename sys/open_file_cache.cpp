@@ -82,6 +82,7 @@ void OpenFileCache::CloseWatch() {
   if (watch_ >= 0) ::close(watch_);
   watch_ = -1;
   watchedFolder_.clear();
+  subfolders_.clear();
   CloseKeptFolder();
 }
 
@@ -108,34 +109,67 @@ void OpenFileCache::DropInheritedDescriptors() {
   locksHeld_ = 0;  // the parent's
 }
 
-void OpenFileCache::MaybeWatchFolderOf(const std::string& path) {
+#ifdef __linux__
+// What can make a kept descriptor stale: a file made, removed or renamed in the folder, a link
+// count changed (IN_ATTRIB), the folder itself removed or moved. Writes are no change.
+constexpr std::uint32_t kStaleningEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                           IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+#endif
+
+bool OpenFileCache::MaybeWatchFolderOf(const std::string& path) {
+  if (watch_ >= 0) return WatchSubfolderOf(path);
   // Making a watch and closing it again costs milliseconds (the kernel waits for its readers to
   // go), more than a short-lived program (tovikka-cli) saves with it; a program that goes on
   // to a third lock of the folder is one that taps.
-  if (watch_ >= 0 || watchRefused_ || holds_ < kHoldsBeforeWatch) return;
+  if (watchRefused_ || holds_ < kHoldsBeforeWatch) return false;
 #ifdef __linux__
   const std::string folder = FolderOf(path);
-  if (folder.empty() || (!watchOnly_.empty() && folder != watchOnly_)) return;
+  if (folder.empty() || (!watchOnly_.empty() && folder != watchOnly_)) return false;
   watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (watch_ < 0) {
     watchRefused_ = true;  // out of watches: fstat does it
-    return;
+    return false;
   }
-  // What can make a kept descriptor stale: a file made, removed or renamed in the folder, a
-  // link count changed (IN_ATTRIB), the folder itself removed or moved. Writes are no change.
-  const std::uint32_t events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
-                               IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-  if (::inotify_add_watch(watch_, folder.c_str(), events) < 0) {
+  if (::inotify_add_watch(watch_, folder.c_str(), kStaleningEvents) < 0) {
     CloseWatch();
     watchRefused_ = true;
-    return;
+    return false;
   }
   watchedFolder_ = folder;
   watchRound_ = NewRound();  // nothing checked before the watch counts under it
   for (auto& [kept, entry] : entries_) entry.watched = FolderOf(kept) == folder;
+  return true;
 #else
   (void)path;
+  return false;
 #endif
+}
+
+bool OpenFileCache::WatchSubfolderOf(const std::string& path) {
+#ifdef __linux__
+  const std::string folder = FolderOf(path);
+  if (folder == watchedFolder_ || FolderOf(folder) != watchedFolder_ ||
+      subfolders_.count(folder) != 0) {
+    return false;
+  }
+  // Where the system will not watch one more folder, its files are looked at by fstat.
+  if (::inotify_add_watch(watch_, folder.c_str(), kStaleningEvents) < 0) return false;
+  subfolders_.insert(folder);
+  // Checks made before the watch do not count under it: each is made once more.
+  for (auto& [kept, entry] : entries_) {
+    if (FolderOf(kept) != folder) continue;
+    entry.watched = true;
+    entry.checkedIn = 0;
+  }
+  return true;
+#else
+  (void)path;
+  return false;
+#endif
+}
+
+bool OpenFileCache::Watches(const std::string& folder) const {
+  return watch_ >= 0 && (folder == watchedFolder_ || subfolders_.count(folder) != 0);
 }
 
 void OpenFileCache::ReadWatch() {
@@ -282,12 +316,10 @@ bool OpenFileCache::Keep(const std::string& path, int fd, bool writable) {
   const auto found = entries_.find(path);
   if (found != entries_.end() && found->second.inUse) return false;
   if (!OnLocalFileSystem(fd)) return false;
-  const bool watching = watch_ >= 0;
-  MaybeWatchFolderOf(path);
   // A watch made after the open did not see what happened in between: one look settles it.
-  if (!watching && watch_ >= 0 && !StillLinked(fd)) return false;
+  if (MaybeWatchFolderOf(path) && !StillLinked(fd)) return false;
   if (found != entries_.end()) ::close(found->second.fd);
-  Entry entry{fd, writable, true, watch_ >= 0 && FolderOf(path) == watchedFolder_, 0};
+  Entry entry{fd, writable, true, Watches(FolderOf(path)), 0};
   // The open checked it; what the watch holds unread is looked at before the next use.
   entry.checkedIn = CurrentRound(entry, false);
   entries_[path] = entry;

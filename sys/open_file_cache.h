@@ -11,7 +11,8 @@
 // same rules as any open. Whether that happened is seen in one of two ways:
 // - The folder is watched (inotify): while it reports no file created, removed, renamed or
 //   linked, every descriptor checked since is still good, and a tap costs one read of the watch
-//   for all of its files.
+//   for all of its files. The data folder's subfolders that hold kept files (the event logs)
+//   are watched with it.
 // - Without a watch, fstat tells before a use that the file is regular and has a link left.
 //   While the folder's lock is held no program of ours can remove or replace a file, so a
 //   descriptor checked once in that time is not checked again before the lock is let go.
@@ -28,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace tovikka {
@@ -77,8 +79,8 @@ class OpenFileCache {
   // Whether `fd` is the kept descriptor of `path` in this process (in a child that fork made,
   // it is its parent's: a lock on it is the parent's lock).
   bool Owns(const std::string& path, int fd);
-  // The folder that a watch may be made on (the data folder, whose lock file this is): files
-  // kept in its subfolders are looked at by fstat, as the watch does not see them.
+  // The folder that a watch may be made on (the data folder, whose lock file this is), and on
+  // its subfolders then.
   void WatchOnly(const std::string& folder) { watchOnly_ = folder; }
   // Told when this process takes the folder's lock and when it lets go of it again.
   void LockTaken();
@@ -120,8 +122,13 @@ class OpenFileCache {
   // Whether a watch of `folder` is there to vouch for what it saw (read first).
   bool Watching(const std::string& folder);
   void CloseKeptFolder();
-  // Watches the folder of `path` once the program has shown that it lives long enough.
-  void MaybeWatchFolderOf(const std::string& path);
+  // Watches the folder of `path` once the program has shown that it lives long enough, or, once
+  // the data folder is watched, the subfolder of it that holds `path`. True when the watch of
+  // that folder began now.
+  bool MaybeWatchFolderOf(const std::string& path);
+  bool WatchSubfolderOf(const std::string& path);
+  // Whether the watch sees the files made, removed and renamed in `folder`.
+  bool Watches(const std::string& folder) const;
   void CloseWatch();
   // A child process that fork(2) made shares its parent's open files, and with them their
   // locks and the watch's events: it keeps none of the parent's descriptors.
@@ -148,6 +155,7 @@ class OpenFileCache {
   int watch_ = -1;             // the inotify descriptor, -1 when the folder is not watched
   bool watchRefused_ = false;  // the system would not watch: fstat does it from then on
   std::string watchedFolder_;
+  std::unordered_set<std::string> subfolders_;  // of watchedFolder_, watched too
   std::string watchOnly_;
 };
 

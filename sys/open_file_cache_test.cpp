@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPees = "\\Program Files\\Tovikka\\DPees.rvk";
 constexpr const char* kLock = "\\Program Files\\Tovikka\\tovikka.lock";
+constexpr const char* kLog = "\\Program Files\\Tovikka\\seen\\own.tsv";  // in a subfolder
 constexpr const char* kExport = "\\My Documents\\Tovikka.txt";
 
 std::string ReadHostFile(const std::string& path) {
@@ -57,15 +58,15 @@ class OpenFileCacheTest : public ::testing::Test {
     fs::create_directory(data);
   }
 
-  void Write(const std::string& bytes) {
-    auto file = files.OpenBinary(kPees, FileAccess::kWrite);
+  void Write(const std::string& bytes, const char* path = kPees) {
+    auto file = files.OpenBinary(path, FileAccess::kWrite);
     file->Seek(0);
     file->Write(bytes.data(), bytes.size());
     file->Close();
   }
 
-  std::string Read(FileAccess access = FileAccess::kRead) {
-    auto file = files.OpenBinary(kPees, access);
+  std::string Read(FileAccess access = FileAccess::kRead, const char* path = kPees) {
+    auto file = files.OpenBinary(path, access);
     if (file == nullptr) return "(none)";
     char buffer[64];
     file->Seek(0);
@@ -114,24 +115,32 @@ TEST_F(OpenFileCacheTest, AFileChangedByAnotherProgramIsTheOneUsedNext) {
        },
        "new!", "new!"},
   };
-  // Each use alone, and each under the folder's lock, as the change path uses them.
-  for (bool locked : {false, true}) {
-    auto under = [&](const std::function<void()>& use) {
-      std::unique_ptr<FileLock> lock;
-      if (locked) lock = files.Lock(kLock, LockMode::kExclusive);
-      use();
-    };
-    for (const Row& row : rows) {
-      SCOPED_TRACE(std::string(row.change) + (locked ? ", locked" : ""));
-      const std::string host = data + "/DPees.rvk";
-      fs::remove(host);
-      under([&] { Write("old!"); });
-      under([&] { EXPECT_EQ(Read(), "old!"); });
-      row.apply(host);
-      under([&] { EXPECT_EQ(Read(FileAccess::kReadExisting), row.readExistingAfter); });
-      under([&] { EXPECT_EQ(Read(), row.readAfter); });
-      under([&] { Write("XY"); });
-      EXPECT_EQ(ReadHostFile(host).substr(0, 2), "XY");
+  // Each use alone, and each under the folder's lock, as the change path uses them; a file of
+  // the data folder and one of its subfolder.
+  struct File {
+    const char* path;
+    std::string host;
+  };
+  for (const File& file : {File{kPees, data + "/DPees.rvk"}, File{kLog, data + "/seen/own.tsv"}}) {
+    for (bool locked : {false, true}) {
+      auto under = [&](const std::function<void()>& use) {
+        std::unique_ptr<FileLock> lock;
+        if (locked) lock = files.Lock(kLock, LockMode::kExclusive);
+        use();
+      };
+      for (const Row& row : rows) {
+        SCOPED_TRACE(file.host + ": " + row.change + (locked ? ", locked" : ""));
+        fs::create_directories(data + "/seen");
+        fs::remove(file.host);
+        under([&] { Write("old!", file.path); });
+        under([&] { EXPECT_EQ(Read(FileAccess::kRead, file.path), "old!"); });
+        row.apply(file.host);
+        under(
+            [&] { EXPECT_EQ(Read(FileAccess::kReadExisting, file.path), row.readExistingAfter); });
+        under([&] { EXPECT_EQ(Read(FileAccess::kRead, file.path), row.readAfter); });
+        under([&] { Write("XY", file.path); });
+        EXPECT_EQ(ReadHostFile(file.host).substr(0, 2), "XY");
+      }
     }
   }
 }

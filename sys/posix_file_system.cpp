@@ -337,8 +337,8 @@ std::string PosixFileSystem::PrepareHostPath(const std::string& devicePath,
 }
 
 bool PosixFileSystem::KeepsOpen(const std::string& devicePath) const {
-  // Files in a subfolder (the event logs) are kept too: the folder's watch does not see them,
-  // so fstat checks them once in each lock hold (sys/open_file_cache.h).
+  // Files in a subfolder (the event logs) are kept too, and their subfolder is watched with the
+  // data folder (sys/open_file_cache.h).
   return RuleOf(devicePath) == PathRule::kRegularFileNoLink;
 }
 
