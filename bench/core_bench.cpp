@@ -48,17 +48,50 @@ std::string FileIn(const TempFolder& folder, const char* name) {
 // flush of its event line, which record_pee_durable measures on the disk.
 constexpr const char* kMemoryFolder = "/dev/shm";
 
+// The CPU time this thread spent in user space and in the kernel, in nanoseconds, so that a
+// row can tell what a tap costs in its own code from what its system calls cost.
+struct CpuTimes {
+  double userNs = 0;
+  double systemNs = 0;
+
+  static CpuTimes Now() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    const auto ns = [](const timeval& t) { return (t.tv_sec * 1e6 + t.tv_usec) * 1e3; };
+    return CpuTimes{ns(usage.ru_utime), ns(usage.ru_stime)};
+  }
+  CpuTimes& operator+=(const CpuTimes& other) {
+    userNs += other.userNs;
+    systemNs += other.systemNs;
+    return *this;
+  }
+  CpuTimes operator-(const CpuTimes& other) const {
+    return CpuTimes{userNs - other.userNs, systemNs - other.systemNs};
+  }
+};
+
+// The CPU times of the timed iterations, per iteration: `untimed` is what the paused parts
+// spent. The kernel counts them by ticks, so only a run of many iterations tells them well.
+void ReportCpuTimes(benchmark::State& state, const CpuTimes& start, const CpuTimes& untimed) {
+  const CpuTimes spent = CpuTimes::Now() - start - untimed;
+  const auto n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["user_ns"] = spent.userNs / n;
+  state.counters["system_ns"] = spent.systemNs / n;
+}
+
 // Open the same file, write the same number of bytes in place, close.
 void RecordPeeFloorIn(benchmark::State& state, const char* parent) {
   TempFolder folder(parent);
   const std::string path = FileIn(folder, kPeeTimesFile);
   std::vector<unsigned char> bytes(4 + 4 * 1001, 7);
+  const CpuTimes start = CpuTimes::Now();
   for (auto _ : state) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
     if (::pwrite(fd, bytes.data(), 4, 0) != 4) state.SkipWithError("write");
     if (::pwrite(fd, bytes.data() + 4, bytes.size() - 4, 4) < 0) state.SkipWithError("write");
     ::close(fd);
   }
+  ReportCpuTimes(state, start, CpuTimes());
 }
 void RecordPeeFloor(benchmark::State& state) { RecordPeeFloorIn(state, "/tmp"); }
 BENCHMARK_CAPTURE(RecordPeeFloorIn, memory, kMemoryFolder)->Name("record_pee/floor")->UseRealTime();
@@ -95,20 +128,25 @@ class BenchStore {
 
 // Cuts a full pee list back to 1000 entries, in memory and in the files alike (as a change of
 // the program would), so the next record finds the files as it left them.
-void KeepAThousand(benchmark::State& state, EventStore& store) {
+void KeepAThousand(benchmark::State& state, EventStore& store, CpuTimes& untimed) {
   state.PauseTiming();
+  const CpuTimes start = CpuTimes::Now();
   store.peeCount = 1000;
   SaveAll(store);
+  untimed += CpuTimes::Now() - start;
   state.ResumeTiming();
 }
 
 void RecordPee(benchmark::State& state, bool shared, const char* parent) {
   BenchStore bench(shared, 1000, parent);
   EventStore& store = bench.store();
+  const CpuTimes start = CpuTimes::Now();
+  CpuTimes untimed;
   for (auto _ : state) {
     RecordThroughChangePath(store, EventKind::kPee);
-    if (store.peeCount >= kStoreCapacity) KeepAThousand(state, store);
+    if (store.peeCount >= kStoreCapacity) KeepAThousand(state, store, untimed);
   }
+  ReportCpuTimes(state, start, untimed);
 }
 BENCHMARK_CAPTURE(RecordPee, shared, true, kMemoryFolder)->Name("record_pee/ours")->UseRealTime();
 BENCHMARK_CAPTURE(RecordPee, unshared, false, "/tmp")

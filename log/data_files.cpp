@@ -1,6 +1,7 @@
 #include "log/data_files.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "log/kind_bytes.h"
@@ -18,6 +19,11 @@ namespace {
 // for byte, so a value cut inside keeps its low-order bytes from the file.
 void ResetMissingBytes(unsigned char* bytes, std::size_t got, std::size_t wanted,
                        std::int32_t resetValue) {
+  if (got >= wanted) return;
+  if (resetValue == 0) {
+    std::memset(bytes + got, 0, wanted - got);
+    return;
+  }
   for (std::size_t at = got; at < wanted; ++at) {
     bytes[at] =
         static_cast<unsigned char>(static_cast<std::uint32_t>(resetValue) >> (8 * (at % 4)));
@@ -35,16 +41,14 @@ void ReadValues(BinaryFile& file, Array& values, int count, std::int32_t resetVa
 
 // Writes one file of a kind in place, from its start: a list file as its count at 0 and its
 // times from 4, the others in one piece.
-void WriteInPlace(EventStore& store, const FileBytes& file, bool listFile) {
-  auto out = store.files().OpenBinary(DataFilePath(store, file.name.c_str()), FileAccess::kWrite);
+void WriteInPlace(EventStore& store, const FileInMemory& file) {
+  auto out = store.files().OpenBinary(DataFilePath(store, file.name), FileAccess::kWrite);
   out->Seek(0);
-  if (listFile) {
-    out->Write(file.bytes.data(), 4);
+  if (file.hasCount) {
+    out->Write(file.count, sizeof file.count);
     out->Seek(4);
-    out->Write(file.bytes.data() + 4, file.bytes.size() - 4);
-  } else {
-    out->Write(file.bytes.data(), file.bytes.size());
   }
+  out->Write(file.values, file.valuesSize);
   out->Close();
 }
 
@@ -91,8 +95,9 @@ void ReadKindInto(EventStore& into, const EventStore& from, EventKind kind) {
   for (int i = 0; i < list.count; ++i) list.ids[i] = into.NewEntryId();
 }
 
-void SaveKindInPlace(EventStore& store, const std::vector<FileBytes>& files) {
-  for (std::size_t i = 0; i < files.size(); ++i) WriteInPlace(store, files[i], i == 0);
+void SaveKindInPlace(EventStore& store, const KindFilesInMemory& files) {
+  for (int i = 0; i < files.fileCount; ++i)
+    WriteInPlace(store, files.files[static_cast<std::size_t>(i)]);
 }
 
 }  // namespace
@@ -116,9 +121,10 @@ void ChooseDataFolder(EventStore& store) {
 // log holds the change, and the next change or load rebuilds the files from it
 // (log/event_sync.h).
 std::uint64_t SaveKind(EventStore& store, EventKind kind) {
-  const std::vector<FileBytes> files = KindFileBytes(store, kind);
+  // Written and hashed from memory's own arrays: a tap copies none of its kind's bytes.
+  const KindFilesInMemory files = KindFilesOf(store, kind);
   SaveKindInPlace(store, files);
-  return HashOfFileBytes(files);
+  return HashOfFiles(files);
 }
 
 void SaveFeeds(EventStore& store) { SaveKind(store, EventKind::kFeed); }
@@ -143,23 +149,35 @@ void LoadAll(EventStore& store, bool withJournal) {
 
 namespace {
 
-// Reads up to `size` bytes of a data file into `bytes`; what a short file does not hold keeps
-// its reset value, byte for byte (a value cut inside keeps its low-order bytes from the file).
-void ReadFreshFile(const EventStore& store, const char* name, unsigned char* bytes,
-                   std::size_t size, std::int32_t resetValue) {
+// Reads up to `size` bytes of a data file into `bytes`; returns how many it held.
+std::size_t ReadFreshBytes(const EventStore& store, const char* name, unsigned char* bytes,
+                           std::size_t size) {
   auto file = store.files().OpenBinary(DataFilePath(store, name), FileAccess::kRead);
   file->Seek(0);
   const std::size_t got = file->Read(bytes, size);
   file->Close();
-  ResetMissingBytes(bytes, got, size, resetValue);
+  return got;
+}
+
+// Reads up to `size` bytes of a data file into `bytes`; what a short file does not hold keeps
+// its reset value, byte for byte (a value cut inside keeps its low-order bytes from the file).
+void ReadFreshFile(const EventStore& store, const char* name, unsigned char* bytes,
+                   std::size_t size, std::int32_t resetValue) {
+  ResetMissingBytes(bytes, ReadFreshBytes(store, name, bytes, size), size, resetValue);
 }
 
 }  // namespace
 
 FreshKind::FreshKind(const EventStore& store, EventKind kind) : kind_(kind) {
-  // The list file in one read: whatever its count says, it cannot hold more than this.
-  ReadFreshFile(store, FactsOf(kind).files[0], times_.data(), times_.size(), 0);
+  // The list file in one read: whatever its count says, it cannot hold more than this. Of the
+  // bytes a short file lacks, only those of the count and of the entries it calls for are ever
+  // looked at, so only those get their reset value.
+  const std::size_t got =
+      ReadFreshBytes(store, FactsOf(kind).files[0], times_.data(), times_.size());
+  ResetMissingBytes(times_.data(), got, 4, 0);
   count_ = std::clamp(DecodeFixed32(times_.data()), 0, kStoreCapacity);
+  ResetMissingBytes(times_.data(), std::max<std::size_t>(got, 4),
+                    4 + 4 * static_cast<std::size_t>(count_), 0);
   if (kind == EventKind::kFeed) {
     const std::size_t size = 4 * static_cast<std::size_t>(count_);
     ReadFreshFile(store, kFeedDurationsFile, durations_.data(), size, 0);

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "log/kind_bytes.h"
+#include "log/view_record.h"
 #include "sys/coding.h"
+#include "sys/hash64.h"
 #include "testing/fault_file_system.h"
 #include "testing/little_endian.h"
 #include "testing/memory_file_system.h"
@@ -260,6 +263,47 @@ TEST_F(DataFilesTest, ShortAndOverlongFilesLoadWhatIsThere) {
                 ElementsAreArray(c.peeTimes));
     EXPECT_EQ(fs.Contents(PathOf(kFeedTimesFile)), c.dFeed);
     EXPECT_EQ(fs.Contents(PathOf(kFeedBreastsFile)), c.bFeed);
+    // A fresh read of the same files gives what the load gave, reset values and all.
+    for (EventKind kind : kAllKinds) {
+      SCOPED_TRACE(KindName(kind));
+      const FreshKind fresh(s, kind);
+      EXPECT_TRUE(fresh.SameAsMemory(s));
+      EXPECT_EQ(fresh.Hash(), KindFilesHash(s, kind));
+    }
+  }
+}
+
+// The hash that tovikka.view keeps of a kind's files is Hash64 of each file's bytes in turn,
+// whether it comes from the save, from memory or from a fresh read: lists of every length
+// modulo the hash's word, so that words span the count and the values.
+TEST_F(DataFilesTest, AKindsHashIsHash64OfItsFilesInTurn) {
+  std::mt19937 random(7);
+  for (int count : {0, 1, 2, 3, 4, 5, 7, 8, 1999, kStoreCapacity}) {
+    SCOPED_TRACE(count);
+    MemoryFileSystem fs;
+    EventStore s(fs);
+    s.dataFolder = kFallbackDataFolder;
+    s.feedCount = s.peeCount = s.poopCount = count;
+    for (int i = 0; i < count; ++i) {
+      s.feedTimes[i] = static_cast<Timestamp>(random());
+      s.feedDurations[i] = static_cast<std::int32_t>(random());
+      s.feedBreasts[i] = static_cast<BreastSide>(random() % 4) - 1;
+      s.peeTimes[i] = static_cast<Timestamp>(random());
+      s.poopTimes[i] = static_cast<Timestamp>(random());
+    }
+    for (EventKind kind : kAllKinds) {
+      SCOPED_TRACE(KindName(kind));
+      std::uint64_t expected = kHash64Start;
+      for (const FileBytes& file : KindFileBytes(s, kind)) {
+        expected = Hash64(expected, file.bytes.data(), file.bytes.size());
+      }
+      EXPECT_EQ(KindFilesHash(s, kind), expected);
+      EXPECT_EQ(SaveKind(s, kind), expected);
+      for (const FileBytes& file : KindFileBytes(s, kind)) {
+        EXPECT_EQ(fs.Contents(PathOf(file.name.c_str())), file.bytes) << file.name;
+      }
+      EXPECT_EQ(FreshKind(s, kind).Hash(), expected);
+    }
   }
 }
 

@@ -1,7 +1,6 @@
 #include "log/event_line.h"
 
 #include <charconv>
-#include <cstdio>
 
 #include "sys/crc32.h"
 
@@ -25,10 +24,16 @@ std::string_view NameOf(EventOp op) {
   return {};
 }
 
+// Lower-case hex, zero-padded to `digits` (at most 16). Digit by digit rather than through
+// snprintf, whose format parsing costs more than a tap's other text: every line has its CRC
+// and every log name its DEVICE in hex.
 std::string Hex(std::uint64_t value, int digits) {
-  char buffer[17];
-  std::snprintf(buffer, sizeof buffer, "%0*llx", digits, static_cast<unsigned long long>(value));
-  return buffer;
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text(static_cast<std::size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0 && value != 0; --i, value >>= 4) {
+    text[static_cast<std::size_t>(i)] = kDigits[value & 0xf];
+  }
+  return text;
 }
 
 // Appends the CRC field and the LF to a line's other bytes.
@@ -186,20 +191,43 @@ std::string EncodeLogHeader(std::uint64_t device, std::string_view hostName) {
                 DeviceText(device) + "\t" + name);
 }
 
+namespace {
+
+// Appends TAB and a field: the line is built in one string, without a temporary per field.
+template <typename Number>
+void AppendNumberField(std::string& line, Number value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  line += '\t';
+  line.append(digits, end);
+}
+
+void AppendField(std::string& line, std::string_view text) {
+  line += '\t';
+  line += text;
+}
+
+}  // namespace
+
 std::string EncodeEventLine(const Event& e) {
-  std::string line = std::to_string(e.seq) + "\t" + std::to_string(e.h) + "\t";
-  line += NameOf(e.op);
+  std::string line;
+  line.reserve(128);  // a record's line is about 60 bytes, an end's about 80
+  line += std::to_string(e.seq);
+  AppendNumberField(line, e.h);
+  AppendField(line, NameOf(e.op));
   switch (e.op) {
     case EventOp::kRecord:
-      line += std::string("\t") + KindName(e.kind) + "\t" + std::to_string(e.seconds);
+      AppendField(line, KindName(e.kind));
+      AppendNumberField(line, e.seconds);
       break;
     case EventOp::kEnd:
-      line += "\t" + RefText(e.target) + "\t" + std::to_string(e.duration) + "\t" +
-              std::to_string(e.breast);
+      AppendField(line, RefText(e.target));
+      AppendNumberField(line, e.duration);
+      AppendNumberField(line, e.breast);
       break;
     case EventOp::kDelete:
     case EventOp::kArchive:
-      line += "\t" + RefText(e.target);
+      AppendField(line, RefText(e.target));
       break;
     case EventOp::kClear: {
       line += '\t';
@@ -210,8 +238,10 @@ std::string EncodeEventLine(const Event& e) {
       break;
     }
     case EventOp::kImport:
-      line += "\t" + RefText(e.target) + "\t" + KindName(e.kind) + "\t" +
-              std::to_string(e.seconds) + "\t" + std::to_string(e.pos);
+      AppendField(line, RefText(e.target));
+      AppendField(line, KindName(e.kind));
+      AppendNumberField(line, e.seconds);
+      AppendNumberField(line, e.pos);
       break;
   }
   return Sealed(std::move(line));

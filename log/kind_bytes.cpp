@@ -1,6 +1,7 @@
 #include "log/kind_bytes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 
 #include "log/kind_list.h"
@@ -59,6 +60,60 @@ std::vector<FileBytes> KindFileBytes(const EventStore& store, EventKind kind) {
   return {{kPoopTimesFile, ValueBytes(store.poopTimes, store.poopCount, true)}};
 }
 
+namespace {
+
+FileInMemory InMemory(const char* name, const std::array<std::int32_t, kStoreCapacity>& values,
+                      int count, bool withCount) {
+  FileInMemory file;
+  file.name = name;
+  file.hasCount = withCount;
+  if (withCount) EncodeFixed32(file.count, count);
+  file.valuesSize = 4 * static_cast<std::size_t>(count);
+  if constexpr (std::endian::native == std::endian::little) {
+    file.values = reinterpret_cast<const unsigned char*>(values.data());
+  } else {
+    file.encoded.resize(file.valuesSize);
+    EncodeFixed32Run(file.encoded.data(), values.data(), static_cast<std::size_t>(count));
+    file.values = file.encoded.data();
+  }
+  return file;
+}
+
+}  // namespace
+
+KindFilesInMemory KindFilesOf(const EventStore& store, EventKind kind) {
+  KindFilesInMemory files;
+  switch (kind) {
+    case EventKind::kFeed:
+      files.fileCount = 3;
+      files.files[0] = InMemory(kFeedTimesFile, store.feedTimes, store.feedCount, true);
+      files.files[1] = InMemory(kFeedDurationsFile, store.feedDurations, store.feedCount, false);
+      files.files[2] = InMemory(kFeedBreastsFile, store.feedBreasts, store.feedCount, false);
+      break;
+    case EventKind::kPee:
+      files.fileCount = 1;
+      files.files[0] = InMemory(kPeeTimesFile, store.peeTimes, store.peeCount, true);
+      break;
+    case EventKind::kPoop:
+      files.fileCount = 1;
+      files.files[0] = InMemory(kPoopTimesFile, store.poopTimes, store.poopCount, true);
+      break;
+  }
+  return files;
+}
+
+std::uint64_t HashOfFiles(const KindFilesInMemory& files) {
+  std::uint64_t hash = kHash64Start;
+  for (int i = 0; i < files.fileCount; ++i) {
+    const FileInMemory& file = files.files[static_cast<std::size_t>(i)];
+    Hash64Stream stream(hash);
+    if (file.hasCount) stream.Add(file.count, sizeof file.count);
+    if (file.valuesSize > 0) stream.Add(file.values, file.valuesSize);
+    hash = stream.Value();
+  }
+  return hash;
+}
+
 bool PutKindFileBytes(EventStore& store, const std::vector<FileBytes>& files) {
   const std::optional<EventKind> kind = KindOfFiles(files);
   if (!kind || files[0].bytes.size() < 4) return false;
@@ -73,12 +128,6 @@ bool PutKindFileBytes(EventStore& store, const std::vector<FileBytes>& files) {
   }
   for (int i = 0; i < count; ++i) list.ids[i] = store.NewEntryId();
   return true;
-}
-
-std::uint64_t HashOfFileBytes(const std::vector<FileBytes>& files) {
-  std::uint64_t hash = kHash64Start;
-  for (const FileBytes& file : files) hash = Hash64(hash, file.bytes.data(), file.bytes.size());
-  return hash;
 }
 
 }  // namespace tovikka

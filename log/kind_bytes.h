@@ -2,6 +2,8 @@
 // the save journal keeps a copy of them, and a reader takes a kind from a journal's copy.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,9 +22,29 @@ struct FileBytes {
 // and the times; for feeds also the durations and the breast codes.
 std::vector<FileBytes> KindFileBytes(const EventStore& store, EventKind kind);
 
-// The hash of a kind's files as KindFileBytes gives them (sys/hash64.h): what tovikka.view
+// One data file's new content as it lies in memory: for a list file its count, then its values,
+// which on a little-endian machine are the store's own array (no copy is made for a save).
+struct FileInMemory {
+  const char* name = nullptr;
+  bool hasCount = false;
+  unsigned char count[4] = {};
+  const unsigned char* values = nullptr;
+  std::size_t valuesSize = 0;
+  std::vector<unsigned char> encoded;  // the values' bytes, where the machine's order differs
+};
+
+// The files of a kind as KindFileBytes gives them, in the same order, pointing into `store`:
+// valid while the store's lists stay as they are.
+struct KindFilesInMemory {
+  int fileCount = 0;
+  std::array<FileInMemory, 3> files;
+};
+KindFilesInMemory KindFilesOf(const EventStore& store, EventKind kind);
+
+// The hash of a kind's files: Hash64 (sys/hash64.h) of each file's bytes as KindFileBytes gives
+// them, file after file, each starting from the hash of the ones before. It is what tovikka.view
 // keeps of them, and what FreshKind::Hash gives for the same entries read back.
-std::uint64_t HashOfFileBytes(const std::vector<FileBytes>& files);
+std::uint64_t HashOfFiles(const KindFilesInMemory& files);
 
 // Puts a kind's files' contents, as KindFileBytes gives them, into memory; the kind is the one
 // the first file name belongs to. Entries get new ids. Returns false (memory untouched) when the

@@ -184,7 +184,7 @@ std::uint64_t BootOf(const EventStore& store) {
 }
 
 std::uint64_t KindFilesHash(const EventStore& store, EventKind kind) {
-  return HashOfFileBytes(KindFileBytes(store, kind));
+  return HashOfFiles(KindFilesOf(store, kind));
 }
 
 std::uint64_t KindFilesIdentity(const EventStore& store, EventKind kind) {

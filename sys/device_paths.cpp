@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -133,19 +134,23 @@ const Mount* DevicePaths::MountOf(const std::string& devicePath) const {
 std::optional<std::string> DevicePaths::ToHost(const std::string& devicePath) const {
   const Mount* mount = MountOf(devicePath);
   if (mount == nullptr) return std::nullopt;
-  std::string rest = devicePath.substr(mount->deviceFolder.size());
-  for (char& c : rest) {
-    if (c == '\\') c = '/';
-  }
+  // Built in place in one string: every file a tap opens passes here.
+  const std::size_t restStart = mount->hostFolder.size() + 1;
+  std::string host;
+  host.reserve(restStart + devicePath.size() - mount->deviceFolder.size());
+  host += mount->hostFolder;
+  host += '/';
+  host.append(devicePath, mount->deviceFolder.size());
+  std::replace(host.begin() + static_cast<std::ptrdiff_t>(restStart), host.end(), '\\', '/');
   // Refuse any component that would leave the mounted folder.
-  std::size_t start = 0;
-  while (start <= rest.size()) {
-    std::size_t end = rest.find('/', start);
-    if (end == std::string::npos) end = rest.size();
-    if (rest.compare(start, end - start, "..") == 0) return std::nullopt;
+  std::size_t start = restStart;
+  while (start <= host.size()) {
+    std::size_t end = host.find('/', start);
+    if (end == std::string::npos) end = host.size();
+    if (host.compare(start, end - start, "..") == 0) return std::nullopt;
     start = end + 1;
   }
-  return mount->hostFolder + "/" + rest;
+  return host;
 }
 
 std::string ProgramDevicePath() { return kProgramDevicePath; }
