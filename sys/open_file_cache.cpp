@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <string_view>
 
 #ifdef __linux__
 #include <sys/inotify.h>
@@ -37,9 +39,11 @@ bool StillLinked(int fd) {
   return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink > 0;
 }
 
-std::string FolderOf(const std::string& path) {
+// The folder part of `path` (without its last slash), as a view into it: asked at every use of a
+// kept descriptor, it makes no string.
+std::string_view FolderOf(std::string_view path) {
   const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
 }  // namespace
@@ -123,7 +127,7 @@ bool OpenFileCache::MaybeWatchFolderOf(const std::string& path) {
   // to a third lock of the folder is one that taps.
   if (watchRefused_ || holds_ < kHoldsBeforeWatch) return false;
 #ifdef __linux__
-  const std::string folder = FolderOf(path);
+  const std::string folder(FolderOf(path));
   if (folder.empty() || (!watchOnly_.empty() && folder != watchOnly_)) return false;
   watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (watch_ < 0) {
@@ -147,14 +151,14 @@ bool OpenFileCache::MaybeWatchFolderOf(const std::string& path) {
 
 bool OpenFileCache::WatchSubfolderOf(const std::string& path) {
 #ifdef __linux__
-  const std::string folder = FolderOf(path);
-  if (folder == watchedFolder_ || FolderOf(folder) != watchedFolder_ ||
-      subfolders_.count(folder) != 0) {
+  const std::string_view folder = FolderOf(path);
+  if (folder == watchedFolder_ || FolderOf(folder) != watchedFolder_ || Watches(folder)) {
     return false;
   }
   // Where the system will not watch one more folder, its files are looked at by fstat.
-  if (::inotify_add_watch(watch_, folder.c_str(), kStaleningEvents) < 0) return false;
-  subfolders_.insert(folder);
+  const std::string name(folder);
+  if (::inotify_add_watch(watch_, name.c_str(), kStaleningEvents) < 0) return false;
+  subfolders_.push_back(name);
   // Checks made before the watch do not count under it: each is made once more.
   for (auto& [kept, entry] : entries_) {
     if (FolderOf(kept) != folder) continue;
@@ -168,8 +172,10 @@ bool OpenFileCache::WatchSubfolderOf(const std::string& path) {
 #endif
 }
 
-bool OpenFileCache::Watches(const std::string& folder) const {
-  return watch_ >= 0 && (folder == watchedFolder_ || subfolders_.count(folder) != 0);
+bool OpenFileCache::Watches(std::string_view folder) const {
+  if (watch_ < 0) return false;
+  if (folder == watchedFolder_) return true;
+  return std::find(subfolders_.begin(), subfolders_.end(), folder) != subfolders_.end();
 }
 
 void OpenFileCache::ReadWatch() {
@@ -222,7 +228,7 @@ unsigned long OpenFileCache::CurrentRound(const Entry& entry, bool readWatch) {
   return locksHeld_ > 0 ? holdRound_ : 0;
 }
 
-bool OpenFileCache::Watching(const std::string& folder) {
+bool OpenFileCache::Watching(std::string_view folder) {
   if (watch_ < 0 || folder != watchedFolder_) return false;
   ReadWatchOncePerHold();
   return watch_ >= 0;
@@ -242,7 +248,7 @@ int OpenFileCache::Take(const std::string& path, bool writable, bool check) {
   if (found == entries_.end()) return -1;
   Entry& entry = found->second;
   if (entry.inUse || (writable && !entry.writable)) return -1;
-  MaybeWatchFolderOf(path);
+  if (!entry.watched || watch_ < 0) MaybeWatchFolderOf(path);
   if (check && !CheckEntry(entry)) {
     ::close(entry.fd);
     entries_.erase(found);

@@ -28,9 +28,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace tovikka {
 
@@ -120,7 +121,7 @@ class OpenFileCache {
   // Reads the watch unless this lock hold already did (outside a hold: always).
   void ReadWatchOncePerHold();
   // Whether a watch of `folder` is there to vouch for what it saw (read first).
-  bool Watching(const std::string& folder);
+  bool Watching(std::string_view folder);
   void CloseKeptFolder();
   // Watches the folder of `path` once the program has shown that it lives long enough, or, once
   // the data folder is watched, the subfolder of it that holds `path`. True when the watch of
@@ -128,7 +129,7 @@ class OpenFileCache {
   bool MaybeWatchFolderOf(const std::string& path);
   bool WatchSubfolderOf(const std::string& path);
   // Whether the watch sees the files made, removed and renamed in `folder`.
-  bool Watches(const std::string& folder) const;
+  bool Watches(std::string_view folder) const;
   void CloseWatch();
   // A child process that fork(2) made shares its parent's open files, and with them their
   // locks and the watch's events: it keeps none of the parent's descriptors.
@@ -155,7 +156,7 @@ class OpenFileCache {
   int watch_ = -1;             // the inotify descriptor, -1 when the folder is not watched
   bool watchRefused_ = false;  // the system would not watch: fstat does it from then on
   std::string watchedFolder_;
-  std::unordered_set<std::string> subfolders_;  // of watchedFolder_, watched too
+  std::vector<std::string> subfolders_;  // of watchedFolder_, watched too (the event logs')
   std::string watchOnly_;
 };
 
