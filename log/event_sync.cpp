@@ -183,10 +183,23 @@ bool PrepareOwnLog(EventLogState& st) {
   return true;
 }
 
-// Opens a log for appending; its folder is made when it is missing.
+// The device path of this computer's log in seen/ (`published` false) or in events/, made once
+// per data folder and DEVICE: every change opens both.
+const std::string& OwnLogPath(const EventStore& store, EventLogState& st, bool published) {
+  OwnLogPaths& paths = st.ownLogPaths;
+  if (paths.device != st.device || paths.dataFolder != store.dataFolder) {
+    const std::string name = LogFileName(st.device);
+    paths.seen = store.dataFolder + kSeenFolder + name;
+    paths.published = store.dataFolder + kPublishedFolder + name;
+    paths.dataFolder = store.dataFolder;
+    paths.device = st.device;
+  }
+  return published ? paths.published : paths.seen;
+}
+
+// Opens the log at `path` in `folder` for appending; the folder is made when it is missing.
 std::unique_ptr<AppendFile> OpenLogForAppend(EventStore& store, const char* folder,
-                                             std::uint64_t device) {
-  const std::string path = store.dataFolder + folder + LogFileName(device);
+                                             const std::string& path) {
   try {
     return store.files().OpenAppend(path, FileAccess::kWrite);
   } catch (const FileError& error) {
@@ -199,7 +212,7 @@ std::unique_ptr<AppendFile> OpenLogForAppend(EventStore& store, const char* fold
 void OpenOwnLog(EventStore& store, EventLogState& st) {
   st.ownLog.reset();
   st.ownLogSize.reset();
-  st.ownLog = OpenLogForAppend(store, kSeenFolder, st.device);
+  st.ownLog = OpenLogForAppend(store, kSeenFolder, OwnLogPath(store, st, false));
 }
 
 // The DEVICE whose log a file of events/ holds: another computer's published log, or a conflict
@@ -254,7 +267,7 @@ void AppendToSeen(EventStore& store, EventLogState& st, std::uint64_t device,
   std::unique_ptr<AppendFile> other;
   AppendFile* file = device == st.device ? st.ownLog.get() : nullptr;
   if (file == nullptr) {
-    other = OpenLogForAppend(store, kSeenFolder, device);
+    other = OpenLogForAppend(store, kSeenFolder, SeenPath(store, device));
     file = other.get();
   }
   std::uint64_t& bytes = st.logBytes[device];
@@ -374,8 +387,8 @@ void SyncOwnLog(EventStore& store, EventLogState& st) {
 // emptied the folder). A failure leaves it for the next change: seen/ holds the truth.
 void Republish(EventStore& store, EventLogState& st) {
   try {
-    auto published = OpenLogForAppend(store, kPublishedFolder, st.device);
-    auto seen = store.files().OpenAppend(SeenPath(store, st.device), FileAccess::kRead);
+    auto published = OpenLogForAppend(store, kPublishedFolder, OwnLogPath(store, st, true));
+    auto seen = store.files().OpenAppend(OwnLogPath(store, st, false), FileAccess::kRead);
     const std::uint64_t have = published->Size();
     const std::uint64_t want = seen == nullptr ? 0 : seen->Size();
     if (have < want) {
@@ -419,7 +432,7 @@ void AppendEvents(EventStore& store, EventLogState& st, std::vector<Event>& even
   for (const Event& event : events) ApplyOne(st, event);
   if (!st.publishedBehind) {
     try {
-      auto published = OpenLogForAppend(store, kPublishedFolder, st.device);
+      auto published = OpenLogForAppend(store, kPublishedFolder, OwnLogPath(store, st, true));
       // A sync tool may have deleted or shortened it since: what it lacks of seen/ goes first.
       const std::uint64_t before = st.logBytes[st.device] - line.size();
       const std::uint64_t have = published->Size();
