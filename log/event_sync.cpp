@@ -69,6 +69,7 @@ void ForgetUnseen(EventLogState& st, const std::vector<Event>& events) {
 // Every log of seen/, whole.
 void BuildFromLogs(EventStore& store, EventLogState& st) {
   st.view = EventView();
+  st.lastAppendedLine.clear();
   st.logBytes.clear();
   st.published.clear();
   st.publishedLookDone = false;
@@ -106,6 +107,19 @@ bool EndsWithKnownLine(AppendFile& file, std::uint64_t bytes, std::uint64_t devi
   if (start == std::string::npos) return ParseLogHeader(text).has_value();
   const std::optional<Event> event = ParseEventLine(text, device);
   return event && view.Holds(*event);
+}
+
+// Whether the first `bytes` of this computer's log end with the line that this program appended
+// last, which the view holds: told by comparing bytes, without the 1 KB read and the parse of
+// EndsWithKnownLine, on every change of a program that appended the log's last line itself.
+bool EndsWithOwnLastLine(AppendFile& file, std::uint64_t bytes, const EventLogState& st) {
+  const std::string& line = st.lastAppendedLine;
+  if (line.empty() || bytes < line.size() + 1) return false;
+  char tail[256];
+  if (line.size() + 1 > sizeof tail) return false;
+  const std::size_t size = line.size() + 1;
+  if (file.ReadAt(bytes - size, tail, size) != size) return false;
+  return tail[0] == '\n' && std::string_view(tail + 1, line.size()) == line;
 }
 
 // Whether events/ (its file names) holds a log of a computer whose copy in seen/ this program
@@ -146,7 +160,10 @@ void ReadLogs(EventStore& store, EventLogState& st, bool list = true) {
     const std::uint64_t size = file == nullptr ? 0 : file->Size();
     if (file != nullptr && file == st.ownLog.get()) st.ownLogSize = size;
     // Shorter, or rewritten without the lines a clear removed: read whole.
-    if (size < bytes || (bytes > 0 && !EndsWithKnownLine(*file, bytes, device, st.view))) {
+    const bool known = bytes == 0 ||
+                       (device == st.device && EndsWithOwnLastLine(*file, bytes, st)) ||
+                       EndsWithKnownLine(*file, bytes, device, st.view);
+    if (size < bytes || !known) {
       return BuildFromLogs(store, st);
     }
     if (size == bytes || file == nullptr) continue;
@@ -423,13 +440,18 @@ void AppendEvents(EventStore& store, EventLogState& st, std::vector<Event>& even
     event.seq = ++seq;
     if (event.h < 0) event.h = std::max<std::int64_t>(std::int64_t{CurrentTime()} * 1000, h + 1);
     h = std::max(h, event.h);
-    line += EncodeEventLine(event);
+    st.lastAppendedLine = EncodeEventLine(event);
+    line += st.lastAppendedLine;
   }
   if (st.ownLog == nullptr) OpenOwnLog(store, st);
+  // Until the view holds the lines, no later change may take the last one for a known line.
+  const std::string last = std::move(st.lastAppendedLine);
+  st.lastAppendedLine.clear();
   st.ownLog->Append(line.data(), line.size());
   st.ownLogUnsynced = true;
   st.logBytes[st.device] += line.size();
   for (const Event& event : events) ApplyOne(st, event);
+  st.lastAppendedLine = last;
   if (!st.publishedBehind) {
     try {
       auto published = OpenLogForAppend(store, kPublishedFolder, OwnLogPath(store, st, true));

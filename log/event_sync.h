@@ -122,6 +122,9 @@ struct EventLogState {
   // no entry: memory follows the view for them from then on.
   std::uint32_t importedKinds = 0;
   OwnLogPaths ownLogPaths;
+  // The last line this program appended to its own log, with its LF, while the view holds it;
+  // empty when there is none.
+  std::string lastAppendedLine;
   // This computer's log, open from the catch-up of a change to its end (one lock hold).
   std::unique_ptr<AppendFile> ownLog;
   // Set when lines were appended to it and not flushed yet; `ownLogMade` when the log was made
