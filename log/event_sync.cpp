@@ -445,13 +445,13 @@ void AppendEvents(EventStore& store, EventLogState& st, std::vector<Event>& even
   }
   if (st.ownLog == nullptr) OpenOwnLog(store, st);
   // Until the view holds the lines, no later change may take the last one for a known line.
-  const std::string last = std::move(st.lastAppendedLine);
+  std::string last = std::move(st.lastAppendedLine);
   st.lastAppendedLine.clear();
   st.ownLog->Append(line.data(), line.size());
   st.ownLogUnsynced = true;
   st.logBytes[st.device] += line.size();
   for (const Event& event : events) ApplyOne(st, event);
-  st.lastAppendedLine = last;
+  st.lastAppendedLine = std::move(last);
   if (!st.publishedBehind) {
     try {
       auto published = OpenLogForAppend(store, kPublishedFolder, OwnLogPath(store, st, true));
@@ -1368,7 +1368,7 @@ void Commit(EventStore& store, const std::vector<EventKind>& kinds) {
   if (st.clearUnsaved) saved.assign(kAllKinds.begin(), kAllKinds.end());
   // A full list pushes its oldest entries out, into the archive, in the same change.
   for (EventKind kind : saved) ArchiveExtras(store, st, kind);
-  SaveView(store, st, saved);
+  SaveView(store, st, std::move(saved));
   st.shown = st.view.Newest();
   try {
     CompactLogs(store, st);
