@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,7 +23,9 @@
 #include "log/archive.h"
 #include "log/change_path.h"
 #include "log/data_files.h"
+#include "log/event_log.h"
 #include "log/event_store.h"
+#include "log/view_record.h"
 #include "stats/daily_summary.h"
 #include "stats/interval_series.h"
 #include "stats/status_line.h"
@@ -48,35 +51,46 @@ std::string FileIn(const TempFolder& folder, const char* name) {
 // flush of its event line, which record_pee_durable measures on the disk.
 constexpr const char* kMemoryFolder = "/dev/shm";
 
-// The CPU time this thread spent in user space and in the kernel, in nanoseconds, so that a
-// row can tell what a tap costs in its own code from what its system calls cost.
+// The CPU time of this thread, and the part of it in user space and in the kernel, in
+// nanoseconds, so that a row can tell what a tap costs in its own code from what its system
+// calls cost. The kernel counts the whole exactly (CLOCK_THREAD_CPUTIME_ID), but tells the two
+// parts apart only by the ticks it sampled: the parts are scaled to the whole.
 struct CpuTimes {
-  double userNs = 0;
-  double systemNs = 0;
+  double cpuNs = 0;
+  double userTicksNs = 0;
+  double systemTicksNs = 0;
 
   static CpuTimes Now() {
+    timespec cpu{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
     rusage usage{};
     ::getrusage(RUSAGE_THREAD, &usage);
     const auto ns = [](const timeval& t) { return (t.tv_sec * 1e6 + t.tv_usec) * 1e3; };
-    return CpuTimes{ns(usage.ru_utime), ns(usage.ru_stime)};
+    return CpuTimes{cpu.tv_sec * 1e9 + static_cast<double>(cpu.tv_nsec), ns(usage.ru_utime),
+                    ns(usage.ru_stime)};
   }
   CpuTimes& operator+=(const CpuTimes& other) {
-    userNs += other.userNs;
-    systemNs += other.systemNs;
+    cpuNs += other.cpuNs;
+    userTicksNs += other.userTicksNs;
+    systemTicksNs += other.systemTicksNs;
     return *this;
   }
   CpuTimes operator-(const CpuTimes& other) const {
-    return CpuTimes{userNs - other.userNs, systemNs - other.systemNs};
+    return CpuTimes{cpuNs - other.cpuNs, userTicksNs - other.userTicksNs,
+                    systemTicksNs - other.systemTicksNs};
   }
 };
 
 // The CPU times of the timed iterations, per iteration: `untimed` is what the paused parts
-// spent. The kernel counts them by ticks, so only a run of many iterations tells them well.
+// spent. The split into user and kernel time comes from ticks, so only a run of many
+// iterations tells it well.
 void ReportCpuTimes(benchmark::State& state, const CpuTimes& start, const CpuTimes& untimed) {
   const CpuTimes spent = CpuTimes::Now() - start - untimed;
   const auto n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-  state.counters["user_ns"] = spent.userNs / n;
-  state.counters["system_ns"] = spent.systemNs / n;
+  const double ticks = spent.userTicksNs + spent.systemTicksNs;
+  const double userShare = ticks > 0 ? spent.userTicksNs / ticks : 0;
+  state.counters["user_ns"] = spent.cpuNs * userShare / n;
+  state.counters["system_ns"] = spent.cpuNs * (1 - userShare) / n;
 }
 
 // Open the same file, write the same number of bytes in place, close.
@@ -149,6 +163,50 @@ void RecordPee(benchmark::State& state, bool shared, const char* parent) {
   ReportCpuTimes(state, start, untimed);
 }
 BENCHMARK_CAPTURE(RecordPee, shared, true, kMemoryFolder)->Name("record_pee/ours")->UseRealTime();
+
+// The event logs and tovikka.view of an in-memory folder removed, and the files imported anew
+// by a change of each kind: SaveAll's fresh start, without the host paths it removes.
+void StartAfreshInMemory(EventStore& store, SharedMemoryFileSystem& files) {
+  SaveFeeds(store);
+  SavePees(store);
+  SavePoops(store);
+  std::vector<std::string> gone;
+  for (const auto& [path, bytes] : files.files()) {
+    const std::string name = path.substr(store.dataFolder.size());
+    if (name.starts_with(kSeenFolder) || name.starts_with(kPublishedFolder) || name == kViewFile ||
+        name == kDeviceFile) {
+      gone.push_back(path);
+    }
+  }
+  for (const std::string& path : gone) files.Delete(path);
+  LoadStore(store);
+  for (EventKind kind : kAllKinds) ChangeKind(store, kind, [](KindChange&) {});
+}
+
+// The tap of record_pee with the files and the lock in memory: the program's own work in a tap,
+// without a system call (the in-memory files' own bookkeeping counts with it).
+void RecordPeeInMemory(benchmark::State& state) {
+  SharedMemoryFileSystem files;
+  EventStore store(files);
+  ChooseDataFolder(store);
+  Fill(store, 1000);
+  StartAfreshInMemory(store, files);
+  const CpuTimes start = CpuTimes::Now();
+  CpuTimes untimed;
+  for (auto _ : state) {
+    RecordThroughChangePath(store, EventKind::kPee);
+    if (store.peeCount >= kStoreCapacity) {
+      state.PauseTiming();
+      const CpuTimes pause = CpuTimes::Now();
+      store.peeCount = 1000;
+      StartAfreshInMemory(store, files);
+      untimed += CpuTimes::Now() - pause;
+      state.ResumeTiming();
+    }
+  }
+  ReportCpuTimes(state, start, untimed);
+}
+BENCHMARK(RecordPeeInMemory)->Name("record_pee_in_memory/ours")->UseRealTime();
 BENCHMARK_CAPTURE(RecordPee, unshared, false, "/tmp")
     ->Name("record_pee_without_journal/ours")
     ->UseRealTime();

@@ -262,7 +262,8 @@ void ChangeKind(EventStore& store, EventKind kind, const ChangeFunction& change)
   std::unique_ptr<FileLock> lock;
   const OwnLogHold hold{store};
   bool appended = false;
-  const std::optional<FileError> failure = LockAndCatchUp(store, lock, {kind}, &appended);
+  const std::vector<EventKind> kinds{kind};
+  const std::optional<FileError> failure = LockAndCatchUp(store, lock, kinds, &appended);
   KindChange handle(store, kind);
   change(handle);
   if (failure) throw *failure;
@@ -270,7 +271,7 @@ void ChangeKind(EventStore& store, EventKind kind, const ChangeFunction& change)
   // one is still pending, or it read a clear whose lines are still to leave the logs.
   const EventLogState& st = LogState(store);
   if (!handle.changed() && !appended && st.pending.empty() && !st.compactDue) return;
-  Commit(store, {kind});
+  Commit(store, kinds);
   // The lists show what arrived from other computers now.
   LogState(store).arrivedFrom.clear();
 }

@@ -208,12 +208,13 @@ bool FreshKind::SameAsMemory(const EventStore& store) const {
 
 std::uint64_t FreshKind::Hash() const {
   const auto values = 4 * static_cast<std::size_t>(count_);
-  std::uint64_t hash = Hash64(kHash64Start, times_.data(), 4 + values);
+  Hash64Lanes hash;
+  hash.Add(times_.data(), 4 + values);
   if (kind_ == EventKind::kFeed) {
-    hash = Hash64(hash, durations_.data(), values);
-    hash = Hash64(hash, breasts_.data(), values);
+    hash.Add(durations_.data(), values);
+    hash.Add(breasts_.data(), values);
   }
-  return hash;
+  return hash.Value();
 }
 
 void DeleteDataFiles(EventStore& store) {

@@ -273,10 +273,11 @@ TEST_F(DataFilesTest, ShortAndOverlongFilesLoadWhatIsThere) {
   }
 }
 
-// The hash that tovikka.view keeps of a kind's files is Hash64 of each file's bytes in turn,
+// The hash that tovikka.view keeps of a kind's files is Hash64Lanes of their bytes end to end,
 // whether it comes from the save, from memory or from a fresh read: lists of every length
-// modulo the hash's word, so that words span the count and the values.
-TEST_F(DataFilesTest, AKindsHashIsHash64OfItsFilesInTurn) {
+// modulo the hash's block, so that blocks span the count and the values, and one file and the
+// next.
+TEST_F(DataFilesTest, AKindsHashIsThatOfItsFilesEndToEnd) {
   std::mt19937 random(7);
   for (int count : {0, 1, 2, 3, 4, 5, 7, 8, 1999, kStoreCapacity}) {
     SCOPED_TRACE(count);
@@ -293,10 +294,13 @@ TEST_F(DataFilesTest, AKindsHashIsHash64OfItsFilesInTurn) {
     }
     for (EventKind kind : kAllKinds) {
       SCOPED_TRACE(KindName(kind));
-      std::uint64_t expected = kHash64Start;
+      Bytes all;
       for (const FileBytes& file : KindFileBytes(s, kind)) {
-        expected = Hash64(expected, file.bytes.data(), file.bytes.size());
+        all.insert(all.end(), file.bytes.begin(), file.bytes.end());
       }
+      Hash64Lanes whole;
+      whole.Add(all.data(), all.size());
+      const std::uint64_t expected = whole.Value();
       EXPECT_EQ(KindFilesHash(s, kind), expected);
       EXPECT_EQ(SaveKind(s, kind), expected);
       for (const FileBytes& file : KindFileBytes(s, kind)) {

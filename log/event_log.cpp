@@ -11,11 +11,14 @@ std::string LogFileName(std::uint64_t device) { return DeviceText(device) + kLog
 std::optional<std::uint64_t> DeviceOfLogName(std::string_view name) {
   const std::string_view suffix = kLogSuffix;
   if (name.size() != 16 + suffix.size() || name.substr(16) != suffix) return std::nullopt;
+  // Only the form the writer gives it: 16 lowercase hex digits (told without building the
+  // name again: every change looks at each name in seen/ and events/).
+  for (char c : name.substr(0, 16)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+  }
   std::uint64_t device = 0;
   const auto [end, error] = std::from_chars(name.data(), name.data() + 16, device, 16);
   if (error != std::errc() || end != name.data() + 16 || device == 0) return std::nullopt;
-  // Only the form the writer gives it: lowercase digits.
-  if (LogFileName(device) != name) return std::nullopt;
   return device;
 }
 

@@ -69,6 +69,7 @@ void ForgetUnseen(EventLogState& st, const std::vector<Event>& events) {
 // Every log of seen/, whole.
 void BuildFromLogs(EventStore& store, EventLogState& st) {
   st.view = EventView();
+  st.lastAppendedLine.clear();
   st.logBytes.clear();
   st.published.clear();
   st.publishedLookDone = false;
@@ -106,6 +107,19 @@ bool EndsWithKnownLine(AppendFile& file, std::uint64_t bytes, std::uint64_t devi
   if (start == std::string::npos) return ParseLogHeader(text).has_value();
   const std::optional<Event> event = ParseEventLine(text, device);
   return event && view.Holds(*event);
+}
+
+// Whether the first `bytes` of this computer's log end with the line that this program appended
+// last, which the view holds: told by comparing bytes, without the 1 KB read and the parse of
+// EndsWithKnownLine, on every change of a program that appended the log's last line itself.
+bool EndsWithOwnLastLine(AppendFile& file, std::uint64_t bytes, const EventLogState& st) {
+  const std::string& line = st.lastAppendedLine;
+  if (line.empty() || bytes < line.size() + 1) return false;
+  char tail[256];
+  if (line.size() + 1 > sizeof tail) return false;
+  const std::size_t size = line.size() + 1;
+  if (file.ReadAt(bytes - size, tail, size) != size) return false;
+  return tail[0] == '\n' && std::string_view(tail + 1, line.size()) == line;
 }
 
 // Whether events/ (its file names) holds a log of a computer whose copy in seen/ this program
@@ -146,7 +160,10 @@ void ReadLogs(EventStore& store, EventLogState& st, bool list = true) {
     const std::uint64_t size = file == nullptr ? 0 : file->Size();
     if (file != nullptr && file == st.ownLog.get()) st.ownLogSize = size;
     // Shorter, or rewritten without the lines a clear removed: read whole.
-    if (size < bytes || (bytes > 0 && !EndsWithKnownLine(*file, bytes, device, st.view))) {
+    const bool known = bytes == 0 ||
+                       (device == st.device && EndsWithOwnLastLine(*file, bytes, st)) ||
+                       EndsWithKnownLine(*file, bytes, device, st.view);
+    if (size < bytes || !known) {
       return BuildFromLogs(store, st);
     }
     if (size == bytes || file == nullptr) continue;
@@ -183,10 +200,23 @@ bool PrepareOwnLog(EventLogState& st) {
   return true;
 }
 
-// Opens a log for appending; its folder is made when it is missing.
+// The device path of this computer's log in seen/ (`published` false) or in events/, made once
+// per data folder and DEVICE: every change opens both.
+const std::string& OwnLogPath(const EventStore& store, EventLogState& st, bool published) {
+  OwnLogPaths& paths = st.ownLogPaths;
+  if (paths.device != st.device || paths.dataFolder != store.dataFolder) {
+    const std::string name = LogFileName(st.device);
+    paths.seen = store.dataFolder + kSeenFolder + name;
+    paths.published = store.dataFolder + kPublishedFolder + name;
+    paths.dataFolder = store.dataFolder;
+    paths.device = st.device;
+  }
+  return published ? paths.published : paths.seen;
+}
+
+// Opens the log at `path` in `folder` for appending; the folder is made when it is missing.
 std::unique_ptr<AppendFile> OpenLogForAppend(EventStore& store, const char* folder,
-                                             std::uint64_t device) {
-  const std::string path = store.dataFolder + folder + LogFileName(device);
+                                             const std::string& path) {
   try {
     return store.files().OpenAppend(path, FileAccess::kWrite);
   } catch (const FileError& error) {
@@ -199,7 +229,7 @@ std::unique_ptr<AppendFile> OpenLogForAppend(EventStore& store, const char* fold
 void OpenOwnLog(EventStore& store, EventLogState& st) {
   st.ownLog.reset();
   st.ownLogSize.reset();
-  st.ownLog = OpenLogForAppend(store, kSeenFolder, st.device);
+  st.ownLog = OpenLogForAppend(store, kSeenFolder, OwnLogPath(store, st, false));
 }
 
 // The DEVICE whose log a file of events/ holds: another computer's published log, or a conflict
@@ -254,7 +284,7 @@ void AppendToSeen(EventStore& store, EventLogState& st, std::uint64_t device,
   std::unique_ptr<AppendFile> other;
   AppendFile* file = device == st.device ? st.ownLog.get() : nullptr;
   if (file == nullptr) {
-    other = OpenLogForAppend(store, kSeenFolder, device);
+    other = OpenLogForAppend(store, kSeenFolder, SeenPath(store, device));
     file = other.get();
   }
   std::uint64_t& bytes = st.logBytes[device];
@@ -374,8 +404,8 @@ void SyncOwnLog(EventStore& store, EventLogState& st) {
 // emptied the folder). A failure leaves it for the next change: seen/ holds the truth.
 void Republish(EventStore& store, EventLogState& st) {
   try {
-    auto published = OpenLogForAppend(store, kPublishedFolder, st.device);
-    auto seen = store.files().OpenAppend(SeenPath(store, st.device), FileAccess::kRead);
+    auto published = OpenLogForAppend(store, kPublishedFolder, OwnLogPath(store, st, true));
+    auto seen = store.files().OpenAppend(OwnLogPath(store, st, false), FileAccess::kRead);
     const std::uint64_t have = published->Size();
     const std::uint64_t want = seen == nullptr ? 0 : seen->Size();
     if (have < want) {
@@ -410,16 +440,21 @@ void AppendEvents(EventStore& store, EventLogState& st, std::vector<Event>& even
     event.seq = ++seq;
     if (event.h < 0) event.h = std::max<std::int64_t>(std::int64_t{CurrentTime()} * 1000, h + 1);
     h = std::max(h, event.h);
-    line += EncodeEventLine(event);
+    st.lastAppendedLine = EncodeEventLine(event);
+    line += st.lastAppendedLine;
   }
   if (st.ownLog == nullptr) OpenOwnLog(store, st);
+  // Until the view holds the lines, no later change may take the last one for a known line.
+  std::string last = std::move(st.lastAppendedLine);
+  st.lastAppendedLine.clear();
   st.ownLog->Append(line.data(), line.size());
   st.ownLogUnsynced = true;
   st.logBytes[st.device] += line.size();
   for (const Event& event : events) ApplyOne(st, event);
+  st.lastAppendedLine = std::move(last);
   if (!st.publishedBehind) {
     try {
-      auto published = OpenLogForAppend(store, kPublishedFolder, st.device);
+      auto published = OpenLogForAppend(store, kPublishedFolder, OwnLogPath(store, st, true));
       // A sync tool may have deleted or shortened it since: what it lacks of seen/ goes first.
       const std::uint64_t before = st.logBytes[st.device] - line.size();
       const std::uint64_t have = published->Size();
@@ -1333,7 +1368,7 @@ void Commit(EventStore& store, const std::vector<EventKind>& kinds) {
   if (st.clearUnsaved) saved.assign(kAllKinds.begin(), kAllKinds.end());
   // A full list pushes its oldest entries out, into the archive, in the same change.
   for (EventKind kind : saved) ArchiveExtras(store, st, kind);
-  SaveView(store, st, saved);
+  SaveView(store, st, std::move(saved));
   st.shown = st.view.Newest();
   try {
     CompactLogs(store, st);

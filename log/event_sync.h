@@ -59,6 +59,15 @@ struct MemoryShown {
   std::vector<BreastSide> breasts;
 };
 
+// The device paths of this computer's own logs, for the data folder and DEVICE they were made
+// for (log/event_log.h).
+struct OwnLogPaths {
+  std::string dataFolder;
+  std::uint64_t device = 0;
+  std::string seen;
+  std::string published;
+};
+
 struct EventLogState {
   std::uint64_t device = 0;
   // Whether `view` holds every complete line of the logs of seen/, up to `logBytes`.
@@ -112,6 +121,10 @@ struct EventLogState {
   // Kinds (bit 1 << kind) that a change of this program imported, even when their files held
   // no entry: memory follows the view for them from then on.
   std::uint32_t importedKinds = 0;
+  OwnLogPaths ownLogPaths;
+  // The last line this program appended to its own log, with its LF, while the view holds it;
+  // empty when there is none.
+  std::string lastAppendedLine;
   // This computer's log, open from the catch-up of a change to its end (one lock hold).
   std::unique_ptr<AppendFile> ownLog;
   // Set when lines were appended to it and not flushed yet; `ownLogMade` when the log was made

@@ -103,15 +103,13 @@ KindFilesInMemory KindFilesOf(const EventStore& store, EventKind kind) {
 }
 
 std::uint64_t HashOfFiles(const KindFilesInMemory& files) {
-  std::uint64_t hash = kHash64Start;
+  Hash64Lanes hash;
   for (int i = 0; i < files.fileCount; ++i) {
     const FileInMemory& file = files.files[static_cast<std::size_t>(i)];
-    Hash64Stream stream(hash);
-    if (file.hasCount) stream.Add(file.count, sizeof file.count);
-    if (file.valuesSize > 0) stream.Add(file.values, file.valuesSize);
-    hash = stream.Value();
+    if (file.hasCount) hash.Add(file.count, sizeof file.count);
+    if (file.valuesSize > 0) hash.Add(file.values, file.valuesSize);
   }
-  return hash;
+  return hash.Value();
 }
 
 bool PutKindFileBytes(EventStore& store, const std::vector<FileBytes>& files) {

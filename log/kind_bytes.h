@@ -41,9 +41,11 @@ struct KindFilesInMemory {
 };
 KindFilesInMemory KindFilesOf(const EventStore& store, EventKind kind);
 
-// The hash of a kind's files: Hash64 (sys/hash64.h) of each file's bytes as KindFileBytes gives
-// them, file after file, each starting from the hash of the ones before. It is what tovikka.view
-// keeps of them, and what FreshKind::Hash gives for the same entries read back.
+// The hash of a kind's files: Hash64Lanes (sys/hash64.h) of their bytes as KindFileBytes gives
+// them, laid end to end (the count tells where each file ends). It is what tovikka.view keeps
+// of them, and what FreshKind::Hash gives for the same entries read back. A record written
+// with another hash of the same files (by an earlier version, which chained Hash64 over them)
+// only ever has its files compared with the view entry by entry.
 std::uint64_t HashOfFiles(const KindFilesInMemory& files);
 
 // Puts a kind's files' contents, as KindFileBytes gives them, into memory; the kind is the one

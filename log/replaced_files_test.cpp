@@ -4,6 +4,8 @@
 // diffed into deletions or torn feeds, while an in-place change keeps being taken in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "sys/clock.h"
 #include "sys/coding.h"
 #include "sys/crc32.h"
+#include "sys/hash64.h"
 #include "testing/fake_clock.h"
 #include "testing/memory_file_system.h"
 
@@ -283,6 +286,80 @@ TEST_F(ReplacedFilesTest, AnOlderSlotStillReadsAndTellsNoReplacement) {
   const std::optional<ViewRecord> after = ReadViewRecord(folder.store);
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(after->identities[static_cast<int>(kPee)], KindFilesIdentity(folder.store, kPee));
+}
+
+// The hash that an earlier version kept of a kind's files in tovikka.view: Hash64 chained over
+// each file's bytes in turn.
+std::uint64_t EarlierKindHash(const EventStore& store, EventKind kind) {
+  std::uint64_t hash = kHash64Start;
+  for (const FileBytes& file : KindFileBytes(store, kind)) {
+    hash = Hash64(hash, file.bytes.data(), file.bytes.size());
+  }
+  return hash;
+}
+
+// The lines of this computer's log in seen/.
+std::size_t OwnLogLines(const Folder& folder) {
+  const MemoryFileSystem::Bytes log = folder.files.Contents(
+      std::string(kFallbackDataFolder) + kSeenFolder + LogFileName(LogState(folder.store).device));
+  return static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n'));
+}
+
+// tovikka.view as an earlier version wrote it, whose hashes of the files were made with another
+// function: a program of this version that starts on it and records takes nothing of the files
+// for another program's change (no line but its record is appended, no entry is lost, no end
+// torn), while another program's change of the files made after that record is still taken in.
+TEST_F(ReplacedFilesTest, ARecordWithTheHashesOfAnEarlierVersionIsReadSafely) {
+  struct Case {
+    const char* what;
+    // What another program (without events) did to the pee file after the earlier save.
+    std::optional<std::vector<Timestamp>> otherPees;
+    std::vector<Timestamp> pees;  // afterwards, newest first
+    std::size_t linesAdded;       // to this computer's log by the record and what it took in
+  };
+  const Case cases[] = {
+      {"files as the earlier version left them", std::nullopt, {kT + 600, kT + 120, kT + 60}, 1},
+      // Its deletion of kT+60 and its record of kT+90: a delete, a record, then the tap's.
+      {"another program's change since",
+       std::vector<Timestamp>{kT + 120, kT + 90},
+       {kT + 600, kT + 120, kT + 90},
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clock.Set(kT);
+    Folder earlier;
+    Tap(earlier, kFeed);
+    EndFeedThroughChangePath(earlier.store, kBreastLeft);
+    Tap(earlier);
+    Tap(earlier);
+    std::optional<ViewRecord> record = ReadViewRecord(earlier.store);
+    ASSERT_TRUE(record.has_value());
+    for (EventKind kind : kAllKinds) {
+      const int k = static_cast<int>(kind);
+      const std::uint64_t hash = EarlierKindHash(earlier.store, kind);
+      ASSERT_NE(record->hashes[k], hash) << KindName(kind);  // else this proves nothing
+      record->hashes[k] = hash;
+    }
+    WriteViewRecord(earlier.store, *record, record);
+    if (c.otherPees) earlier.WriteAsAnotherProgram(kPee, Pees(*c.otherPees), How::kInPlace);
+
+    EventStore now(earlier.files);
+    now.dataFolder = kFallbackDataFolder;
+    LoadStore(now);
+    const std::size_t linesBefore = OwnLogLines(earlier);
+    clock.Set(kT + 600);
+    RecordThroughChangePath(now, kPee);
+    EXPECT_EQ(OwnLogLines(earlier) - linesBefore, c.linesAdded);
+    std::vector<Timestamp> pees;
+    for (int i = 0; i < now.peeCount; ++i) pees.push_back(now.peeTimes[i]);
+    EXPECT_EQ(pees, c.pees);
+    EXPECT_EQ(earlier.TimesOfAReader(kPee), c.pees);
+    ASSERT_EQ(now.feedCount, 1);
+    EXPECT_EQ(now.feedTimes[0], kT);
+    EXPECT_EQ(now.feedBreasts[0], kBreastLeft);
+    EXPECT_EQ(now.feedDurations[0], earlier.store.feedDurations[0]);
+  }
 }
 
 }  // namespace

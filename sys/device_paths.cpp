@@ -3,10 +3,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -81,6 +81,8 @@ char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
   if (text.size() < prefix.size()) return false;
+  // The program's own paths spell the folder as the table does: one memcmp for those.
+  if (std::memcmp(text.data(), prefix.data(), prefix.size()) == 0) return true;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
     if (AsciiLower(text[i]) != AsciiLower(prefix[i])) return false;
   }
@@ -134,22 +136,25 @@ const Mount* DevicePaths::MountOf(const std::string& devicePath) const {
 std::optional<std::string> DevicePaths::ToHost(const std::string& devicePath) const {
   const Mount* mount = MountOf(devicePath);
   if (mount == nullptr) return std::nullopt;
-  // Built in place in one string: every file a tap opens passes here.
-  const std::size_t restStart = mount->hostFolder.size() + 1;
+  // Built in one pass into one string: every file a tap opens passes here.
   std::string host;
-  host.reserve(restStart + devicePath.size() - mount->deviceFolder.size());
+  host.reserve(mount->hostFolder.size() + 1 + devicePath.size() - mount->deviceFolder.size());
   host += mount->hostFolder;
   host += '/';
-  host.append(devicePath, mount->deviceFolder.size());
-  std::replace(host.begin() + static_cast<std::ptrdiff_t>(restStart), host.end(), '\\', '/');
-  // Refuse any component that would leave the mounted folder.
-  std::size_t start = restStart;
-  while (start <= host.size()) {
-    std::size_t end = host.find('/', start);
-    if (end == std::string::npos) end = host.size();
-    if (host.compare(start, end - start, "..") == 0) return std::nullopt;
-    start = end + 1;
+  std::size_t component = host.size();
+  // Refuses any component that would leave the mounted folder. Either slash separates.
+  const auto climbs = [&] { return host.size() - component == 2 && host.ends_with(".."); };
+  for (std::size_t i = mount->deviceFolder.size(); i < devicePath.size(); ++i) {
+    const char c = devicePath[i];
+    if (c == '\\' || c == '/') {
+      if (climbs()) return std::nullopt;
+      host += '/';
+      component = host.size();
+    } else {
+      host += c;
+    }
   }
+  if (climbs()) return std::nullopt;
   return host;
 }
 
