@@ -82,7 +82,9 @@ class OpenFileCache {
   bool Owns(const std::string& path, int fd);
   // The folder that a watch may be made on (the data folder, whose lock file this is), and on
   // its subfolders then.
-  void WatchOnly(const std::string& folder) { watchOnly_ = folder; }
+  void WatchOnly(std::string_view folder) {
+    if (folder != watchOnly_) watchOnly_ = folder;  // the same at every lock: no new string
+  }
   // Told when this process takes the folder's lock and when it lets go of it again.
   void LockTaken();
   void LockReleased();

@@ -91,7 +91,7 @@ class PosixFileSystem : public FileSystem {
   // The key under which the archive's appending descriptor is kept.
   static std::string AppendKey(const std::string& hostPath);
   // The lock file's descriptor, kept or opened (created when missing), or FileError (kLock).
-  std::unique_ptr<LockFile> OpenLock(const std::string& devicePath);
+  std::unique_ptr<LockFile> OpenLock(const std::string& devicePath, const std::string& host);
   // What may be opened at `devicePath`: its mount's rule.
   PathRule RuleOf(const std::string& devicePath) const;
 

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "sys/posix_file_system.h"
@@ -176,11 +177,11 @@ LockedFolder LockFolderOf(const std::string& host, LockMode mode, const std::str
 }  // namespace
 
 std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, LockMode mode) {
-  const std::string host = HostPath(devicePath);
-  openFiles_->WatchOnly(host.substr(0, host.rfind('/')));
+  const std::string host = HostPathOrThrow(devicePath, FileOperation::kLock);
+  openFiles_->WatchOnly(std::string_view(host).substr(0, host.rfind('/')));
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    std::unique_ptr<LockFile> file = OpenLock(devicePath);
+    std::unique_ptr<LockFile> file = OpenLock(devicePath, host);
     const int fd = file->fd();
     const bool kept = file->kept();
     WaitForLock(fd, mode, devicePath, host);
@@ -205,17 +206,17 @@ std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, L
   }
 }
 
-std::unique_ptr<LockFile> PosixFileSystem::OpenLock(const std::string& devicePath) {
+std::unique_ptr<LockFile> PosixFileSystem::OpenLock(const std::string& devicePath,
+                                                    const std::string& host) {
   const bool keep = KeepsOpen(devicePath);
   if (keep) {
-    std::string host = HostPathOrThrow(devicePath, FileOperation::kLock);
     const int fd = openFiles_->Take(host, false, false);  // looked at once locked
-    if (fd >= 0) return std::make_unique<LockFile>(fd, std::move(host), openFiles_);
+    if (fd >= 0) return std::make_unique<LockFile>(fd, host, openFiles_);
   }
-  std::string host = PrepareHostPath(devicePath, FileOperation::kLock);
+  PrepareHostPath(devicePath, FileOperation::kLock);
   const int fd = OpenLockFile(devicePath, host, RuleOf(devicePath));
   const bool kept = keep && openFiles_->Keep(host, fd, false);
-  return std::make_unique<LockFile>(fd, std::move(host), kept ? openFiles_ : nullptr);
+  return std::make_unique<LockFile>(fd, host, kept ? openFiles_ : nullptr);
 }
 
 }  // namespace tovikka
