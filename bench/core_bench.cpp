@@ -53,8 +53,8 @@ constexpr const char* kMemoryFolder = "/dev/shm";
 
 // The CPU time of this thread, and the part of it in user space and in the kernel, in
 // nanoseconds, so that a row can tell what a tap costs in its own code from what its system
-// calls cost. The kernel counts the whole exactly (CLOCK_THREAD_CPUTIME_ID), but tells the two
-// parts apart only by the ticks it sampled: the parts are scaled to the whole.
+// calls cost. The kernel counts the whole exactly (CLOCK_THREAD_CPUTIME_ID), but tells user from
+// kernel time only by the ticks it sampled: both are scaled to the whole.
 struct CpuTimes {
   double cpuNs = 0;
   double userTicksNs = 0;
@@ -81,7 +81,7 @@ struct CpuTimes {
   }
 };
 
-// The CPU times of the timed iterations, per iteration: `untimed` is what the paused parts
+// The CPU times of the timed iterations, per iteration: `untimed` is what the paused stretches
 // spent. The split into user and kernel time comes from ticks, so only a run of many
 // iterations tells it well.
 void ReportCpuTimes(benchmark::State& state, const CpuTimes& start, const CpuTimes& untimed) {
