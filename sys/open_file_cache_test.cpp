@@ -201,8 +201,8 @@ TEST_F(OpenFileCacheTest, DescriptorsStayFewAndCloseWithTheFileSystem) {
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
-// Whether another process can take the lock file at `host` now.
-// (The folder itself with O_RDONLY | O_DIRECTORY.)
+// Whether another process can take the lock file at `host` now (or lock the folder at `host`,
+// opened with O_RDONLY | O_DIRECTORY).
 bool AnotherProcessCanLock(const std::string& host, int openFlags = O_RDWR) {
   const pid_t child = ::fork();
   if (child == 0) {
