@@ -201,11 +201,12 @@ TEST_F(OpenFileCacheTest, DescriptorsStayFewAndCloseWithTheFileSystem) {
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
-// Whether another process can take the lock file at `host` now.
-bool AnotherProcessCanLock(const std::string& host) {
+// Whether another process can take the lock file at `host` now (or lock the folder at `host`,
+// opened with O_RDONLY | O_DIRECTORY).
+bool AnotherProcessCanLock(const std::string& host, int openFlags = O_RDWR) {
   const pid_t child = ::fork();
   if (child == 0) {
-    const int fd = ::open(host.c_str(), O_RDWR);
+    const int fd = ::open(host.c_str(), openFlags);
     ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
   }
   int status = 0;
@@ -230,16 +231,8 @@ TEST_F(OpenFileCacheTest, AKeptLockStillKeepsOtherProcessesOut) {
   }
 }
 
-// Whether another process can lock the folder at `folder` itself now.
 bool AnotherProcessCanLockFolder(const std::string& folder) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return AnotherProcessCanLock(folder, O_RDONLY | O_DIRECTORY);
 }
 
 // A program that taps again and again keeps the lock file and the folder open and lets the

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -113,6 +114,8 @@ namespace {
 bool WaitForLock(int fd, LockMode mode, const std::string& devicePath, const std::string& host,
                  bool mayFail = false) {
   const int operation = (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  // A lock that is free is taken at once: the clock is read only once it has to be waited for.
+  if (::flock(fd, operation) == 0) return true;
   const auto start = std::chrono::steady_clock::now();
   bool told = false;
   auto stopTelling = [&] {
@@ -179,7 +182,7 @@ LockedFolder LockFolderOf(const std::string& host, LockMode mode, const std::str
 std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, LockMode mode) {
   const std::string host = HostPathOrThrow(devicePath, FileOperation::kLock);
   openFiles_->WatchOnly(std::string_view(host).substr(0, host.rfind('/')));
-  const auto start = std::chrono::steady_clock::now();
+  std::optional<std::chrono::steady_clock::time_point> start;  // of the first retry
   for (;;) {
     std::unique_ptr<LockFile> file = OpenLock(devicePath, host);
     const int fd = file->fd();
@@ -199,7 +202,8 @@ std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, L
     lock.reset();
     if (kept) openFiles_->Forget(host);
     // A lock file replaced over and over is a folder in use as much as a lock held.
-    if (std::chrono::steady_clock::now() - start >= kLockWaitLimit) {
+    if (!start) start = std::chrono::steady_clock::now();
+    if (std::chrono::steady_clock::now() - *start >= kLockWaitLimit) {
       throw FileError(FileOperation::kLock, devicePath, host, EWOULDBLOCK,
                       "the data folder is in use by another program");
     }
