@@ -238,13 +238,15 @@ struct Output {
     return claim.compare_exchange_strong(ready, Claim(number, kTaken), std::memory_order_acquire);
   }
 
-  FormattedBatch batch;
-  std::atomic<std::uint64_t> claim = Claim(0, kDone);
+  // Each on a cache line of its own (64 bytes here): the worker updates its batch's size with
+  // every entry, while other threads read the claims of their neighbours' outputs.
+  alignas(64) std::atomic<std::uint64_t> claim = Claim(0, kDone);
   std::size_t worker = 0;
+  alignas(64) FormattedBatch batch;
 };
 
 // Where a worker sleeps while the batches before its own are written.
-struct Sleeper {
+struct alignas(64) Sleeper {
   std::mutex mutex;
   std::condition_variable wake;
   std::atomic<bool> asleep = false;
@@ -516,8 +518,8 @@ class Pipeline {
   std::vector<Sleeper> sleepers_;
   std::vector<Output> outputs_;         // by worker
   std::atomic<Output*> slots_[kSlots];  // by the batch's number
-  // The number of the batch whose turn it is.
-  std::atomic<std::uint64_t> written_ = 0;
+  // The number of the batch whose turn it is, apart from what the others write.
+  alignas(64) std::atomic<std::uint64_t> written_ = 0;
   std::atomic<bool> stopped_ = false;
   std::exception_ptr failure_, writeFailure_;
 };
