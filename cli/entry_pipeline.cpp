@@ -132,6 +132,12 @@ class FormattedBatch {
   // one; the bytes are [kFront, size()).
   char* Front() { return bytes_.data(); }
   std::size_t size() const { return size_; }
+  // Reads a byte of each cache line of the bytes.
+  void Touch() {
+    unsigned char sum = 0;
+    for (std::size_t i = kFront; i < size_; i += 64) sum ^= static_cast<unsigned char>(bytes_[i]);
+    touched_ = sum;
+  }
   // Where an entry goes after the bytes, with room for kMaxRoom; Added(end) takes it.
   char* End() {
     Reserve(OutputSink::kMaxRoom);
@@ -152,6 +158,7 @@ class FormattedBatch {
   }
   std::vector<char> bytes_ = std::vector<char>(kFront + (1 << 18));
   std::size_t size_ = kFront;
+  unsigned char touched_ = 0;  // what Touch read, so that it reads
 };
 
 void FormattedBatch::Format(const Batch& batch, EntryFormatter& formatter) {
@@ -369,6 +376,9 @@ class Pipeline {
     };
     if (written_.load() + 1 < number)
       Sleep(out.worker, [&] { return mine() || written_.load() + 1 >= number; });
+    // Next in turn: while the batch before is written, the bytes come back into this core's
+    // cache, which the sleep or other programs' threads may have taken.
+    if (!mine()) out.batch.Touch();
     const auto giveUp = std::chrono::steady_clock::now() + kTurnSpin;
     for (unsigned i = 1; !mine(); ++i) {
       Relax();
