@@ -132,10 +132,12 @@ class FormattedBatch {
   // one; the bytes are [kFront, size()).
   char* Front() { return bytes_.data(); }
   std::size_t size() const { return size_; }
-  // Reads a byte of each cache line of the bytes.
-  void Touch() {
+  // Reads a byte of each cache line of the bytes up to `end`, size() as Format left it. The
+  // thread that writes the batch may meanwhile add bytes after them and before kFront, in the
+  // room that Format left, and change size(): nothing that this reads.
+  void Touch(std::size_t end) {
     unsigned char sum = 0;
-    for (std::size_t i = kFront; i < size_; i += 64) sum ^= static_cast<unsigned char>(bytes_[i]);
+    for (std::size_t i = kFront; i < end; i += 64) sum ^= static_cast<unsigned char>(bytes_[i]);
     touched_ = sum;
   }
   // Where an entry goes after the bytes, with room for kMaxRoom; Added(end) takes it.
@@ -204,6 +206,9 @@ void FormattedBatch::Format(const Batch& batch, EntryFormatter& formatter) {
     }
     runBegin = runEnd;
   }
+  // Room for the entry that the writer may add after the bytes, so that adding it never moves
+  // them (the worker may be reading them then).
+  Reserve(OutputSink::kMaxRoom);
 }
 
 // How long a worker spins for its turn before it sleeps: longer than the write of a batch or
@@ -343,9 +348,10 @@ class Pipeline {
         free_.push_back(std::move(batch));
         toFill_.notify_one();
       }
+      const std::size_t formatted = out.batch.size();
       out.claim.store(Output::Claim(number, Output::kReady), std::memory_order_seq_cst);
       slots_[number % kSlots].store(&out, std::memory_order_seq_cst);
-      if (!AwaitTurn(out, number)) return;
+      if (!AwaitTurn(out, number, formatted)) return;
       if (!out.Take(number)) continue;  // written by the thread before
       if (!WriteFrom(sink, out, number)) return;
     }
@@ -369,7 +375,7 @@ class Pipeline {
   // Waits until batch `number`, formatted in `out`, is next to be written or was taken by
   // another thread: asleep until the batch before it is next, then spinning up to kTurnSpin,
   // then asleep. False when the export stopped meanwhile.
-  bool AwaitTurn(Output& out, std::uint64_t number) {
+  bool AwaitTurn(Output& out, std::uint64_t number, std::size_t formatted) {
     const std::uint64_t ready = Output::Claim(number, Output::kReady);
     auto mine = [&] {
       return stopped_.load() || written_.load() == number || out.claim.load() != ready;
@@ -378,7 +384,7 @@ class Pipeline {
       Sleep(out.worker, [&] { return mine() || written_.load() + 1 >= number; });
     // Next in turn: while the batch before is written, the bytes come back into this core's
     // cache, which the sleep or other programs' threads may have taken.
-    if (!mine()) out.batch.Touch();
+    if (!mine()) out.batch.Touch(formatted);
     const auto giveUp = std::chrono::steady_clock::now() + kTurnSpin;
     for (unsigned i = 1; !mine(); ++i) {
       Relax();
