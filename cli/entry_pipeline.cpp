@@ -132,6 +132,14 @@ class FormattedBatch {
   // one; the bytes are [kFront, size()).
   char* Front() { return bytes_.data(); }
   std::size_t size() const { return size_; }
+  // Reads a byte of each cache line of the bytes up to `end`, size() as Format left it. The
+  // thread that writes the batch may meanwhile add bytes after them and before kFront, in the
+  // room that Format left, and change size(): nothing that this reads.
+  void Touch(std::size_t end) {
+    unsigned char sum = 0;
+    for (std::size_t i = kFront; i < end; i += 64) sum ^= static_cast<unsigned char>(bytes_[i]);
+    touched_ = sum;
+  }
   // Where an entry goes after the bytes, with room for kMaxRoom; Added(end) takes it.
   char* End() {
     Reserve(OutputSink::kMaxRoom);
@@ -152,6 +160,7 @@ class FormattedBatch {
   }
   std::vector<char> bytes_ = std::vector<char>(kFront + (1 << 18));
   std::size_t size_ = kFront;
+  unsigned char touched_ = 0;  // what Touch read, so that it reads
 };
 
 void FormattedBatch::Format(const Batch& batch, EntryFormatter& formatter) {
@@ -197,11 +206,20 @@ void FormattedBatch::Format(const Batch& batch, EntryFormatter& formatter) {
     }
     runBegin = runEnd;
   }
+  // Room for the entry that the writer may add after the bytes, so that adding it never moves
+  // them (the worker may be reading them then).
+  Reserve(OutputSink::kMaxRoom);
 }
 
 // How long a worker spins for its turn before it sleeps: longer than the write of a batch or
 // two, since a wake after the turn came would add some tens of microseconds to every batch.
 constexpr std::chrono::microseconds kTurnSpin{1000};
+// How long the thread that wrote a batch waits for the worker of the next one, formatted, to
+// take its turn before it writes that one itself. A worker that spins for its turn takes it at
+// once; one that another program's thread keeps from its core may not run for milliseconds,
+// and the file would wait. From another core's cache, a batch costs its write some tens of
+// microseconds more, so a little of that is waited for first.
+constexpr std::chrono::microseconds kTakeOverAfter{20};
 
 // A pause in a loop that waits for another core.
 void Relax() {
@@ -215,11 +233,46 @@ void Relax() {
 // Thrown into the reader to end it when the output has stopped.
 struct Stopped {};
 
+// A formatted batch on its way to the sink, and who may write it. Its claim holds the batch's
+// number with its state, so a claim meant for one batch never takes a later one of the same
+// output.
+struct Output {
+  static constexpr std::uint64_t kReady = 1;  // formatted, waiting to be written
+  static constexpr std::uint64_t kTaken = 2;  // being written
+  static constexpr std::uint64_t kDone = 3;   // written: the worker may format into it again
+
+  static std::uint64_t Claim(std::uint64_t number, std::uint64_t state) {
+    return number * 4 + state;
+  }
+  // Takes the batch `number` for the one thread that writes it; false when another took it.
+  bool Take(std::uint64_t number) {
+    std::uint64_t ready = Claim(number, kReady);
+    return claim.compare_exchange_strong(ready, Claim(number, kTaken), std::memory_order_acquire);
+  }
+
+  // Each on a cache line of its own (64 bytes here): the worker updates its batch's size with
+  // every entry, while other threads read the claims of their neighbours' outputs.
+  alignas(64) std::atomic<std::uint64_t> claim = Claim(0, kDone);
+  std::size_t worker = 0;
+  alignas(64) FormattedBatch batch;
+};
+
+// Where a worker sleeps while the batches before its own are written.
+struct alignas(64) Sleeper {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::atomic<bool> asleep = false;
+};
+
 class Pipeline {
  public:
-  Pipeline(ExportFormat format, std::size_t workers) : format_(format), waitingFormatter_(format) {
-    // A batch for each worker and two for the reader to fill meanwhile.
-    for (std::size_t i = 0; i < workers + 2; ++i) free_.push_back(std::make_unique<Batch>());
+  Pipeline(ExportFormat format, std::size_t workers)
+      : format_(format), waitingFormatter_(format), sleepers_(workers), outputs_(workers) {
+    // A batch for each worker and some for the reader to fill meanwhile.
+    for (std::size_t i = 0; i < workers + kSpareBatches; ++i)
+      free_.push_back(std::make_unique<Batch>());
+    for (std::size_t i = 0; i < workers; ++i) outputs_[i].worker = i;
+    for (auto& slot : slots_) slot = nullptr;
   }
 
   // The reader: the items of each kind in turn, the list's entries, then the archive's lines.
@@ -259,14 +312,19 @@ class Pipeline {
     toFormat_.notify_all();
   }
 
-  // A worker: takes the next batch, formats it, gives the batch back to the reader, waits for
-  // the bytes before its own to be written and writes them itself, from its cache, until all
-  // are written or something failed.
-  void Work(OutputSink& sink) {
+  // Worker `index`: takes the next batch, formats it, gives the batch back to the reader, waits
+  // for the bytes before its own to be written and writes them itself, from its cache, until all
+  // are written or something failed. A worker late for its turn finds its batch written by the
+  // thread that wrote the one before.
+  void Work(OutputSink& sink, std::size_t index) {
     EntryFormatter formatter(format_);
-    FormattedBatch out;
-    std::condition_variable myTurn;
+    Output& out = outputs_[index];
     for (;;) {
+      // A batch taken by another thread may still be being written from this output.
+      while (out.claim.load(std::memory_order_acquire) % 4 != Output::kDone) {
+        if (stopped_.load(std::memory_order_relaxed)) return;
+        Relax();
+      }
       std::unique_ptr<Batch> batch;
       {
         std::unique_lock lock(mutex_);
@@ -276,66 +334,27 @@ class Pipeline {
         todo_.pop_front();
       }
       try {
-        out.Format(*batch, formatter);
+        out.batch.Format(*batch, formatter);
       } catch (...) {
         std::lock_guard lock(mutex_);
         if (!failure_) failure_ = std::current_exception();
         StopLocked();
         return;
       }
+      const std::uint64_t number = batch->number;
       batch->Clear();
       {
-        std::unique_lock lock(mutex_);
+        std::lock_guard lock(mutex_);
         free_.push_back(std::move(batch));
         toFill_.notify_one();
-        // Asleep until the batch before this one is next: woken then, while that one is
-        // written, so the wake costs the writes no time.
-        if (written_ + 1 < out.number) {
-          turns_[out.number] = &myTurn;
-          myTurn.wait(lock, [&] { return stopped_ || written_ + 1 >= out.number; });
-          turns_.erase(out.number);
-        }
-        if (stopped_) return;
       }
-      if (!AwaitTurn(out.number, myTurn)) return;
-      // Only the batch whose turn it is touches the sink and the entry that waits.
-      try {
-        WriteInTurn(sink, out);
-      } catch (...) {
-        std::lock_guard lock(mutex_);
-        writeFailure_ = std::current_exception();
-        StopLocked();
-        return;
-      }
-      std::lock_guard lock(mutex_);
-      written_ = out.number + 1;
-      for (const std::uint64_t waking : {written_.load(), written_ + 1}) {
-        const auto turn = turns_.find(waking);
-        if (turn != turns_.end()) turn->second->notify_one();
-      }
+      const std::size_t formatted = out.batch.size();
+      out.claim.store(Output::Claim(number, Output::kReady), std::memory_order_seq_cst);
+      slots_[number % kSlots].store(&out, std::memory_order_seq_cst);
+      if (!AwaitTurn(out, number, formatted)) return;
+      if (!out.Take(number)) continue;  // written by the thread before
+      if (!WriteFrom(sink, out, number)) return;
     }
-  }
-
-  void Stop() {
-    std::lock_guard lock(mutex_);
-    StopLocked();
-  }
-
-  // Waits for the turn of batch `number`, whose turn comes next: spinning up to kTurnSpin, then
-  // asleep. False when the export stopped meanwhile.
-  bool AwaitTurn(std::uint64_t number, std::condition_variable& turn) {
-    const auto giveUp = std::chrono::steady_clock::now() + kTurnSpin;
-    for (unsigned i = 1;; ++i) {
-      if (written_.load(std::memory_order_acquire) == number) return true;
-      if (stopped_.load(std::memory_order_relaxed)) return false;
-      Relax();
-      if (i % 64 == 0 && std::chrono::steady_clock::now() >= giveUp) break;
-    }
-    std::unique_lock lock(mutex_);
-    turns_[number] = &turn;
-    turn.wait(lock, [&] { return stopped_ || written_ == number; });
-    turns_.erase(number);
-    return !stopped_;
   }
 
   // What stopped the export: a failed write first, else a failed read or format.
@@ -344,12 +363,101 @@ class Pipeline {
     return writeFailure_ ? writeFailure_ : failure_;
   }
   // The lines that the workers found damaged.
-  std::int64_t damagedLines() {
-    std::lock_guard lock(mutex_);
-    return damaged_;
-  }
+  std::int64_t damagedLines() const { return damaged_; }
 
  private:
+  // Input batches beyond one per worker: the reader fills them while the workers format.
+  static constexpr std::size_t kSpareBatches = 4;
+  // The slots of the published outputs, by the batch's number: more than the batches that can
+  // be in flight at once (an input batch or an output each), so no two of them share a slot.
+  static constexpr std::size_t kSlots = 256;
+
+  // Waits until batch `number`, formatted in `out`, is next to be written or was taken by
+  // another thread: asleep until the batch before it is next, then spinning up to kTurnSpin,
+  // then asleep. False when the export stopped meanwhile.
+  bool AwaitTurn(Output& out, std::uint64_t number, std::size_t formatted) {
+    const std::uint64_t ready = Output::Claim(number, Output::kReady);
+    auto mine = [&] {
+      return stopped_.load() || written_.load() == number || out.claim.load() != ready;
+    };
+    if (written_.load() + 1 < number)
+      Sleep(out.worker, [&] { return mine() || written_.load() + 1 >= number; });
+    // Next in turn: while the batch before is written, the bytes come back into this core's
+    // cache, which the sleep or other programs' threads may have taken.
+    if (!mine()) out.batch.Touch(formatted);
+    const auto giveUp = std::chrono::steady_clock::now() + kTurnSpin;
+    for (unsigned i = 1; !mine(); ++i) {
+      Relax();
+      if (i % 64 == 0 && std::chrono::steady_clock::now() >= giveUp) {
+        Sleep(out.worker, mine);
+        break;
+      }
+    }
+    return !stopped_.load();
+  }
+
+  template <typename Until>
+  void Sleep(std::size_t worker, Until until) {
+    Sleeper& sleeper = sleepers_[worker];
+    std::unique_lock lock(sleeper.mutex);
+    sleeper.asleep.store(true);
+    sleeper.wake.wait(lock, until);
+    sleeper.asleep.store(false);
+  }
+
+  // Wakes the worker of the batch `number` when it sleeps.
+  void Wake(std::uint64_t number) {
+    const Output* out = slots_[number % kSlots].load();
+    if (out == nullptr || out->claim.load() / 4 != number) return;
+    WakeWorker(out->worker);
+  }
+  void WakeWorker(std::size_t worker) {
+    Sleeper& sleeper = sleepers_[worker];
+    if (!sleeper.asleep.load()) return;
+    std::lock_guard lock(sleeper.mutex);
+    sleeper.wake.notify_one();
+  }
+
+  // Writes batch `number` of `out`, taken, then each next one that is formatted and whose
+  // worker is late for its turn. False when a write failed.
+  bool WriteFrom(OutputSink& sink, Output& taken, std::uint64_t number) {
+    for (Output* out = &taken;; ++number) {
+      try {
+        WriteInTurn(sink, out->batch);
+      } catch (...) {
+        std::lock_guard lock(mutex_);
+        writeFailure_ = std::current_exception();
+        StopLocked();
+        return false;
+      }
+      out->claim.store(Output::Claim(number, Output::kDone), std::memory_order_release);
+      written_.store(number + 1, std::memory_order_seq_cst);
+      Wake(number + 1);
+      Wake(number + 2);
+      out = TakeLate(number + 1);
+      if (out == nullptr) return true;
+    }
+  }
+
+  // The output of batch `number` when it is formatted and its worker did not take it within
+  // kTakeOverAfter, taken; null when it is not formatted or its worker took it.
+  Output* TakeLate(std::uint64_t number) {
+    Output* out = slots_[number % kSlots].load(std::memory_order_acquire);
+    const std::uint64_t ready = Output::Claim(number, Output::kReady);
+    if (out == nullptr || out->claim.load(std::memory_order_acquire) != ready) return nullptr;
+    const auto giveUp = std::chrono::steady_clock::now() + kTakeOverAfter;
+    for (unsigned i = 1; out->claim.load(std::memory_order_relaxed) == ready; ++i) {
+      Relax();
+      if (i % 16 == 0 && std::chrono::steady_clock::now() >= giveUp) {
+        if (!out->Take(number)) return nullptr;
+        // Its worker, should it sleep, goes on to the next batch.
+        WakeWorker(out->worker);
+        return out;
+      }
+    }
+    return nullptr;
+  }
+
   std::unique_ptr<Batch> TakeFree(const PassPlan& plan) {
     std::unique_lock lock(mutex_);
     toFill_.wait(lock, [&] { return stopped_ || !free_.empty(); });
@@ -374,7 +482,10 @@ class Pipeline {
     stopped_ = true;
     toFill_.notify_all();
     toFormat_.notify_all();
-    for (auto& [number, turn] : turns_) turn->notify_one();
+    for (Sleeper& sleeper : sleepers_) {
+      std::lock_guard lock(sleeper.mutex);
+      sleeper.wake.notify_all();
+    }
   }
 
   // The bytes of `out` in one block: the entry that waited for its first entry before them, its
@@ -415,15 +526,16 @@ class Pipeline {
   bool anyWritten_ = false;
   std::int64_t damaged_ = 0;
   std::mutex mutex_;
-  // The reader waits for a free batch, the workers for one to format, each worker for its
-  // turn to write.
+  // The reader waits for a free batch, the workers for one to format.
   std::condition_variable toFill_, toFormat_;
-  std::map<std::uint64_t, std::condition_variable*> turns_;
   std::deque<std::unique_ptr<Batch>> free_, todo_;
   std::uint64_t submitted_ = 0;
-  // The number of the batch whose turn it is; read without the lock by the batch next in turn.
-  std::atomic<std::uint64_t> written_ = 0;
   bool read_ = false;
+  std::vector<Sleeper> sleepers_;
+  std::vector<Output> outputs_;         // by worker
+  std::atomic<Output*> slots_[kSlots];  // by the batch's number
+  // The number of the batch whose turn it is, apart from what the others write.
+  alignas(64) std::atomic<std::uint64_t> written_ = 0;
   std::atomic<bool> stopped_ = false;
   std::exception_ptr failure_, writeFailure_;
 };
@@ -463,12 +575,12 @@ void WriteEntriesInParallel(OutputSink& sink, ExportFormat format, const EventSt
   }
   try {
     for (std::size_t i = 1; i < workers; ++i) {
-      threads.emplace_back([&] { pipeline.Work(sink); });
+      threads.emplace_back([&pipeline, &sink, i] { pipeline.Work(sink, i); });
     }
   } catch (const std::system_error&) {
     // Fewer workers than wanted: this thread alone would do.
   }
-  pipeline.Work(sink);
+  pipeline.Work(sink, 0);
   // This thread's work ends when no batch is left to take; the others' writes may still run.
   for (std::thread& thread : threads) thread.join();
   if (std::exception_ptr failure = pipeline.failure()) std::rethrow_exception(failure);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "log/data_files.h"
 #include "testing/fault_file_system.h"
@@ -108,6 +110,38 @@ TEST(WriteEntriesInParallelTest, WritesTheBytesOfOneThread) {
         EXPECT_EQ(threadsSkipped, oneSkipped);
       }
     }
+  }
+}
+
+// A sink that stalls now and then (a slow disk) leaves the workers whose turn comes next
+// asleep past it, and the thread that wrote the batch before then writes theirs: the bytes
+// stay those of one thread.
+TEST(WriteEntriesInParallelTest, ASinkThatStallsStillGetsTheBytesOfOneThread) {
+  ScopedTimeZone tz("Europe/Berlin");
+  MemoryFileSystem files;
+  const std::string archive = LongArchive();
+  files.SetContents(kArchive, MemoryFileSystem::Bytes(archive.begin(), archive.end()));
+  EventStore store(files);
+  store.dataFolder = kFallbackDataFolder;
+  const std::initializer_list<EventKind> kinds = {EventKind::kFeed, EventKind::kPee,
+                                                  EventKind::kPoop};
+  for (ExportFormat format : {ExportFormat::kText, ExportFormat::kJson}) {
+    SCOPED_TRACE("format " + std::to_string(static_cast<int>(format)));
+    std::int64_t oneSkipped = -1;
+    const std::string one = OneThread(store, kinds, format, oneSkipped);
+    ArchiveSnapshot snapshot = OpenArchiveSnapshot(store);
+    std::string out;
+    int calls = 0;
+    OutputSink sink([&](const char* data, std::size_t size) {
+      // Longer than a worker spins for its turn before it sleeps.
+      if (++calls % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      out.append(data, size);
+    });
+    WriteEntriesInParallel(sink, format, store, kinds, snapshot);
+    sink.Flush();
+    EXPECT_EQ(out.size(), one.size());
+    EXPECT_TRUE(out == one);
+    EXPECT_EQ(snapshot.skippedLines(), oneSkipped);
   }
 }
 
