@@ -529,22 +529,23 @@ ChildCost WaitMeasured(benchmark::State& state, pid_t pid,
   return cost;
 }
 
-// The bytes that the JSON export of the 100 MB archive writes, for the floor to write as many.
-std::uint64_t exportJsonBytes = 0;
+// The JSON export of a 100 MB archive as a whole process, and the least a program could do for
+// it, on one folder each row sets up.
+class ExportJsonAll {
+ public:
+  ExportJsonAll() {
+    FillWith100MbArchive(folder_);
+    out_ = FileIn(outside_, "export.json");  // an export never goes into the data folder
+    argv_ = {TOVIKKA_CLI_PATH, "--data-dir", folder_.path(), "export", "all", out_,
+             "--format",       "json",       "--all"};
+  }
 
-// tovikka-cli export all FILE --format json --all on a 100 MB archive, as a whole process: its
-// time and its peak memory, which must not grow with the archive.
-void CliExportJsonAll(benchmark::State& state) {
-  TempFolder folder, outside;  // an export never goes into the data folder
-  FillWith100MbArchive(folder);
-  const std::string out = FileIn(outside, "export.json");
-  std::vector<std::string> argv = {TOVIKKA_CLI_PATH, "--data-dir", folder.path(),
-                                   "export",         "all",        out,
-                                   "--format",       "json",       "--all"};
-  std::vector<char*> args;
-  for (std::string& arg : argv) args.push_back(arg.data());
-  args.push_back(nullptr);
-  for (auto _ : state) {
+  // tovikka-cli export all FILE --format json --all: its time and its peak memory, which must
+  // not grow with the archive.
+  ChildCost Ours(benchmark::State& state) {
+    std::vector<char*> args;
+    for (std::string& arg : argv_) args.push_back(arg.data());
+    args.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
     // fork, not posix_spawn: a child that shares this process's memory until its exec would
     // count all of it in its peak.
@@ -554,24 +555,18 @@ void CliExportJsonAll(benchmark::State& state) {
       ::_exit(127);
     }
     const ChildCost cost = WaitMeasured(state, pid, start);
-    state.SetIterationTime(cost.seconds);
-    state.counters["peak_rss_kb"] = cost.peakKb;
     std::error_code ignored;
-    exportJsonBytes = std::filesystem::file_size(out, ignored);
-    std::filesystem::remove(out, ignored);
+    bytes_ = std::filesystem::file_size(out_, ignored);
+    std::filesystem::remove(out_, ignored);
+    return cost;
   }
-}
-BENCHMARK(CliExportJsonAll)->Name("cli_export_json_all_100mb/ours")->UseManualTime();
 
-// The least a program could do for it: read the archive raw, in 64 KB blocks, and write as many
-// bytes as the export wrote into a file beside it, in a child process as well.
-void CliExportJsonAllFloor(benchmark::State& state) {
-  TempFolder folder, outside;
-  FillWith100MbArchive(folder);
-  if (exportJsonBytes == 0) state.SkipWithError("run with the /ours row, which measures the size");
-  const std::string archive = FileIn(folder, kArchiveFile);
-  const std::string out = FileIn(outside, "export.json");
-  for (auto _ : state) {
+  // Reads the archive raw, in 64 KB blocks, and writes as many bytes as the export wrote into a
+  // file beside it, in a child process as well.
+  ChildCost Floor(benchmark::State& state) {
+    if (bytes_ == 0) Ours(state);  // the size to write
+    const std::string archive = FileIn(folder_, kArchiveFile);
+    const std::uint64_t bytes = bytes_;
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -580,8 +575,8 @@ void CliExportJsonAllFloor(benchmark::State& state) {
       while (::read(in, block, sizeof block) > 0) {
       }
       ::close(in);
-      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      for (std::uint64_t left = exportJsonBytes; left > 0;) {
+      const int fd = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      for (std::uint64_t left = bytes; left > 0;) {
         const ssize_t n = ::write(fd, block, std::min<std::uint64_t>(left, sizeof block));
         if (n <= 0) ::_exit(1);
         left -= static_cast<std::uint64_t>(n);
@@ -589,13 +584,39 @@ void CliExportJsonAllFloor(benchmark::State& state) {
       ::_exit(::close(fd) == 0 ? 0 : 1);
     }
     const ChildCost cost = WaitMeasured(state, pid, start);
+    std::error_code ignored;
+    std::filesystem::remove(out_, ignored);
+    return cost;
+  }
+
+ private:
+  TempFolder folder_, outside_;
+  std::string out_;
+  std::vector<std::string> argv_;
+  std::uint64_t bytes_ = 0;  // that the export wrote
+};
+
+// Before each timed run the other program of the pair runs once untimed, so that the two rows'
+// runs alternate and meet the machine alike (a burst of other work lands in both halves).
+void CliExportJsonAll(benchmark::State& state, bool ours) {
+  ExportJsonAll row;
+  for (auto _ : state) {
+    if (ours) {
+      row.Floor(state);  // the partner, untimed
+    } else {
+      row.Ours(state);
+    }
+    const ChildCost cost = ours ? row.Ours(state) : row.Floor(state);
     state.SetIterationTime(cost.seconds);
     state.counters["peak_rss_kb"] = cost.peakKb;
-    std::error_code ignored;
-    std::filesystem::remove(out, ignored);
   }
 }
-BENCHMARK(CliExportJsonAllFloor)->Name("cli_export_json_all_100mb/floor")->UseManualTime();
+BENCHMARK_CAPTURE(CliExportJsonAll, ours, true)
+    ->Name("cli_export_json_all_100mb/ours")
+    ->UseManualTime();
+BENCHMARK_CAPTURE(CliExportJsonAll, floor, false)
+    ->Name("cli_export_json_all_100mb/floor")
+    ->UseManualTime();
 
 }  // namespace
 }  // namespace tovikka::bench
