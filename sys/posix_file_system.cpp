@@ -142,6 +142,25 @@ class PosixBinaryFile : public BinaryFile {
   std::string hostPath_;
 };
 
+// Writes `size` bytes to `file`. A block at least as large as stdio's buffer goes straight to
+// the descriptor, after what the buffer holds: stdio would first top its buffer up with the
+// block's start and write that on its own, a copy and a system call more for every block of an
+// export. Small writes (a line) stay buffered. False, with errno, when a write failed.
+bool WriteToStream(std::FILE* file, const char* data, std::size_t size) {
+  constexpr std::size_t kDirectFrom = 1 << 16;
+  if (size < kDirectFrom) return std::fwrite(data, 1, size, file) == size;
+  if (std::fflush(file) != 0) return false;
+  const int fd = ::fileno(file);
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 class StdioTextStream : public TextStream {
  public:
   StdioTextStream(std::FILE* file, std::string devicePath, std::string hostPath)
@@ -152,7 +171,7 @@ class StdioTextStream : public TextStream {
 
   void Write(const char* data, std::size_t size) override {
     errno = 0;
-    if (std::fwrite(data, 1, size, file_) != size) Fail(FileOperation::kWrite);
+    if (!WriteToStream(file_, data, size)) Fail(FileOperation::kWrite);
   }
 
   void Close() override {
@@ -192,7 +211,7 @@ class ReplacingTextStream : public TextStream {
 
   void Write(const char* data, std::size_t size) override {
     errno = 0;
-    if (std::fwrite(data, 1, size, file_) != size) Fail(FileOperation::kWrite);
+    if (!WriteToStream(file_, data, size)) Fail(FileOperation::kWrite);
   }
 
   void Close() override {

@@ -254,6 +254,46 @@ TEST_F(PosixFileSystemTest, TextStreamsReplaceTheirFile) {
   EXPECT_EQ(ReadHostFile(docs + "/export.txt"), "second\n");
 }
 
+// An export writes blocks larger than stdio's buffer straight to the file, after what the buffer
+// holds: small and large writes, in either stream, reach the file in the order they were made.
+TEST_F(PosixFileSystemTest, TextStreamsKeepTheOrderOfSmallAndLargeWrites) {
+  const std::string large(200 * 1024, 'L');
+  const std::string huge(1 << 20, 'H');
+  struct Stream {
+    const char* name;
+    std::function<std::unique_ptr<TextStream>()> open;
+  };
+  const Stream streams[] = {
+      {"text", [&] { return files.OpenText("\\My Documents\\export.txt"); }},
+      {"replacing", [&] { return files.OpenReplacing("\\My Documents\\export.txt"); }},
+  };
+  for (const Stream& stream : streams) {
+    SCOPED_TRACE(stream.name);
+    auto text = stream.open();
+    std::string expected;
+    for (const std::string* piece : {&large, &huge}) {
+      text->Write("[", 1);
+      text->Write(piece->data(), piece->size());
+      text->Write(",\n", 2);
+      expected += "[" + *piece + ",\n";
+    }
+    text->Write(large.data(), large.size());  // straight after another large one
+    expected += large;
+    text->Close();
+    EXPECT_EQ(ReadHostFile(docs + "/export.txt"), expected);
+  }
+  // A large write that the device refuses fails at once, as a write.
+  auto full = files.OpenText("\\Dev\\full");
+  full->Write("[", 1);
+  try {
+    full->Write(large.data(), large.size());
+    ADD_FAILURE() << "no FileError";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.operation(), FileOperation::kWrite);
+    EXPECT_EQ(e.errorNumber(), ENOSPC);
+  }
+}
+
 // Whatever stands in a data file's place, each operation of the file system answers at once:
 // the opens fail with "not a regular file" (a folder with its own error), the lock too, and the
 // stamp matches no real content. Nothing outside the folder is read, written or created.
