@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,7 +28,9 @@ TempFolder::~TempFolder() {
 
 namespace {
 
-// Collects the mean real time per iteration of every run, keyed by name.
+// Collects the mean real time per iteration of every run, keyed by name. With repetitions a row
+// shows the median of its runs, for ours and the floor alike: one run that another program on
+// the machine slowed or sped up then decides nothing.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -45,7 +48,7 @@ class TableReporter : public benchmark::ConsoleReporter {
         const std::size_t at = name.find(suffix);
         if (at != std::string::npos) name.erase(at);
       }
-      times_[name] = seconds;
+      times_[name].push_back(seconds);
       if (!run.counters.empty()) {
         for (const auto& [key, counter] : run.counters) counters_[name + " " + key] = counter.value;
       }
@@ -55,16 +58,18 @@ class TableReporter : public benchmark::ConsoleReporter {
 
   void PrintTable() const {
     std::printf("%-34s %14s %14s %8s\n", "name", "ours", "floor", "ratio");
-    for (const auto& [name, ours] : times_) {
+    for (const auto& [name, runs] : times_) {
       const std::size_t slash = name.rfind("/ours");
       if (slash == std::string::npos || slash + 5 != name.size()) continue;
       const std::string row = name.substr(0, slash);
+      const double ours = Median(runs);
       auto floor = times_.find(row + "/floor");
       if (floor == times_.end()) {
         std::printf("%-34s %14s %14s %8s\n", row.c_str(), Format(ours).c_str(), "-", "-");
       } else {
+        const double floorTime = Median(floor->second);
         std::printf("%-34s %14s %14s %8.2f\n", row.c_str(), Format(ours).c_str(),
-                    Format(floor->second).c_str(), ours / floor->second);
+                    Format(floorTime).c_str(), ours / floorTime);
       }
     }
     for (const auto& [name, message] : errors_) {
@@ -86,6 +91,12 @@ class TableReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  static double Median(std::vector<double> runs) {
+    std::sort(runs.begin(), runs.end());
+    const std::size_t n = runs.size();
+    return n % 2 == 1 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2;
+  }
+
   static std::string Format(double seconds) {
     char text[32];
     if (seconds >= 1e-3) {
@@ -96,7 +107,7 @@ class TableReporter : public benchmark::ConsoleReporter {
     return text;
   }
 
-  std::map<std::string, double> times_;
+  std::map<std::string, std::vector<double>> times_;
   std::map<std::string, double> counters_;
   std::map<std::string, std::string> errors_;
 };
