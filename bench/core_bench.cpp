@@ -3,6 +3,7 @@
 // archive as whole processes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -529,6 +530,14 @@ ChildCost WaitMeasured(benchmark::State& state, pid_t pid,
   return cost;
 }
 
+// fork(2) after giving the heap's free memory back to the system: a forked child starts with
+// this process's resident pages, and its peak (even after an exec) counts them. The rows before
+// leave megabytes of freed heap behind that would otherwise count in both halves' peaks.
+pid_t ForkSmall() {
+  ::malloc_trim(0);
+  return ::fork();
+}
+
 // The JSON export of a 100 MB archive as a whole process, and the least a program could do for
 // it, on one folder each row sets up.
 class ExportJsonAll {
@@ -549,7 +558,7 @@ class ExportJsonAll {
     const auto start = std::chrono::steady_clock::now();
     // fork, not posix_spawn: a child that shares this process's memory until its exec would
     // count all of it in its peak.
-    const pid_t pid = ::fork();
+    const pid_t pid = ForkSmall();
     if (pid == 0) {
       ::execv(args[0], args.data());
       ::_exit(127);
@@ -568,7 +577,7 @@ class ExportJsonAll {
     const std::string archive = FileIn(folder_, kArchiveFile);
     const std::uint64_t bytes = bytes_;
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
+    const pid_t pid = ForkSmall();
     if (pid == 0) {
       static char block[1 << 16];
       const int in = ::open(archive.c_str(), O_RDONLY);
