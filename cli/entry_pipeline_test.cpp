@@ -66,6 +66,21 @@ std::string LongArchive() {
   return text + "poop\t12";
 }
 
+// The kinds that an export of all writes.
+const std::initializer_list<EventKind> kAllExported = {EventKind::kFeed, EventKind::kPee,
+                                                       EventKind::kPoop};
+
+// A data folder in memory whose archive is LongArchive(), and a store on it.
+struct LongArchiveFolder {
+  LongArchiveFolder() {
+    const std::string archive = LongArchive();
+    files.SetContents(kArchive, MemoryFileSystem::Bytes(archive.begin(), archive.end()));
+    store.dataFolder = kFallbackDataFolder;
+  }
+  MemoryFileSystem files;
+  EventStore store{files};
+};
+
 TEST(WriteEntriesInParallelTest, WritesTheBytesOfOneThread) {
   ScopedTimeZone tz("Europe/Berlin");
   struct Case {
@@ -118,13 +133,9 @@ TEST(WriteEntriesInParallelTest, WritesTheBytesOfOneThread) {
 // stay those of one thread.
 TEST(WriteEntriesInParallelTest, ASinkThatStallsStillGetsTheBytesOfOneThread) {
   ScopedTimeZone tz("Europe/Berlin");
-  MemoryFileSystem files;
-  const std::string archive = LongArchive();
-  files.SetContents(kArchive, MemoryFileSystem::Bytes(archive.begin(), archive.end()));
-  EventStore store(files);
-  store.dataFolder = kFallbackDataFolder;
-  const std::initializer_list<EventKind> kinds = {EventKind::kFeed, EventKind::kPee,
-                                                  EventKind::kPoop};
+  LongArchiveFolder folder;
+  EventStore& store = folder.store;
+  const std::initializer_list<EventKind> kinds = kAllExported;
   for (ExportFormat format : {ExportFormat::kText, ExportFormat::kJson}) {
     SCOPED_TRACE("format " + std::to_string(static_cast<int>(format)));
     std::int64_t oneSkipped = -1;
@@ -176,13 +187,9 @@ TEST(WriteEntriesInParallelTest, AFailedReadWritesWhatOneThreadWroteAndThrows) {
 // A sink that fails (a full disk) stops the workers wherever they are: its error comes out,
 // every thread ends, and what went out before it is the start of the bytes of one thread.
 TEST(WriteEntriesInParallelTest, AFailedWriteStopsTheWorkersAndComesOut) {
-  MemoryFileSystem files;
-  const std::string archive = LongArchive();
-  files.SetContents(kArchive, MemoryFileSystem::Bytes(archive.begin(), archive.end()));
-  EventStore store(files);
-  store.dataFolder = kFallbackDataFolder;
-  const std::initializer_list<EventKind> kinds = {EventKind::kFeed, EventKind::kPee,
-                                                  EventKind::kPoop};
+  LongArchiveFolder folder;
+  EventStore& store = folder.store;
+  const std::initializer_list<EventKind> kinds = kAllExported;
   std::int64_t skipped = 0;
   const std::string whole = OneThread(store, kinds, ExportFormat::kJson, skipped);
   for (const int failingCall : {1, 2, 7, 20}) {
