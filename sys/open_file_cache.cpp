@@ -152,9 +152,8 @@ bool OpenFileCache::MaybeWatchFolderOf(const std::string& path) {
 bool OpenFileCache::WatchSubfolderOf(const std::string& path) {
 #ifdef __linux__
   const std::string_view folder = FolderOf(path);
-  if (folder == watchedFolder_ || FolderOf(folder) != watchedFolder_ || Watches(folder)) {
-    return false;
-  }
+  // Only a folder right inside the watched one, and only once.
+  if (FolderOf(folder) != watchedFolder_ || Watches(folder)) return false;
   // Where the system will not watch one more folder, its files are looked at by fstat.
   const std::string name(folder);
   if (::inotify_add_watch(watch_, name.c_str(), kStaleningEvents) < 0) return false;

@@ -541,7 +541,6 @@ class CacheToldReplacingStream : public TextStream {
       : stream_(std::move(stream)), openFiles_(std::move(openFiles)) {}
   void Write(const char* data, std::size_t size) override { stream_->Write(data, size); }
   void Close() override {
-    openFiles_->NamesMayChange();
     stream_->Close();
     openFiles_->NamesMayChange();
   }
