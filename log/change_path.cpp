@@ -12,6 +12,7 @@
 
 #include "log/archive.h"
 #include "log/data_files.h"
+#include "log/data_paths.h"
 #include "log/event_sync.h"
 #include "log/save_journal.h"
 #include "log/store_actions.h"
@@ -23,7 +24,7 @@ namespace tovikka {
 namespace {
 
 std::unique_ptr<FileLock> TakeLock(EventStore& store, LockMode mode) {
-  return store.files().Lock(DataFilePath(store, kLockFile), mode);
+  return store.files().Lock(KeptDataFilePath(store, kLockFile), mode);
 }
 
 // The shared lock of a reader. A folder where no lock file can be created (read-only, or
@@ -360,7 +361,7 @@ bool ChangedByAnotherProgram(const EventStore& store) {
   if (store.dataFolder.empty() || !store.files().Shared()) return false;
   std::unique_ptr<FileLock> lock;
   try {
-    lock = store.files().Lock(DataFilePath(store, kLockFile), LockMode::kShared);
+    lock = store.files().Lock(KeptDataFilePath(store, kLockFile), LockMode::kShared);
   } catch (const FileError&) {
     return false;  // a lock that cannot be had now tells nothing; the next change reports it
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "log/data_paths.h"
 #include "log/kind_bytes.h"
 #include "log/kind_list.h"
 #include "log/save_journal.h"
@@ -42,7 +43,7 @@ void ReadValues(BinaryFile& file, Array& values, int count, std::int32_t resetVa
 // Writes one file of a kind in place, from its start: a list file as its count at 0 and its
 // times from 4, the others in one piece.
 void WriteInPlace(EventStore& store, const FileInMemory& file) {
-  auto out = store.files().OpenBinary(DataFilePath(store, file.name), FileAccess::kWrite);
+  auto out = store.files().OpenBinary(KeptDataFilePath(store, file.name), FileAccess::kWrite);
   out->Seek(0);
   if (file.hasCount) {
     out->Write(file.count, sizeof file.count);
@@ -152,7 +153,7 @@ namespace {
 // Reads up to `size` bytes of a data file into `bytes`; returns how many it held.
 std::size_t ReadFreshBytes(const EventStore& store, const char* name, unsigned char* bytes,
                            std::size_t size) {
-  auto file = store.files().OpenBinary(DataFilePath(store, name), FileAccess::kRead);
+  auto file = store.files().OpenBinary(KeptDataFilePath(store, name), FileAccess::kRead);
   file->Seek(0);
   const std::size_t got = file->Read(bytes, size);
   file->Close();

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "log/data_paths.h"
 #include "log/event_store.h"
 #include "log/event_view.h"
 #include "log/view_record.h"
@@ -122,6 +123,8 @@ struct EventLogState {
   // no entry: memory follows the view for them from then on.
   std::uint32_t importedKinds = 0;
   OwnLogPaths ownLogPaths;
+  // The paths of the data folder's own files, for KeptDataFilePath.
+  DataFolderPaths paths;
   // The last line this program appended to its own log, with its LF, while the view holds it;
   // empty when there is none.
   std::string lastAppendedLine;

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "log/data_paths.h"
 #include "log/event_line.h"
 #include "log/kind_bytes.h"
 #include "sys/coding.h"
@@ -112,8 +113,8 @@ std::optional<ViewRecord> DecodeSlot(const unsigned char* slot) {
   return record;
 }
 
-std::string DevicePath(const EventStore& store, const char* name) {
-  return DataFilePath(store, name);
+const std::string& DevicePath(const EventStore& store, const char* name) {
+  return KeptDataFilePath(store, name);
 }
 
 std::string FolderIdentityOf(const EventStore& store) {
@@ -191,7 +192,7 @@ std::uint64_t KindFilesIdentity(const EventStore& store, EventKind kind) {
   const KindFacts& facts = FactsOf(kind);
   std::uint64_t identity = kHash64Start;
   for (int i = 0; i < facts.fileCount; ++i) {
-    const std::uint64_t file = store.files().FileIdentity(DataFilePath(store, facts.files[i]));
+    const std::uint64_t file = store.files().FileIdentity(KeptDataFilePath(store, facts.files[i]));
     if (file == 0) return 0;
     unsigned char bytes[8];
     for (int b = 0; b < 8; ++b) bytes[b] = static_cast<unsigned char>(file >> (8 * b));
