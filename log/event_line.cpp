@@ -36,12 +36,20 @@ std::string Hex(std::uint64_t value, int digits) {
   return text;
 }
 
-// Appends the CRC field and the LF to a line's other bytes.
+// Appends the CRC field and the LF to the other bytes of the line that begins at `start` of
+// `text`, in place: the hex digits go straight into the text.
+void SealFrom(std::string& text, std::size_t start) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::uint32_t crc = Crc32(text.data() + start, text.size() - start);
+  char field[10];
+  field[0] = '\t';
+  for (int i = 8; i >= 1; --i, crc >>= 4) field[i] = kDigits[crc & 0xf];
+  field[9] = '\n';
+  text.append(field, sizeof field);
+}
+
 std::string Sealed(std::string line) {
-  const std::uint32_t crc = Crc32(line);
-  line += '\t';
-  line += Hex(crc, 8);
-  line += '\n';
+  SealFrom(line, 0);
   return line;
 }
 
@@ -212,7 +220,14 @@ void AppendField(std::string& line, std::string_view text) {
 std::string EncodeEventLine(const Event& e) {
   std::string line;
   line.reserve(128);  // a record's line is about 60 bytes, an end's about 80
-  line += std::to_string(e.seq);
+  AppendEventLine(line, e);
+  return line;
+}
+
+void AppendEventLine(std::string& line, const Event& e) {
+  const std::size_t start = line.size();
+  char digits[24];
+  line.append(digits, std::to_chars(digits, digits + sizeof digits, e.seq).ptr);
   AppendNumberField(line, e.h);
   AppendField(line, NameOf(e.op));
   switch (e.op) {
@@ -244,7 +259,7 @@ std::string EncodeEventLine(const Event& e) {
       AppendNumberField(line, e.pos);
       break;
   }
-  return Sealed(std::move(line));
+  SealFrom(line, start);
 }
 
 std::optional<LogHeader> ParseLogHeader(std::string_view line) {

@@ -87,6 +87,8 @@ struct Event {
 std::string EncodeLogHeader(std::uint64_t device, std::string_view hostName);
 // An event's line, with its LF.
 std::string EncodeEventLine(const Event& event);
+// The same line appended to `text` (a buffer that a writer reuses: no string per line).
+void AppendEventLine(std::string& text, const Event& event);
 
 struct LogHeader {
   int version = 0;

@@ -100,8 +100,14 @@ TEST(EventLineTest, EveryOpRoundTripsInTheFormatOtherComputersRead) {
       {Import(oldPee, EventKind::kPee, 1'700'000'000, 1999),
        "1\t1700000000000\timport\told:pee:1700000000:3\tpee\t1700000000\t1999"},
   };
+  // A writer appends its lines one after the other to one buffer: each is sealed over its own
+  // bytes only.
+  std::string appended = "tovikka-events\t1\n";
+  std::string expected = appended;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
+    AppendEventLine(appended, c.event);
+    expected += Sealed(c.body) + "\n";
     const std::string line = EncodeEventLine(c.event);
     ASSERT_EQ(line, Sealed(c.body) + "\n");
     const std::optional<Event> parsed =
@@ -109,6 +115,7 @@ TEST(EventLineTest, EveryOpRoundTripsInTheFormatOtherComputersRead) {
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(*parsed, c.event);
   }
+  EXPECT_EQ(appended, expected);
 
   // An event's own id and the entry ids it names print the same way.
   EXPECT_EQ(RefText(feed), "fedcba9876543210:42");

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <set>
+#include <span>
 #include <tuple>
 
 #include "log/archive.h"
@@ -430,9 +431,12 @@ void Republish(EventStore& store, EventLogState& st) {
 
 // Appends events to the own log in one write and takes them into the view. An H below 0 is
 // given by the hybrid clock.
-void AppendEvents(EventStore& store, EventLogState& st, std::vector<Event>& events) {
+void AppendEvents(EventStore& store, EventLogState& st, std::span<Event> events) {
   if (events.empty()) return;
-  std::string line;
+  // The lines are built in one buffer that every change reuses.
+  std::string& line = st.appendBuffer;
+  line.clear();
+  std::size_t lastStart = 0;
   std::uint64_t seq = NewestOf(st, st.device);
   std::int64_t h = st.view.LargestH();
   for (Event& event : events) {
@@ -440,9 +444,10 @@ void AppendEvents(EventStore& store, EventLogState& st, std::vector<Event>& even
     event.seq = ++seq;
     if (event.h < 0) event.h = std::max<std::int64_t>(std::int64_t{CurrentTime()} * 1000, h + 1);
     h = std::max(h, event.h);
-    st.lastAppendedLine = EncodeEventLine(event);
-    line += st.lastAppendedLine;
+    lastStart = line.size();
+    AppendEventLine(line, event);
   }
+  st.lastAppendedLine.assign(line, lastStart);
   if (st.ownLog == nullptr) OpenOwnLog(store, st);
   // Until the view holds the lines, no later change may take the last one for a known line.
   std::string last = std::move(st.lastAppendedLine);
@@ -469,14 +474,16 @@ void AppendEvents(EventStore& store, EventLogState& st, std::vector<Event>& even
       st.publishedBehind = true;  // republished from seen/ at the next change
     }
   }
+  // A buffer that an import of whole lists grew is not kept for the taps after it.
+  constexpr std::size_t kKeptBufferBytes = 64 * 1024;
+  if (line.capacity() > kKeptBufferBytes) std::string().swap(line);
 }
 
 // Appends one event. `h` < 0: the hybrid clock.
 Event AppendEvent(EventStore& store, EventLogState& st, Event event, std::int64_t h = -1) {
   event.h = h;
-  std::vector<Event> one{std::move(event)};
-  AppendEvents(store, st, one);
-  return one.front();
+  AppendEvents(store, st, std::span<Event>(&event, 1));
+  return event;
 }
 
 // Replaces a log by `text` (a new file renamed over it).

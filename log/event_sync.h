@@ -128,6 +128,8 @@ struct EventLogState {
   // The last line this program appended to its own log, with its LF, while the view holds it;
   // empty when there is none.
   std::string lastAppendedLine;
+  // The buffer in which a change builds the lines it appends (log/event_sync.cpp).
+  std::string appendBuffer;
   // This computer's log, open from the catch-up of a change to its end (one lock hold).
   std::unique_ptr<AppendFile> ownLog;
   // Set when lines were appended to it and not flushed yet; `ownLogMade` when the log was made
