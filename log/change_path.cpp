@@ -138,6 +138,14 @@ class KeptHandles {
   std::uint64_t binds_;
 };
 
+// The list of the one kind that a change of `kind` passes down, made once for each kind.
+const std::vector<EventKind>& OnlyKind(EventKind kind) {
+  static const std::array<std::vector<EventKind>, 3> lists{std::vector<EventKind>{kAllKinds[0]},
+                                                           std::vector<EventKind>{kAllKinds[1]},
+                                                           std::vector<EventKind>{kAllKinds[2]}};
+  return lists[static_cast<std::size_t>(kind)];
+}
+
 // Closes this computer's log when a change ends, however it ends.
 struct OwnLogHold {
   EventStore& store;
@@ -263,7 +271,7 @@ void ChangeKind(EventStore& store, EventKind kind, const ChangeFunction& change)
   std::unique_ptr<FileLock> lock;
   const OwnLogHold hold{store};
   bool appended = false;
-  const std::vector<EventKind> kinds{kind};
+  const std::vector<EventKind>& kinds = OnlyKind(kind);
   const std::optional<FileError> failure = LockAndCatchUp(store, lock, kinds, &appended);
   KindChange handle(store, kind);
   change(handle);

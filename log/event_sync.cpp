@@ -142,13 +142,20 @@ bool NewLogIn(const EventLogState& st, const std::vector<std::string>& names) {
 // `list`, seen/ is looked at for logs new here too.
 void ReadLogs(EventStore& store, EventLogState& st, bool list = true) {
   if (!st.built) return BuildFromLogs(store, st);
-  std::map<std::uint64_t, std::uint64_t> known = st.logBytes;
-  known.try_emplace(st.device, 0);
+  // The logs as read so far, by DEVICE (a copy: the loop below changes `logBytes`), in a buffer
+  // that every change reuses.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>>& known = st.logsToRead;
+  known.assign(st.logBytes.begin(), st.logBytes.end());
+  const auto add = [&known](std::uint64_t device) {
+    const auto at =
+        std::lower_bound(known.begin(), known.end(), device,
+                         [](const auto& log, std::uint64_t d) { return log.first < d; });
+    if (at == known.end() || at->first != device) known.insert(at, {device, 0});
+  };
+  add(st.device);
   if (list) {
     for (const std::string& name : store.files().ListFolder(store.dataFolder + kSeenFolder)) {
-      if (const std::optional<std::uint64_t> device = DeviceOfLogName(name)) {
-        known.try_emplace(*device, 0);
-      }
+      if (const std::optional<std::uint64_t> device = DeviceOfLogName(name)) add(*device);
     }
   }
   for (const auto& [device, bytes] : known) {
@@ -345,8 +352,9 @@ void ReadPublished(EventStore& store, EventLogState& st, bool write,
 
 // The names in events/. `asLeft` is set when its watch vouches that no file there that a look
 // reads changed since the last full look read them all (this computer's own published log is
-// none of them: a change looks at it when it appends): nothing there needs reading then.
-std::vector<std::string> PublishedNames(EventStore& store, EventLogState& st, bool* asLeft) {
+// none of them: a change looks at it when it appends): nothing there needs reading then. They
+// are `st.publishedNames`, which the next look replaces.
+const std::vector<std::string>& PublishedNames(EventStore& store, EventLogState& st, bool* asLeft) {
   *asLeft = false;
   if (st.publishedWatch != nullptr) {
     const std::optional<std::vector<std::string>> changes = st.publishedWatch->Changes();
@@ -1080,10 +1088,17 @@ void CatchUpArchive(EventStore& store, EventLogState& st, ViewRecord& record,
 
 std::uint32_t Bit(EventKind kind) { return 1u << static_cast<int>(kind); }
 
-// tovikka.view of this computer, as the base of this change; nullopt when there is none.
-std::optional<ViewRecord> OwnRecord(const EventLogState& st) {
-  if (st.record && st.record->device == st.device) return st.record;
-  return std::nullopt;
+// Every kind, as the list that a save of all of them is given (made once, not per change).
+const std::vector<EventKind>& AllKindsList() {
+  static const std::vector<EventKind> all(kAllKinds.begin(), kAllKinds.end());
+  return all;
+}
+
+// tovikka.view of this computer, as the base of this change; nullopt when there is none. It is
+// `st.record` itself (no copy of its map): valid until the record is read or written anew.
+const std::optional<ViewRecord>& OwnRecord(const EventLogState& st) {
+  static const std::optional<ViewRecord> none;
+  return st.record && st.record->device == st.device ? st.record : none;
 }
 
 // Whether `kind`'s files may lack events of the logs: a save of ours that was cut, or left for
@@ -1152,15 +1167,16 @@ std::uint64_t RebuildKind(EventStore& store, EventLogState& st, EventKind kind) 
 // Saves the view of `saved` kinds (all five files anew after a clear) and the archive, then the
 // record that vouches for them. `filesWritten`: the kinds' files hold their view already (they
 // were rebuilt), only the rest is saved.
-void SaveView(EventStore& store, EventLogState& st, std::vector<EventKind> saved,
+void SaveView(EventStore& store, EventLogState& st, const std::vector<EventKind>& kinds,
               bool filesWritten = false,
               const std::array<std::optional<std::uint64_t>, 3>& written = {}) {
   // The events this view shows are on the disk before any of it is written: a record that
   // survives a power cut never names an event that did not.
   SyncOwnLog(store, st);
-  const std::optional<ViewRecord> base = OwnRecord(st);
+  // Read until the new record is written, below.
+  const std::optional<ViewRecord>& base = OwnRecord(st);
   const bool cleared = st.clearUnsaved && !filesWritten;
-  if (cleared) saved.assign(kAllKinds.begin(), kAllKinds.end());
+  const std::vector<EventKind>& saved = cleared ? AllKindsList() : kinds;
   // This program's own changes made memory what the view is; anything else brings it there.
   if (st.memoryBehind) AllMemoryFromView(store, st);
   std::array<std::optional<std::uint64_t>, 3> hashes = written;
@@ -1189,7 +1205,9 @@ void SaveView(EventStore& store, EventLogState& st, std::vector<EventKind> saved
   // A save that changed nothing the record says leaves it: its generation stays the one that
   // the other programs of this computer read last.
   next.generation = st.record ? st.record->generation : 0;
-  if (!st.record || !(next == *st.record)) st.record = WriteViewRecord(store, next, st.record);
+  if (!st.record || !(next == *st.record)) {
+    st.record = WriteViewRecord(store, std::move(next), st.record);
+  }
   if (cleared) st.clearUnsaved = false;
 }
 
@@ -1294,7 +1312,8 @@ bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
   const bool wasBuilt = st.built;
   OpenOwnLog(store, st);
   bool publishedAsLeft = false;
-  std::vector<std::string> published = PublishedNames(store, st, &publishedAsLeft);
+  // The names the last look found, renewed by the look below in place.
+  const std::vector<std::string>& published = PublishedNames(store, st, &publishedAsLeft);
   ReadLogs(store, st, NewLogIn(st, published));
   if (!PrepareOwnLog(st)) {
     RenewDevice(store, st);
@@ -1302,7 +1321,7 @@ bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
   }
   // A view built again from seen/ (or a new DEVICE) forgot what events/ brought: looked at again.
   if (publishedAsLeft && !st.publishedLookDone) {
-    published = PublishedNames(store, st, &publishedAsLeft);
+    PublishedNames(store, st, &publishedAsLeft);
   }
   if (!publishedAsLeft) {
     ReadPublished(store, st, true, published);
@@ -1330,7 +1349,8 @@ bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
   for (EventKind kind : kAllKinds) {
     if (!st.view.ImportCut(kind)) ArchiveExtras(store, st, kind);
   }
-  const std::optional<ViewRecord> base = OwnRecord(st);
+  // Nothing below writes the record until the save of what was rebuilt, its last use.
+  const std::optional<ViewRecord>& base = OwnRecord(st);
   std::vector<EventKind> rebuilt;
   std::array<std::optional<std::uint64_t>, 3> rebuiltHashes;
   for (EventKind kind : kAllKinds) {
@@ -1371,11 +1391,10 @@ bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
 void Commit(EventStore& store, const std::vector<EventKind>& kinds) {
   EventLogState& st = LogState(store);
   AppendPendingOf(store, st, kinds);
-  std::vector<EventKind> saved = kinds;
-  if (st.clearUnsaved) saved.assign(kAllKinds.begin(), kAllKinds.end());
+  const std::vector<EventKind>& saved = st.clearUnsaved ? AllKindsList() : kinds;
   // A full list pushes its oldest entries out, into the archive, in the same change.
   for (EventKind kind : saved) ArchiveExtras(store, st, kind);
-  SaveView(store, st, std::move(saved));
+  SaveView(store, st, saved);
   st.shown = st.view.Newest();
   try {
     CompactLogs(store, st);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "log/data_paths.h"
@@ -75,6 +76,8 @@ struct EventLogState {
   bool built = false;
   EventView view;
   std::map<std::uint64_t, std::uint64_t> logBytes;
+  // The buffer in which a change lists the logs it reads (log/event_sync.cpp).
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> logsToRead;
   // The files of events/ read so far, by name, and the lines they brought that seen/ does not
   // hold yet (a reader writes nothing): the next change appends them there.
   std::map<std::string, PublishedRead> published;
