@@ -1014,8 +1014,10 @@ void TakeInReplacedFiles(EventStore& store, EventLogState& st, EventKind kind,
 // another program's change, whose entries are gone, as they always were; beside another
 // computer's log (`othersKnown`) it may be a sync tool's copy of a deletion there (a Clear All
 // cut between its deletion and its writes), which never deletes anything here either.
+// `othersKnown` is asked only when the files' identity changed: on most changes it is not.
+template <typename OthersKnown>
 bool KindReplaced(const EventStore& store, const ViewRecord& record, EventKind kind,
-                  bool othersKnown, std::uint64_t* seen = nullptr) {
+                  const OthersKnown& othersKnown, std::uint64_t* seen = nullptr) {
   const std::uint64_t then = record.identities[static_cast<int>(kind)];
   if (then == 0) return false;
   const std::uint64_t now = KindFilesIdentity(store, kind);
@@ -1025,17 +1027,17 @@ bool KindReplaced(const EventStore& store, const ViewRecord& record, EventKind k
   for (int i = 0; i < facts.fileCount; ++i) {
     if (SyncToolReplacing(store, facts.files[i])) return true;
   }
-  if (now == 0) return othersKnown;
+  if (now == 0) return othersKnown();
   auto list = store.files().OpenAppend(DataFilePath(store, facts.files[0]), FileAccess::kRead);
-  if (list == nullptr) return othersKnown;
+  if (list == nullptr) return othersKnown();
   const bool holdsBytes = list->Size() > 0;
   list->Close();
-  return holdsBytes || othersKnown;
+  return holdsBytes || othersKnown();
 }
 
 bool AnyKindReplaced(const EventStore& store, const ViewRecord& record, bool othersKnown) {
   for (EventKind kind : kAllKinds) {
-    if (KindReplaced(store, record, kind, othersKnown)) return true;
+    if (KindReplaced(store, record, kind, [othersKnown] { return othersKnown; })) return true;
   }
   return false;
 }
@@ -1356,9 +1358,9 @@ bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
   for (EventKind kind : kAllKinds) {
     // A cut import of a kind that this change does not touch waits for that kind's change.
     if (st.view.ImportCut(kind)) continue;
-    const bool replaced =
-        base && KindReplaced(store, *base, kind, OtherComputersKnown(st, published),
-                             &st.identitiesSeen[static_cast<std::size_t>(kind)]);
+    const auto othersKnown = [&st, &published] { return OtherComputersKnown(st, published); };
+    const bool replaced = base && KindReplaced(store, *base, kind, othersKnown,
+                                               &st.identitiesSeen[static_cast<std::size_t>(kind)]);
     if (replaced || KindBehind(st, base, kind)) {
       try {
         if (replaced) TakeInReplacedFiles(store, st, kind, published);
