@@ -1,7 +1,5 @@
 #include "log/event_log.h"
 
-#include <charconv>
-
 #include "sys/file_system.h"
 
 namespace tovikka {
@@ -11,14 +9,21 @@ std::string LogFileName(std::uint64_t device) { return DeviceText(device) + kLog
 std::optional<std::uint64_t> DeviceOfLogName(std::string_view name) {
   const std::string_view suffix = kLogSuffix;
   if (name.size() != 16 + suffix.size() || name.substr(16) != suffix) return std::nullopt;
-  // Only the form the writer gives it: 16 lowercase hex digits (told without building the
-  // name again: every change looks at each name in seen/ and events/).
-  for (char c : name.substr(0, 16)) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
-  }
+  // Only the form the writer gives it: 16 lowercase hex digits, read in the same pass that
+  // checks them (every change looks at each name in seen/ and events/).
   std::uint64_t device = 0;
-  const auto [end, error] = std::from_chars(name.data(), name.data() + 16, device, 16);
-  if (error != std::errc() || end != name.data() + 16 || device == 0) return std::nullopt;
+  for (char c : name.substr(0, 16)) {
+    std::uint64_t digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<std::uint64_t>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<std::uint64_t>(c - 'a' + 10);
+    } else {
+      return std::nullopt;
+    }
+    device = device << 4 | digit;
+  }
+  if (device == 0) return std::nullopt;
   return device;
 }
 

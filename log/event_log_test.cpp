@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -146,6 +147,7 @@ TEST(EventLogTest, OnlyTheWritersFileNameIsALog) {
   EXPECT_EQ(LogFileName(kDevice), "0123456789abcdef.tsv");
   EXPECT_EQ(DeviceOfLogName("0123456789abcdef.tsv"), kDevice);
   EXPECT_EQ(DeviceOfLogName("0000000000000001.tsv"), 1u);
+  EXPECT_EQ(DeviceOfLogName("ffffffffffffffff.tsv"), UINT64_MAX);
   const char* const rejected[] = {
       ".syncthing.0123456789abcdef.tsv.tmp",
       "0123456789abcdef.sync-conflict-20261225-062651-ABCDEFG.tsv",
@@ -158,6 +160,10 @@ TEST(EventLogTest, OnlyTheWritersFileNameIsALog) {
       "0000000000000000.tsv",
       "-123456789abcdef.tsv",
       "0123456789abcdeg.tsv",
+      // the characters either side of the digits' and the letters' ranges
+      "0123456789abcde/.tsv",
+      "0123456789abcde:.tsv",
+      "0123456789abcde`.tsv",
       ".tsv",
       "",
   };
