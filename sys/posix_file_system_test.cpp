@@ -203,6 +203,23 @@ TEST_F(PosixFileSystemTest, AWriteToAFullDeviceFails) {
   }
 }
 
+// An open file names its paths in its failures however many paths the file system mapped since
+// it was opened.
+TEST_F(PosixFileSystemTest, AFailureNamesTheFilesPathsAfterManyOthersWereMapped) {
+  auto file = files.OpenBinary("\\DEV\\full", FileAccess::kWrite);
+  for (int i = 0; i < 1000; ++i) {
+    EXPECT_EQ(files.FileIdentity("\\Program Files\\Tovikka\\" + std::to_string(i)), 0u);
+  }
+  try {
+    file->Write("abcd", 4);
+    ADD_FAILURE() << "no FileError";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.devicePath(), "\\DEV\\full");
+    EXPECT_EQ(e.hostPath(), "/dev/full");
+    EXPECT_EQ(e.errorNumber(), ENOSPC);
+  }
+}
+
 TEST_F(PosixFileSystemTest, AReadOnlyFolderRefusesNewFiles) {
   if (::geteuid() == 0) GTEST_SKIP() << "permission checks do not apply to root";
   ASSERT_EQ(::chmod(data.c_str(), 0555), 0);
