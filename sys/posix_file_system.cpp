@@ -417,7 +417,7 @@ void PosixFileSystem::SyncFolder(const std::string& devicePath) {
   if (result != 0) throw FileError(FileOperation::kWrite, devicePath, host, error);
 }
 
-std::string PosixFileSystem::BootId() const {
+const std::string& PosixFileSystem::BootId() const {
   // The same for the whole life of the process: read once.
   static const std::string boot = [] {
     std::string id;

@@ -70,7 +70,7 @@ class PosixFileSystem : public FileSystem {
   void SyncFolder(const std::string& devicePath) override;
   // inotify, on a local file system only (sys/posix_folder_watch.cpp).
   std::unique_ptr<FolderWatch> WatchFolder(const std::string& devicePath) override;
-  std::string BootId() const override;
+  const std::string& BootId() const override;
   std::string HostPath(const std::string& devicePath) const override;
   // flock(2) on the lock file: released when the process ends, however it ends.
   std::unique_ptr<FileLock> Lock(const std::string& devicePath, LockMode mode) override;
