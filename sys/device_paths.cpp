@@ -173,20 +173,20 @@ std::uint64_t MappedPaths::HashOf(const std::string& devicePath) {
   return mixed * 0xC2B2AE3D27D4EB4Full;
 }
 
-std::shared_ptr<const MappedPath> MappedPaths::Map(const std::string& devicePath) {
+MappedPaths::Slot* MappedPaths::Find(const std::string& devicePath) {
   const std::uint64_t hash = HashOf(devicePath);
   const std::size_t set = static_cast<std::size_t>(hash >> (64 - kSetBits));  // the best bits
   for (std::size_t way = 0; way < kWays; ++way) {
-    const Slot& slot = slots_[set * kWays + way];
+    Slot& slot = slots_[set * kWays + way];
     if (slot.hash == hash && slot.path != nullptr && slot.path->devicePath == devicePath) {
-      return slot.path;
+      return &slot;
     }
   }
   return Keep(devicePath, hash, set);
 }
 
-std::shared_ptr<const MappedPath> MappedPaths::Keep(const std::string& devicePath,
-                                                    std::uint64_t hash, std::size_t set) {
+MappedPaths::Slot* MappedPaths::Keep(const std::string& devicePath, std::uint64_t hash,
+                                     std::size_t set) {
   std::optional<std::string> host = table_.ToHost(devicePath);
   if (!host) return nullptr;
   const Mount* mount = table_.MountOf(devicePath);
@@ -195,7 +195,7 @@ std::shared_ptr<const MappedPath> MappedPaths::Keep(const std::string& devicePat
   slot.hash = hash;
   slot.path = std::make_shared<const MappedPath>(
       MappedPath{devicePath, std::move(*host), mount->rule, mount->createWhenMissing});
-  return slot.path;
+  return &slot;
 }
 
 std::string ProgramDevicePath() { return kProgramDevicePath; }

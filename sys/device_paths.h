@@ -87,7 +87,16 @@ class MappedPaths {
   // The mapping of `devicePath`, or nullptr for a path that the table refuses (never kept).
   // The mapping is shared: an open file may keep it for its messages after more paths were
   // mapped.
-  std::shared_ptr<const MappedPath> Map(const std::string& devicePath);
+  std::shared_ptr<const MappedPath> Map(const std::string& devicePath) {
+    Slot* slot = Find(devicePath);
+    return slot != nullptr ? slot->path : nullptr;
+  }
+  // The same mapping, for a use that ends before another path is mapped (which may take its
+  // slot): no share of it is taken.
+  const MappedPath* Look(const std::string& devicePath) {
+    const Slot* slot = Find(devicePath);
+    return slot != nullptr ? slot->path.get() : nullptr;
+  }
 
   const DevicePaths& table() const { return table_; }
 
@@ -100,10 +109,11 @@ class MappedPaths {
     std::shared_ptr<const MappedPath> path;
   };
   static std::uint64_t HashOf(const std::string& devicePath);
+  // The slot that keeps `devicePath`, mapped now when it is not kept; nullptr for a refused path.
+  Slot* Find(const std::string& devicePath);
   // Maps `devicePath`, not kept yet, and keeps it in `set` (whose `hash` it has). Apart from Map,
   // so that a path found costs no more than the look.
-  [[gnu::noinline]] std::shared_ptr<const MappedPath> Keep(const std::string& devicePath,
-                                                           std::uint64_t hash, std::size_t set);
+  [[gnu::noinline]] Slot* Keep(const std::string& devicePath, std::uint64_t hash, std::size_t set);
 
   DevicePaths table_;
   std::array<Slot, kSets * kWays> slots_;

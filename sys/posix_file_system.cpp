@@ -30,6 +30,7 @@ void MakeFolders(const std::string& folder, mode_t mode) {
 
 class PosixBinaryFile : public BinaryFile {
  public:
+
   // With `keeper`, `fd` is a kept descriptor (of the host path): given back instead of closed.
   // The file shares the mapping of its path, so an open copies no path.
   PosixBinaryFile(int fd, bool readAhead, std::shared_ptr<const MappedPath> path,
@@ -339,7 +340,7 @@ std::unique_ptr<TextStream> OpenReplacingTextStream(const std::string& devicePat
 }
 
 std::string PosixFileSystem::HostPath(const std::string& devicePath) const {
-  const std::shared_ptr<const MappedPath> path = paths_.Map(devicePath);
+  const MappedPath* path = paths_.Look(devicePath);
   return path != nullptr ? path->hostPath : std::string();
 }
 
@@ -350,9 +351,16 @@ std::shared_ptr<const MappedPath> PosixFileSystem::MapOrThrow(const std::string&
   return path;
 }
 
+const MappedPath& PosixFileSystem::LookOrThrow(const std::string& devicePath,
+                                               FileOperation operation) const {
+  const MappedPath* path = paths_.Look(devicePath);
+  if (path == nullptr) throw FileError(operation, devicePath, "", ENOENT);
+  return *path;
+}
+
 std::string PosixFileSystem::HostPathOrThrow(const std::string& devicePath,
                                              FileOperation operation) const {
-  return MapOrThrow(devicePath, operation)->hostPath;
+  return LookOrThrow(devicePath, operation).hostPath;
 }
 
 void PosixFileSystem::MakeDefaultFolder(const MappedPath& path) const {
@@ -365,13 +373,6 @@ void PosixFileSystem::MakeDefaultFolder(const MappedPath& path) const {
   }
 }
 
-std::shared_ptr<const MappedPath> PosixFileSystem::Prepare(const std::string& devicePath,
-                                                           FileOperation operation) const {
-  std::shared_ptr<const MappedPath> path = MapOrThrow(devicePath, operation);
-  MakeReady(*path);
-  return path;
-}
-
 void PosixFileSystem::MakeReady(const MappedPath& path) const {
   MakeDefaultFolder(path);
   openFiles_->NamesMayChange();  // a file may be made now
@@ -379,7 +380,9 @@ void PosixFileSystem::MakeReady(const MappedPath& path) const {
 
 std::string PosixFileSystem::PrepareHostPath(const std::string& devicePath,
                                              FileOperation operation) const {
-  return Prepare(devicePath, operation)->hostPath;
+  const MappedPath& path = LookOrThrow(devicePath, operation);
+  MakeReady(path);
+  return path.hostPath;
 }
 
 bool PosixFileSystem::KeepsOpen(const MappedPath& path) {
@@ -449,7 +452,7 @@ std::vector<std::string> PosixFileSystem::ListFolder(const std::string& devicePa
 }
 
 std::string PosixFileSystem::FolderIdentity(const std::string& devicePath) const {
-  const std::shared_ptr<const MappedPath> path = paths_.Map(devicePath);
+  const MappedPath* path = paths_.Look(devicePath);
   struct stat st;
   if (path == nullptr || ::stat(path->hostPath.c_str(), &st) != 0) return std::string();
   std::string machine;
@@ -486,14 +489,14 @@ std::uint64_t IdentityAt(const std::string& hostPath) {
 }  // namespace
 
 std::uint64_t PosixFileSystem::FileIdentity(const std::string& devicePath) const {
-  const std::shared_ptr<const MappedPath> path = paths_.Map(devicePath);
+  const MappedPath* path = paths_.Look(devicePath);
   if (path == nullptr) return 0;
   const std::string& host = path->hostPath;
   return openFiles_->Identity(host, [&] { return IdentityAt(host); });
 }
 
 PathRule PosixFileSystem::RuleOf(const std::string& devicePath) const {
-  if (const std::shared_ptr<const MappedPath> path = paths_.Map(devicePath)) return path->rule;
+  if (const MappedPath* path = paths_.Look(devicePath)) return path->rule;
   // A path that climbs out of its folder has no mapping, but a mount all the same.
   const Mount* mount = paths_.table().MountOf(devicePath);
   return mount != nullptr ? mount->rule : PathRule::kRegularFileNoLink;
@@ -592,8 +595,7 @@ std::unique_ptr<TextStream> PosixFileSystem::OpenReplacingText(const std::string
 }
 
 bool PosixFileSystem::Delete(const std::string& devicePath) {
-  const std::shared_ptr<const MappedPath> path = MapOrThrow(devicePath, FileOperation::kDelete);
-  const std::string& host = path->hostPath;
+  const std::string& host = LookOrThrow(devicePath, FileOperation::kDelete).hostPath;
   openFiles_->Forget(host);
   openFiles_->Forget(AppendKey(host));
   const int removed = ::unlink(host.c_str());

@@ -83,9 +83,8 @@ class PosixFileSystem : public FileSystem {
   // for a path outside the table.
   std::shared_ptr<const MappedPath> MapOrThrow(const std::string& devicePath,
                                                FileOperation operation) const;
-  // MapOrThrow, and the default folder of the path made when it is missing.
-  std::shared_ptr<const MappedPath> Prepare(const std::string& devicePath,
-                                            FileOperation operation) const;
+  // The same mapping for a use that ends before another path is mapped (MappedPaths::Look).
+  const MappedPath& LookOrThrow(const std::string& devicePath, FileOperation operation) const;
   // The host path of a file about to be opened; creates a default folder when it is missing.
   // Throws FileError (operation `operation`) for a path outside the table.
   std::string PrepareHostPath(const std::string& devicePath, FileOperation operation) const;
