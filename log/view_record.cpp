@@ -178,7 +178,7 @@ ViewRecord WriteViewRecord(EventStore& store, ViewRecord record,
 }
 
 std::uint64_t BootOf(const EventStore& store) {
-  const std::string id = store.files().BootId();
+  const std::string& id = store.files().BootId();
   const std::uint64_t hash =
       Hash64(kHash64Start, reinterpret_cast<const unsigned char*>(id.data()), id.size());
   return hash == 0 ? 1 : hash;  // 0 is a record of no boot

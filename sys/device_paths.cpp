@@ -3,8 +3,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -156,6 +158,44 @@ std::optional<std::string> DevicePaths::ToHost(const std::string& devicePath) co
   }
   if (climbs()) return std::nullopt;
   return host;
+}
+
+std::uint64_t MappedPaths::HashOf(const std::string& devicePath) {
+  // The last 16 bytes (fewer in a short path), read as two words.
+  const std::size_t size = devicePath.size();
+  std::uint64_t words[2] = {0, 0};
+  if (size >= sizeof words) {
+    std::memcpy(words, devicePath.data() + size - sizeof words, sizeof words);
+  } else {
+    std::memcpy(words, devicePath.data(), size);
+  }
+  const std::uint64_t mixed = (words[0] * 0x9E3779B97F4A7C15ull) ^ words[1] ^ size;
+  return mixed * 0xC2B2AE3D27D4EB4Full;
+}
+
+MappedPaths::Slot* MappedPaths::Find(const std::string& devicePath) {
+  const std::uint64_t hash = HashOf(devicePath);
+  const std::size_t set = static_cast<std::size_t>(hash >> (64 - kSetBits));  // the best bits
+  for (std::size_t way = 0; way < kWays; ++way) {
+    Slot& slot = slots_[set * kWays + way];
+    if (slot.hash == hash && slot.path != nullptr && slot.path->devicePath == devicePath) {
+      return &slot;
+    }
+  }
+  return Keep(devicePath, hash, set);
+}
+
+MappedPaths::Slot* MappedPaths::Keep(const std::string& devicePath, std::uint64_t hash,
+                                     std::size_t set) {
+  std::optional<std::string> host = table_.ToHost(devicePath);
+  if (!host) return nullptr;
+  const Mount* mount = table_.MountOf(devicePath);
+  Slot& slot = slots_[set * kWays + nextWay_[set]];
+  nextWay_[set] = static_cast<unsigned char>((nextWay_[set] + 1) % kWays);
+  slot.hash = hash;
+  slot.path = std::make_shared<const MappedPath>(
+      MappedPath{devicePath, std::move(*host), mount->rule, mount->createWhenMissing});
+  return &slot;
 }
 
 std::string ProgramDevicePath() { return kProgramDevicePath; }

@@ -11,6 +11,10 @@
 // password database's entry of the user.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +64,60 @@ class DevicePaths {
 
  private:
   std::vector<Mount> mounts_;
+};
+
+// A device path as its mount maps it: what an open of the file needs to know of its place.
+struct MappedPath {
+  std::string devicePath;
+  std::string hostPath;
+  PathRule rule = PathRule::kRegularFileNoLink;
+  bool createWhenMissing = false;  // the mount's
+};
+
+// A mount table that remembers the device paths it mapped last (ToHost). A tap opens the same
+// few files each time, and mapping each anew cost a string built per open; here the same path
+// is found again by a comparison. The table itself never changes, so a kept mapping stays right.
+// A path is kept in one of a few slots of a set, chosen by its length and its last bytes (where
+// the paths of one folder differ); a new path takes the set's slots in turn: a program that opens
+// many names once (a folder read through) keeps no more than the slots.
+class MappedPaths {
+ public:
+  explicit MappedPaths(DevicePaths table) : table_(std::move(table)) {}
+
+  // The mapping of `devicePath`, or nullptr for a path that the table refuses (never kept).
+  // The mapping is shared: an open file may keep it for its messages after more paths were
+  // mapped.
+  std::shared_ptr<const MappedPath> Map(const std::string& devicePath) {
+    Slot* slot = Find(devicePath);
+    return slot != nullptr ? slot->path : nullptr;
+  }
+  // The same mapping, for a use that ends before another path is mapped (which may take its
+  // slot): no share of it is taken.
+  const MappedPath* Look(const std::string& devicePath) {
+    const Slot* slot = Find(devicePath);
+    return slot != nullptr ? slot->path.get() : nullptr;
+  }
+
+  const DevicePaths& table() const { return table_; }
+
+ private:
+  static constexpr int kSetBits = 5;
+  static constexpr std::size_t kSets = std::size_t{1} << kSetBits;
+  static constexpr std::size_t kWays = 4;
+  struct Slot {
+    std::uint64_t hash = 0;  // of the path's length and last bytes (HashOf)
+    std::shared_ptr<const MappedPath> path;
+  };
+  static std::uint64_t HashOf(const std::string& devicePath);
+  // The slot that keeps `devicePath`, mapped now when it is not kept; nullptr for a refused path.
+  Slot* Find(const std::string& devicePath);
+  // Maps `devicePath`, not kept yet, and keeps it in `set` (whose `hash` it has). Apart from Map,
+  // so that a path found costs no more than the look.
+  [[gnu::noinline]] Slot* Keep(const std::string& devicePath, std::uint64_t hash, std::size_t set);
+
+  DevicePaths table_;
+  std::array<Slot, kSets * kWays> slots_;
+  std::array<unsigned char, kSets> nextWay_{};  // the slot of a set that a new path takes
 };
 
 // The device path of the running program; the data folder is derived from it.

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "testing/test_environment.h"
 #include "tovikka_install_layout.h"
@@ -210,6 +212,63 @@ TEST(DevicePathsTest, DevicePathsMapUnderTheirMountOrAreRefused) {
   };
   for (const Case& c : cases) EXPECT_EQ(paths.ToHost(c.device), c.host) << c.device;
   EXPECT_EQ(paths.MountOf("\\my documents\\x"), &paths.mounts()[1]);
+}
+
+// A kept mapping answers what the table answers, whatever was mapped before it: the same path
+// again, its other spellings, another path of the same length whose last bytes are the same
+// (so that it looks for its mapping where the first one is kept), refused paths, and a path
+// asked for again after more paths than are kept.
+TEST(MappedPathsTest, KeptMappingsAnswerAsTheTableDoes) {
+  const DevicePaths table({{"\\Program Files\\Tovikka\\", "/data", true},
+                           {"\\My Documents\\", "/docs", false, PathRule::kRegularFile},
+                           {"\\Windows\\", "/share", false, PathRule::kAnyFile}});
+  std::vector<std::string> sequence = {
+      "\\Program Files\\Tovikka\\DPees.rvk",
+      "\\Program Files\\Tovikka\\DPees.rvk",  // found again
+      "\\PROGRAM FILES\\tovikka\\DPees.rvk",  // the same file, spelt otherwise
+      "\\Program Files\\Tovikka\\dpees.RVK",  // the rest keeps its case
+      "\\Program Files\\Tovikka\\DPoop.rvk",  // the same length
+      "\\My Documents\\xxovikka\\DPees.rvk",  // the same length and the same last 16 bytes
+      "\\Program Files\\Tovikka\\DPees.rvk",  // still found beside it
+      "\\Windows\\hwandsw.wav",
+      "\\Program Files\\Tovikka\\..\\secret",  // refused, and kept as no mapping
+      "\\Program Files\\Tovikka\\..\\secret",
+      "\\Temp\\x",
+      "",
+      "x",
+  };
+  // More paths than are kept, each in a few sets' worth, then the first ones again.
+  for (int i = 0; i < 600; ++i) {
+    sequence.push_back("\\Program Files\\Tovikka\\events\\" + std::to_string(i) + ".tsv");
+  }
+  for (int i = 0; i < 8; ++i) sequence.push_back(sequence[i]);
+
+  MappedPaths paths(table);
+  for (const std::string& device : sequence) {
+    SCOPED_TRACE(device);
+    const std::shared_ptr<const MappedPath> mapped = paths.Map(device);
+    const std::optional<std::string> host = table.ToHost(device);
+    ASSERT_EQ(mapped != nullptr, host.has_value());
+    if (!host) continue;
+    const Mount* mount = table.MountOf(device);
+    EXPECT_EQ(mapped->devicePath, device);
+    EXPECT_EQ(mapped->hostPath, *host);
+    EXPECT_EQ(mapped->rule, mount->rule);
+    EXPECT_EQ(mapped->createWhenMissing, mount->createWhenMissing);
+  }
+}
+
+// A mapping is shared with whoever holds it: it stays whole after its slot went to other paths,
+// and a path kept is the same mapping when it is asked for again.
+TEST(MappedPathsTest, AHeldMappingOutlivesItsSlot) {
+  MappedPaths paths(DevicePaths({{"\\Program Files\\Tovikka\\", "/data", false}}));
+  const std::shared_ptr<const MappedPath> held = paths.Map("\\Program Files\\Tovikka\\a.rvk");
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(paths.Map("\\Program Files\\Tovikka\\a.rvk"), held);
+  for (int i = 0; i < 1000; ++i) paths.Map("\\Program Files\\Tovikka\\" + std::to_string(i));
+  EXPECT_EQ(held->devicePath, "\\Program Files\\Tovikka\\a.rvk");
+  EXPECT_EQ(held->hostPath, "/data/a.rvk");
+  EXPECT_EQ(paths.Map("\\Program Files\\Tovikka\\a.rvk")->hostPath, "/data/a.rvk");
 }
 
 TEST(DevicePathsTest, TheProgramReportsItsDevicePath) {

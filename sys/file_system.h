@@ -167,8 +167,9 @@ class FileSystem {
   virtual void SyncFolder(const std::string& devicePath) = 0;
   // What tells this boot of the machine from every other one (/proc/sys/kernel/random/boot_id):
   // what a program wrote but did not flush is on the disk only while it is the same. Empty when
-  // it cannot be told.
-  virtual std::string BootId() const = 0;
+  // it cannot be told. The text lives as long as the file system (every save asks for it: a
+  // copy would cost a heap allocation each time).
+  virtual const std::string& BootId() const = 0;
 
   // Whether other programs see these files, so that they may change them: the store then keeps
   // its event log there and takes in what the others changed (log/event_sync.h). Elsewhere memory

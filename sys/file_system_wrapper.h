@@ -49,7 +49,7 @@ class FileSystemWrapper : public FileSystem {
     return base_.Lock(devicePath, mode);
   }
   void SyncFolder(const std::string& devicePath) override { base_.SyncFolder(devicePath); }
-  std::string BootId() const override { return base_.BootId(); }
+  const std::string& BootId() const override { return base_.BootId(); }
   bool Shared() const override { return base_.Shared(); }
 
  protected:

@@ -28,15 +28,61 @@ void MakeFolders(const std::string& folder, mode_t mode) {
   }
 }
 
-class PosixBinaryFile : public BinaryFile {
+// Under AddressSanitizer every object's memory comes from the heap, so that a use after its end
+// is still seen.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The memory of a few destroyed objects of one size, handed to the next one made: a tap opens
+// three binary files and destroys them again, and the heap would take and give back each one.
+// One per thread, so that no lock is needed (a block given back on another thread than it was
+// taken on is kept there).
+class SpareBlocks {
  public:
+  SpareBlocks() = default;
+  SpareBlocks(const SpareBlocks&) = delete;
+  SpareBlocks& operator=(const SpareBlocks&) = delete;
+  ~SpareBlocks() {
+    while (count_ > 0) ::operator delete(blocks_[--count_]);
+  }
+  void* Take(std::size_t size) { return count_ > 0 ? blocks_[--count_] : ::operator new(size); }
+  void Give(void* block) {
+    if (count_ < kKept) {
+      blocks_[count_++] = block;
+    } else {
+      ::operator delete(block);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kKept = kAddressSanitizer ? 0 : 4;
+  void* blocks_[4] = {};
+  std::size_t count_ = 0;
+};
+
+class PosixBinaryFile final : public BinaryFile {
+ public:
+  // Every object has the same size (the class is final): the spare blocks fit any of them.
+  static void* operator new(std::size_t size) { return spare_.Take(size); }
+  static void operator delete(void* block) { spare_.Give(block); }
+
   // With `keeper`, `fd` is a kept descriptor (of the host path): given back instead of closed.
-  PosixBinaryFile(int fd, bool readAhead, std::string devicePath, std::string hostPath,
+  // The file shares the mapping of its path, so an open copies no path.
+  PosixBinaryFile(int fd, bool readAhead, std::shared_ptr<const MappedPath> path,
                   std::shared_ptr<OpenFileCache> keeper)
-      : fd_(fd, std::move(keeper), hostPath),
-        readsAhead_(readAhead),
-        devicePath_(std::move(devicePath)),
-        hostPath_(std::move(hostPath)) {}
+      : fd_(fd), keeper_(std::move(keeper)), readsAhead_(readAhead), path_(std::move(path)) {}
+  PosixBinaryFile(const PosixBinaryFile&) = delete;
+  PosixBinaryFile& operator=(const PosixBinaryFile&) = delete;
+  ~PosixBinaryFile() override { EndUse(); }
 
   // The position is kept here and handed to pread/pwrite, which saves a system call per step
   // on every tap; a negative position fails as lseek would.
@@ -84,7 +130,7 @@ class PosixBinaryFile : public BinaryFile {
   void Write(const void* data, std::size_t size) override {
     std::size_t done = 0;
     while (done < size) {
-      ssize_t n = ::pwrite(fd_.fd(), static_cast<const char*>(data) + done, size - done, position_);
+      ssize_t n = ::pwrite(fd_, static_cast<const char*>(data) + done, size - done, position_);
       if (n < 0 && errno == EINTR) continue;
       if (n == 0) errno = EIO;
       if (n <= 0) Fail(FileOperation::kWrite);
@@ -95,24 +141,37 @@ class PosixBinaryFile : public BinaryFile {
 
   // A flush that fails is a write that did not reach the disk.
   void Sync() override {
-    if (::fdatasync(fd_.fd()) != 0) Fail(FileOperation::kWrite);
+    if (::fdatasync(fd_) != 0) Fail(FileOperation::kWrite);
   }
 
   void Close() override {
-    if (fd_.Close() != 0) Fail(FileOperation::kClose);
+    if (EndUse() != 0) Fail(FileOperation::kClose);
   }
 
  private:
   [[noreturn]] void Fail(FileOperation operation) {
     const int error = errno != 0 ? errno : EIO;
-    throw FileError(operation, devicePath_, hostPath_, error);
+    throw FileError(operation, path_->devicePath, path_->hostPath, error);
+  }
+
+  // Ends the use of the descriptor, as a Descriptor (sys/open_file_cache.h) would: a kept one
+  // goes back to its cache under the host path, which the mapping holds (a Descriptor would
+  // take a copy of it at every open), any other is closed. Returns what close(2) returned; 0 for
+  // a kept one, and once the use has ended.
+  int EndUse() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (fd < 0) return 0;
+    if (keeper_ == nullptr) return ::close(fd);
+    keeper_->Release(path_->hostPath, fd);
+    return 0;
   }
 
   // One call from the start of the file: on a regular file a short count means its end.
   std::size_t ReadOnce(char* buffer, std::size_t size) {
     ssize_t n;
     do {
-      n = ::pread(fd_.fd(), buffer, size, 0);
+      n = ::pread(fd_, buffer, size, 0);
     } while (n < 0 && errno == EINTR);
     if (n < 0) Fail(FileOperation::kRead);
     return static_cast<std::size_t>(n);
@@ -122,7 +181,7 @@ class PosixBinaryFile : public BinaryFile {
   std::size_t ReadAt(char* buffer, std::size_t size, off_t offset) {
     std::size_t done = 0;
     while (done < size) {
-      ssize_t n = ::pread(fd_.fd(), buffer + done, size - done, offset + static_cast<off_t>(done));
+      ssize_t n = ::pread(fd_, buffer + done, size - done, offset + static_cast<off_t>(done));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) Fail(FileOperation::kRead);
       if (n == 0) break;  // end of file: a short read is no error
@@ -133,14 +192,18 @@ class PosixBinaryFile : public BinaryFile {
 
   static constexpr std::size_t kReadAhead = 4 + 4 * 2000;  // a count and 2000 values
 
-  Descriptor fd_;
+  static thread_local SpareBlocks spare_;
+
+  int fd_;
+  std::shared_ptr<OpenFileCache> keeper_;
   bool readsAhead_;
   std::unique_ptr<char[]> readAhead_;
   std::size_t readAheadSize_ = 0;
   off_t position_ = 0;
-  std::string devicePath_;
-  std::string hostPath_;
+  std::shared_ptr<const MappedPath> path_;
 };
+
+thread_local SpareBlocks PosixBinaryFile::spare_;
 
 // Writes `size` bytes to `file`. A block at least as large as stdio's buffer goes straight to
 // the descriptor, after what the buffer holds: stdio would first top its buffer up with the
@@ -325,39 +388,58 @@ std::unique_ptr<TextStream> OpenReplacingTextStream(const std::string& devicePat
 }
 
 std::string PosixFileSystem::HostPath(const std::string& devicePath) const {
-  return paths_.ToHost(devicePath).value_or(std::string());
+  const MappedPath* path = paths_.Look(devicePath);
+  return path != nullptr ? path->hostPath : std::string();
+}
+
+std::shared_ptr<const MappedPath> PosixFileSystem::MapOrThrow(const std::string& devicePath,
+                                                              FileOperation operation) const {
+  std::shared_ptr<const MappedPath> path = paths_.Map(devicePath);
+  if (path == nullptr) throw FileError(operation, devicePath, "", ENOENT);
+  return path;
+}
+
+const MappedPath& PosixFileSystem::LookOrThrow(const std::string& devicePath,
+                                               FileOperation operation) const {
+  const MappedPath* path = paths_.Look(devicePath);
+  if (path == nullptr) throw FileError(operation, devicePath, "", ENOENT);
+  return *path;
 }
 
 std::string PosixFileSystem::HostPathOrThrow(const std::string& devicePath,
                                              FileOperation operation) const {
-  std::optional<std::string> host = paths_.ToHost(devicePath);
-  if (!host) throw FileError(operation, devicePath, "", ENOENT);
-  return std::move(*host);
+  return LookOrThrow(devicePath, operation).hostPath;
 }
 
-void PosixFileSystem::MakeDefaultFolder(const std::string& devicePath,
-                                        const std::string& hostPath) const {
-  const Mount* mount = paths_.MountOf(devicePath);
-  if (mount != nullptr && mount->createWhenMissing) {
+void PosixFileSystem::MakeDefaultFolder(const MappedPath& path) const {
+  if (path.createWhenMissing) {
     // The data folder, and the folders made to hold it, are the user's alone.
     const mode_t mode =
-        mount->rule == PathRule::kRegularFileNoLink ? kPrivateFolderMode : mode_t{0755};
-    const std::size_t slash = hostPath.rfind('/');
-    if (slash != std::string::npos && slash > 0) MakeFolders(hostPath.substr(0, slash), mode);
+        path.rule == PathRule::kRegularFileNoLink ? kPrivateFolderMode : mode_t{0755};
+    const std::size_t slash = path.hostPath.rfind('/');
+    if (slash != std::string::npos && slash > 0) MakeFolders(path.hostPath.substr(0, slash), mode);
   }
+}
+
+void PosixFileSystem::MakeReady(const MappedPath& path) const {
+  MakeDefaultFolder(path);
+  openFiles_->NamesMayChange();  // a file may be made now
 }
 
 std::string PosixFileSystem::PrepareHostPath(const std::string& devicePath,
                                              FileOperation operation) const {
-  std::string host = HostPathOrThrow(devicePath, operation);
-  MakeDefaultFolder(devicePath, host);
-  openFiles_->NamesMayChange();  // a file may be made now
-  return host;
+  const MappedPath& path = LookOrThrow(devicePath, operation);
+  MakeReady(path);
+  return path.hostPath;
+}
+
+bool PosixFileSystem::KeepsOpen(const MappedPath& path) {
+  // Files in a subfolder (the event logs) are kept too, and their subfolder is watched with the
+  // data folder (sys/open_file_cache.h).
+  return path.rule == PathRule::kRegularFileNoLink;
 }
 
 bool PosixFileSystem::KeepsOpen(const std::string& devicePath) const {
-  // Files in a subfolder (the event logs) are kept too, and their subfolder is watched with the
-  // data folder (sys/open_file_cache.h).
   return RuleOf(devicePath) == PathRule::kRegularFileNoLink;
 }
 
@@ -386,7 +468,7 @@ void PosixFileSystem::SyncFolder(const std::string& devicePath) {
   if (result != 0) throw FileError(FileOperation::kWrite, devicePath, host, error);
 }
 
-std::string PosixFileSystem::BootId() const {
+const std::string& PosixFileSystem::BootId() const {
   // The same for the whole life of the process: read once.
   static const std::string boot = [] {
     std::string id;
@@ -418,9 +500,9 @@ std::vector<std::string> PosixFileSystem::ListFolder(const std::string& devicePa
 }
 
 std::string PosixFileSystem::FolderIdentity(const std::string& devicePath) const {
-  const std::optional<std::string> host = paths_.ToHost(devicePath);
+  const MappedPath* path = paths_.Look(devicePath);
   struct stat st;
-  if (!host || ::stat(host->c_str(), &st) != 0) return std::string();
+  if (path == nullptr || ::stat(path->hostPath.c_str(), &st) != 0) return std::string();
   std::string machine;
   if (std::FILE* file = std::fopen("/etc/machine-id", "re")) {
     char line[128] = {};
@@ -455,45 +537,45 @@ std::uint64_t IdentityAt(const std::string& hostPath) {
 }  // namespace
 
 std::uint64_t PosixFileSystem::FileIdentity(const std::string& devicePath) const {
-  const std::optional<std::string> host = paths_.ToHost(devicePath);
-  if (!host) return 0;
-  return openFiles_->Identity(*host, [&] { return IdentityAt(*host); });
+  const MappedPath* path = paths_.Look(devicePath);
+  if (path == nullptr) return 0;
+  const std::string& host = path->hostPath;
+  return openFiles_->Identity(host, [&] { return IdentityAt(host); });
 }
 
 PathRule PosixFileSystem::RuleOf(const std::string& devicePath) const {
-  const Mount* mount = paths_.MountOf(devicePath);
+  if (const MappedPath* path = paths_.Look(devicePath)) return path->rule;
+  // A path that climbs out of its folder has no mapping, but a mount all the same.
+  const Mount* mount = paths_.table().MountOf(devicePath);
   return mount != nullptr ? mount->rule : PathRule::kRegularFileNoLink;
 }
 
 std::unique_ptr<BinaryFile> PosixFileSystem::OpenBinary(const std::string& devicePath,
                                                         FileAccess access) {
   const bool reading = access != FileAccess::kWrite;
-  const bool keep = KeepsOpen(devicePath);
+  const bool readsAhead = access == FileAccess::kRead;
+  std::shared_ptr<const MappedPath> path = MapOrThrow(devicePath, FileOperation::kOpen);
+  const bool keep = KeepsOpen(*path);
   if (keep) {
-    std::string host = HostPathOrThrow(devicePath, FileOperation::kOpen);
-    const int fd = openFiles_->Take(host, !reading);
-    if (fd >= 0) {
-      return std::make_unique<PosixBinaryFile>(fd, access == FileAccess::kRead, devicePath,
-                                               std::move(host), openFiles_);
-    }
+    const int fd = openFiles_->Take(path->hostPath, !reading);
+    if (fd >= 0) return std::make_unique<PosixBinaryFile>(fd, readsAhead, path, openFiles_);
   }
-  const std::string host = PrepareHostPath(devicePath, FileOperation::kOpen);
+  MakeReady(*path);
+  const std::string& host = path->hostPath;
   const WhenMissing missing =
       access == FileAccess::kReadExisting ? WhenMissing::kFail : WhenMissing::kCreate;
-  const PathRule rule = RuleOf(devicePath);
+  const PathRule rule = path->rule;
   // A kept descriptor for writing reads as well, so that the reads of later taps can use it.
   OpenedFile file =
       OpenRegularFile(host, reading ? O_RDONLY : (keep ? O_RDWR : O_WRONLY), missing, rule);
   if (!reading && keep && file.fd < 0 && file.error == EACCES) {
     file = OpenRegularFile(host, O_WRONLY, missing, rule);  // a file that may not be read
-    if (file.fd >= 0) {
-      return std::make_unique<PosixBinaryFile>(file.fd, false, devicePath, host, nullptr);
-    }
+    if (file.fd >= 0) return std::make_unique<PosixBinaryFile>(file.fd, false, path, nullptr);
   }
   if (file.fd < 0 && file.error == ENOENT && access == FileAccess::kReadExisting) return nullptr;
   if (file.fd < 0) ThrowOpenFailure(file, FileOperation::kOpen, devicePath, host);
   const bool kept = keep && openFiles_->Keep(host, file.fd, !reading);
-  return std::make_unique<PosixBinaryFile>(file.fd, access == FileAccess::kRead, devicePath, host,
+  return std::make_unique<PosixBinaryFile>(file.fd, readsAhead, std::move(path),
                                            kept ? openFiles_ : nullptr);
 }
 
@@ -561,15 +643,14 @@ std::unique_ptr<TextStream> PosixFileSystem::OpenReplacingText(const std::string
 }
 
 bool PosixFileSystem::Delete(const std::string& devicePath) {
-  std::optional<std::string> host = paths_.ToHost(devicePath);
-  if (!host) throw FileError(FileOperation::kDelete, devicePath, "", ENOENT);
-  openFiles_->Forget(*host);
-  openFiles_->Forget(AppendKey(*host));
-  const int removed = ::unlink(host->c_str());
+  const std::string& host = LookOrThrow(devicePath, FileOperation::kDelete).hostPath;
+  openFiles_->Forget(host);
+  openFiles_->Forget(AppendKey(host));
+  const int removed = ::unlink(host.c_str());
   openFiles_->NamesMayChange();
   if (removed == 0) return true;
   if (errno == ENOENT) return false;
-  throw FileError(FileOperation::kDelete, devicePath, *host, errno);
+  throw FileError(FileOperation::kDelete, devicePath, host, errno);
 }
 
 }  // namespace tovikka

@@ -70,24 +70,34 @@ class PosixFileSystem : public FileSystem {
   void SyncFolder(const std::string& devicePath) override;
   // inotify, on a local file system only (sys/posix_folder_watch.cpp).
   std::unique_ptr<FolderWatch> WatchFolder(const std::string& devicePath) override;
-  std::string BootId() const override;
+  const std::string& BootId() const override;
   std::string HostPath(const std::string& devicePath) const override;
   // flock(2) on the lock file: released when the process ends, however it ends.
   std::unique_ptr<FileLock> Lock(const std::string& devicePath, LockMode mode) override;
   bool Shared() const override { return true; }
 
-  const DevicePaths& paths() const { return paths_; }
+  const DevicePaths& paths() const { return paths_.table(); }
 
  private:
+  // The mapping of `devicePath` (kept from its last open), or FileError (operation `operation`)
+  // for a path outside the table.
+  std::shared_ptr<const MappedPath> MapOrThrow(const std::string& devicePath,
+                                               FileOperation operation) const;
+  // The same mapping for a use that ends before another path is mapped (MappedPaths::Look).
+  const MappedPath& LookOrThrow(const std::string& devicePath, FileOperation operation) const;
   // The host path of a file about to be opened; creates a default folder when it is missing.
   // Throws FileError (operation `operation`) for a path outside the table.
   std::string PrepareHostPath(const std::string& devicePath, FileOperation operation) const;
   // The host path of `devicePath`, or FileError (operation `operation`).
   std::string HostPathOrThrow(const std::string& devicePath, FileOperation operation) const;
-  // Creates the default folder of `devicePath` when it is missing.
-  void MakeDefaultFolder(const std::string& devicePath, const std::string& hostPath) const;
+  // Before an open that may make the file at `path`: its default folder is made when missing,
+  // and the open-file cache told that names may change.
+  void MakeReady(const MappedPath& path) const;
+  // Creates the default folder of `path` when it is missing.
+  void MakeDefaultFolder(const MappedPath& path) const;
   // Whether the descriptors of `devicePath` are kept open: the data folder's files.
   bool KeepsOpen(const std::string& devicePath) const;
+  static bool KeepsOpen(const MappedPath& path);
   // The key under which the archive's appending descriptor is kept.
   static std::string AppendKey(const std::string& hostPath);
   // The lock file's descriptor, kept or opened (created when missing), or FileError (kLock).
@@ -95,7 +105,9 @@ class PosixFileSystem : public FileSystem {
   // What may be opened at `devicePath`: its mount's rule.
   PathRule RuleOf(const std::string& devicePath) const;
 
-  DevicePaths paths_;
+  // Looked up by the const requests too (FileIdentity, HostPath): a mapping kept is no change
+  // of the file system.
+  mutable MappedPaths paths_;
   // Shared with the files it lent out, which may outlive this object.
   std::shared_ptr<OpenFileCache> openFiles_;
 };

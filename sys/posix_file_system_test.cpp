@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,45 @@ TEST_F(PosixFileSystemTest, AWriteToAFullDeviceFails) {
   } catch (const FileError& e) {
     EXPECT_EQ(e.operation(), FileOperation::kClose);
     EXPECT_EQ(e.errorNumber(), ENOSPC);
+  }
+}
+
+// An open file names its paths in its failures however many paths the file system mapped since
+// it was opened.
+TEST_F(PosixFileSystemTest, AFailureNamesTheFilesPathsAfterManyOthersWereMapped) {
+  auto file = files.OpenBinary("\\DEV\\full", FileAccess::kWrite);
+  for (int i = 0; i < 1000; ++i) {
+    EXPECT_EQ(files.FileIdentity("\\Program Files\\Tovikka\\" + std::to_string(i)), 0u);
+  }
+  try {
+    file->Write("abcd", 4);
+    ADD_FAILURE() << "no FileError";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.devicePath(), "\\DEV\\full");
+    EXPECT_EQ(e.hostPath(), "/dev/full");
+    EXPECT_EQ(e.errorNumber(), ENOSPC);
+  }
+}
+
+// Files opened while others are open and others were destroyed each write their own file: more
+// of them than the memory of destroyed files that is handed to new ones.
+TEST_F(PosixFileSystemTest, FilesOpenedBetweenDestroyedOnesEachKeepTheirOwn) {
+  const auto device = [](int i) { return "\\Program Files\\Tovikka\\f" + std::to_string(i); };
+  std::vector<std::unique_ptr<BinaryFile>> open;
+  for (int i = 0; i < 10; ++i) open.push_back(files.OpenBinary(device(i), FileAccess::kWrite));
+  for (int i = 1; i < 10; i += 2) open[i].reset();
+  for (int i = 1; i < 10; i += 2) open[i] = files.OpenBinary(device(10 + i), FileAccess::kWrite);
+  for (int i = 0; i < 10; ++i) {
+    const std::string name = "f" + std::to_string(i % 2 == 0 ? i : 10 + i);
+    open[i]->Write(name.data(), name.size());
+  }
+  open.clear();
+  for (int i = 0; i < 10; ++i) {
+    const std::string name = "f" + std::to_string(i % 2 == 0 ? i : 10 + i);
+    EXPECT_EQ(ReadHostFile(data + "/" + name), name);
+    if (i % 2 == 1) {
+      EXPECT_EQ(ReadHostFile(data + "/f" + std::to_string(i)), "");  // made, then let go
+    }
   }
 }
 

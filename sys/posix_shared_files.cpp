@@ -180,7 +180,8 @@ LockedFolder LockFolderOf(const std::string& host, LockMode mode, const std::str
 }  // namespace
 
 std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, LockMode mode) {
-  const std::string host = HostPathOrThrow(devicePath, FileOperation::kLock);
+  const std::shared_ptr<const MappedPath> path = MapOrThrow(devicePath, FileOperation::kLock);
+  const std::string& host = path->hostPath;
   openFiles_->WatchOnly(std::string_view(host).substr(0, host.rfind('/')));
   std::optional<std::chrono::steady_clock::time_point> start;  // of the first retry
   for (;;) {

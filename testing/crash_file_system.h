@@ -73,7 +73,7 @@ class CrashFileSystem : public FileSystem {
   std::uint64_t FileIdentity(const std::string&) const override { return 0; }
   std::string HostPath(const std::string& devicePath) const override { return devicePath; }
   void SyncFolder(const std::string& devicePath) override;
-  std::string BootId() const override { return bootId_; }
+  const std::string& BootId() const override { return bootId_; }
   // One program at a time: no lock. Shared, so the store keeps its event log here.
   std::unique_ptr<FileLock> Lock(const std::string&, LockMode) override { return nullptr; }
   bool Shared() const override { return true; }

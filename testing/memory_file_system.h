@@ -26,7 +26,7 @@ class MemoryFileSystem : public FileSystem {
   void MakeFolder(const std::string&) override {}
   // Memory is never cut off: what was written is kept without a flush.
   void SyncFolder(const std::string&) override {}
-  std::string BootId() const override { return bootId_; }
+  const std::string& BootId() const override { return bootId_; }
   // A new boot, as after a power cut.
   void SetBootId(std::string id) { bootId_ = std::move(id); }
   std::vector<std::string> ListFolder(const std::string& devicePath) override;
