@@ -28,52 +28,8 @@ void MakeFolders(const std::string& folder, mode_t mode) {
   }
 }
 
-// Under AddressSanitizer every object's memory comes from the heap, so that a use after its end
-// is still seen.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
-// The memory of a few destroyed objects of one size, handed to the next one made: a tap opens
-// three binary files and destroys them again, and the heap would take and give back each one.
-// One per thread, so that no lock is needed (a block given back on another thread than it was
-// taken on is kept there).
-class SpareBlocks {
+class PosixBinaryFile : public BinaryFile {
  public:
-  SpareBlocks() = default;
-  SpareBlocks(const SpareBlocks&) = delete;
-  SpareBlocks& operator=(const SpareBlocks&) = delete;
-  ~SpareBlocks() {
-    while (count_ > 0) ::operator delete(blocks_[--count_]);
-  }
-  void* Take(std::size_t size) { return count_ > 0 ? blocks_[--count_] : ::operator new(size); }
-  void Give(void* block) {
-    if (count_ < kKept) {
-      blocks_[count_++] = block;
-    } else {
-      ::operator delete(block);
-    }
-  }
-
- private:
-  static constexpr std::size_t kKept = kAddressSanitizer ? 0 : 4;
-  void* blocks_[4] = {};
-  std::size_t count_ = 0;
-};
-
-class PosixBinaryFile final : public BinaryFile {
- public:
-  // Every object has the same size (the class is final): the spare blocks fit any of them.
-  static void* operator new(std::size_t size) { return spare_.Take(size); }
-  static void operator delete(void* block) { spare_.Give(block); }
 
   // With `keeper`, `fd` is a kept descriptor (of the host path): given back instead of closed.
   // The file shares the mapping of its path, so an open copies no path.
@@ -192,8 +148,6 @@ class PosixBinaryFile final : public BinaryFile {
 
   static constexpr std::size_t kReadAhead = 4 + 4 * 2000;  // a count and 2000 values
 
-  static thread_local SpareBlocks spare_;
-
   int fd_;
   std::shared_ptr<OpenFileCache> keeper_;
   bool readsAhead_;
@@ -202,8 +156,6 @@ class PosixBinaryFile final : public BinaryFile {
   off_t position_ = 0;
   std::shared_ptr<const MappedPath> path_;
 };
-
-thread_local SpareBlocks PosixBinaryFile::spare_;
 
 // Writes `size` bytes to `file`. A block at least as large as stdio's buffer goes straight to
 // the descriptor, after what the buffer holds: stdio would first top its buffer up with the

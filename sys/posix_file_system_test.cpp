@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -218,28 +217,6 @@ TEST_F(PosixFileSystemTest, AFailureNamesTheFilesPathsAfterManyOthersWereMapped)
     EXPECT_EQ(e.devicePath(), "\\DEV\\full");
     EXPECT_EQ(e.hostPath(), "/dev/full");
     EXPECT_EQ(e.errorNumber(), ENOSPC);
-  }
-}
-
-// Files opened while others are open and others were destroyed each write their own file: more
-// of them than the memory of destroyed files that is handed to new ones.
-TEST_F(PosixFileSystemTest, FilesOpenedBetweenDestroyedOnesEachKeepTheirOwn) {
-  const auto device = [](int i) { return "\\Program Files\\Tovikka\\f" + std::to_string(i); };
-  std::vector<std::unique_ptr<BinaryFile>> open;
-  for (int i = 0; i < 10; ++i) open.push_back(files.OpenBinary(device(i), FileAccess::kWrite));
-  for (int i = 1; i < 10; i += 2) open[i].reset();
-  for (int i = 1; i < 10; i += 2) open[i] = files.OpenBinary(device(10 + i), FileAccess::kWrite);
-  for (int i = 0; i < 10; ++i) {
-    const std::string name = "f" + std::to_string(i % 2 == 0 ? i : 10 + i);
-    open[i]->Write(name.data(), name.size());
-  }
-  open.clear();
-  for (int i = 0; i < 10; ++i) {
-    const std::string name = "f" + std::to_string(i % 2 == 0 ? i : 10 + i);
-    EXPECT_EQ(ReadHostFile(data + "/" + name), name);
-    if (i % 2 == 1) {
-      EXPECT_EQ(ReadHostFile(data + "/f" + std::to_string(i)), "");  // made, then let go
-    }
   }
 }
 
