@@ -94,16 +94,22 @@ void ReportCpuTimes(benchmark::State& state, const CpuTimes& start, const CpuTim
   state.counters["system_ns"] = spent.cpuNs * (1 - userShare) / n;
 }
 
-// Open the same file, write the same number of bytes in place, close.
+// Open the same file, write the same bytes in place, close: the count and the times of the pee
+// list as record_pee's taps write it. Their list grows from 1000 pees by one a tap until it is
+// full and is then cut back to 1000 (KeepAThousand), so the taps write 1001 to 2000 times in
+// turn, and so does the floor.
 void RecordPeeFloorIn(benchmark::State& state, const char* parent) {
   TempFolder folder(parent);
   const std::string path = FileIn(folder, kPeeTimesFile);
-  std::vector<unsigned char> bytes(4 + 4 * 1001, 7);
+  std::vector<unsigned char> bytes(4 + 4 * kStoreCapacity, 7);
+  int count = 1000;
   const CpuTimes start = CpuTimes::Now();
   for (auto _ : state) {
+    count = count >= kStoreCapacity ? 1001 : count + 1;
+    const auto size = static_cast<std::size_t>(4 * count);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
     if (::pwrite(fd, bytes.data(), 4, 0) != 4) state.SkipWithError("write");
-    if (::pwrite(fd, bytes.data() + 4, bytes.size() - 4, 4) < 0) state.SkipWithError("write");
+    if (::pwrite(fd, bytes.data() + 4, size, 4) < 0) state.SkipWithError("write");
     ::close(fd);
   }
   ReportCpuTimes(state, start, CpuTimes());
