@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #ifdef __linux__
@@ -87,6 +89,14 @@ void OpenFileCache::CloseWatch() {
   watch_ = -1;
   watchedFolder_.clear();
   subfolders_.clear();
+  parentWd_ = -1;
+  parentVouches_ = false;
+  folderName_ = std::string_view();
+  // A watch of names that shared it can tell nothing any more either.
+  for (const std::weak_ptr<NamesOwed>& weak : namesOwed_) {
+    if (const std::shared_ptr<NamesOwed> owed = weak.lock()) owed->ended = true;
+  }
+  namesOwed_.clear();
   CloseKeptFolder();
 }
 
@@ -118,6 +128,16 @@ void OpenFileCache::DropInheritedDescriptors() {
 // count changed (IN_ATTRIB), the folder itself removed or moved. Writes are no change.
 constexpr std::uint32_t kStaleningEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                            IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// What the parent tells of the folder: its name removed, or renamed away or over; the parent
+// itself removed or moved (the folder's path then names nothing, or another folder).
+constexpr std::uint32_t kParentEvents =
+    IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// Events after which a watch tells nothing more: its folder gone or moved, or events lost.
+constexpr std::uint32_t kEndingEvents =
+    IN_IGNORED | IN_Q_OVERFLOW | IN_UNMOUNT | IN_DELETE_SELF | IN_MOVE_SELF;
+// Names a watch of names holds for its reader at most; beyond, it ends as an overflowing
+// inotify queue does, and the reader looks at the folder itself.
+constexpr std::size_t kMostNamesOwed = 4096;
 #endif
 
 bool OpenFileCache::MaybeWatchFolderOf(const std::string& path) {
@@ -126,37 +146,64 @@ bool OpenFileCache::MaybeWatchFolderOf(const std::string& path) {
   // go), more than a short-lived program (tovikka-cli) saves with it; a program that goes on
   // to a third lock of the folder is one that taps.
   if (watchRefused_ || holds_ < kHoldsBeforeWatch) return false;
-#ifdef __linux__
   const std::string folder(FolderOf(path));
   if (folder.empty() || (!watchOnly_.empty() && folder != watchOnly_)) return false;
+  return StartWatch(folder);
+}
+
+bool OpenFileCache::StartWatch(const std::string& folder) {
+#ifdef __linux__
   watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (watch_ < 0) {
     watchRefused_ = true;  // out of watches: fstat does it
     return false;
   }
+  watchedFolder_ = folder;
+  // The parent first: a folder replaced after that is told, whichever one the next watch sees.
+  WatchParent();
   if (::inotify_add_watch(watch_, folder.c_str(), kStaleningEvents) < 0) {
     CloseWatch();
     watchRefused_ = true;
     return false;
   }
-  watchedFolder_ = folder;
   watchRound_ = NewRound();  // nothing checked before the watch counts under it
   for (auto& [kept, entry] : entries_) entry.watched = FolderOf(kept) == folder;
   return true;
 #else
-  (void)path;
+  (void)folder;
   return false;
 #endif
 }
 
-bool OpenFileCache::WatchSubfolderOf(const std::string& path) {
+void OpenFileCache::WatchParent() {
 #ifdef __linux__
+  const std::size_t slash = watchedFolder_.rfind('/');
+  if (slash == std::string::npos || slash + 1 == watchedFolder_.size()) return;
+  const std::string parent = slash == 0 ? std::string("/") : watchedFolder_.substr(0, slash);
+  parentWd_ = ::inotify_add_watch(watch_, parent.c_str(), kParentEvents);
+  if (parentWd_ < 0) return;
+  folderName_ = std::string_view(watchedFolder_).substr(slash + 1);
+  // A folder's path that ends in a link: the parent tells when the link is removed or replaced,
+  // not when the folder it leads to is (the link count does).
+  struct stat named;
+  parentVouches_ = ::lstat(watchedFolder_.c_str(), &named) == 0 && S_ISDIR(named.st_mode);
+#endif
+}
+
+bool OpenFileCache::WatchSubfolderOf(const std::string& path) {
   const std::string_view folder = FolderOf(path);
   // Only a folder right inside the watched one, and only once.
   if (FolderOf(folder) != watchedFolder_ || Watches(folder)) return false;
-  // Where the system will not watch one more folder, its files are looked at by fstat.
+  return AddSubfolder(folder, 0) >= 0;
+}
+
+int OpenFileCache::AddSubfolder(std::string_view folder, std::uint32_t extra) {
+#ifdef __linux__
+  // Where the system will not watch one more folder, its files are looked at by fstat. A folder
+  // watched already keeps its events and gains `extra` (the same watch descriptor).
   const std::string name(folder);
-  if (::inotify_add_watch(watch_, name.c_str(), kStaleningEvents) < 0) return false;
+  const int wd = ::inotify_add_watch(watch_, name.c_str(), kStaleningEvents | extra | IN_MASK_ADD);
+  if (wd < 0 || Watches(folder)) return wd;
   subfolders_.push_back(name);
   // Checks made before the watch do not count under it: each is made once more.
   for (auto& [kept, entry] : entries_) {
@@ -164,10 +211,11 @@ bool OpenFileCache::WatchSubfolderOf(const std::string& path) {
     entry.watched = true;
     entry.checkedIn = 0;
   }
-  return true;
+  return wd;
 #else
-  (void)path;
-  return false;
+  (void)folder;
+  (void)extra;
+  return -1;
 #endif
 }
 
@@ -175,6 +223,36 @@ bool OpenFileCache::Watches(std::string_view folder) const {
   if (watch_ < 0) return false;
   if (folder == watchedFolder_) return true;
   return std::find(subfolders_.begin(), subfolders_.end(), folder) != subfolders_.end();
+}
+
+bool OpenFileCache::TakeEvent(int wd, std::uint32_t mask, std::string_view name, bool& ended) {
+#ifdef __linux__
+  if (wd == parentWd_ && parentWd_ >= 0) {
+    // Of the parent's other names, nothing matters here.
+    if ((mask & kEndingEvents) != 0 || name == folderName_) ended = true;
+    return false;
+  }
+  if ((mask & kEndingEvents) != 0) ended = true;
+  for (const std::weak_ptr<NamesOwed>& weak : namesOwed_) {
+    const std::shared_ptr<NamesOwed> owed = weak.lock();
+    if (owed == nullptr || owed->wd != wd || (mask & owed->events) == 0 || name.empty()) continue;
+    // The same name again, unread, is told once (as inotify itself does).
+    if (!owed->names.empty() && owed->names.back() == name) continue;
+    if (owed->names.size() >= kMostNamesOwed) {
+      ended = true;
+    } else {
+      owed->names.emplace_back(name);
+    }
+  }
+  // A file written (only a watch of names asks for that) makes no kept descriptor stale.
+  return (mask & ~static_cast<std::uint32_t>(IN_MODIFY | IN_ISDIR)) != 0;
+#else
+  (void)wd;
+  (void)mask;
+  (void)name;
+  (void)ended;
+  return false;
+#endif
 }
 
 void OpenFileCache::ReadWatch() {
@@ -190,20 +268,25 @@ void OpenFileCache::ReadWatch() {
       ended = true;  // a watch that cannot be read tells nothing any more
       break;
     }
-    changed = true;
     for (ssize_t at = 0; at < n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if ((event->mask & (IN_IGNORED | IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
-        ended = true;
-      }
+      const std::string_view name(event->name,
+                                  event->len == 0 ? 0 : ::strnlen(event->name, event->len));
+      if (TakeEvent(event->wd, event->mask, name, ended)) changed = true;
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+    // A read that left room for more took all there was; what comes after it is read next
+    // time. So a quiet folder costs one read, and a folder written once since costs one too.
+    if (static_cast<std::size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) {
+      break;
     }
   }
   // A folder that some process holds open (the kept descriptor of TakeFolder) sends no
-  // IN_DELETE_SELF when it is removed, not before the last descriptor is closed: its link
-  // count tells then.
+  // IN_DELETE_SELF when it is removed, not before the last descriptor is closed: its parent's
+  // watch tells then, and where there is none, the folder's link count.
   struct stat folder;
-  if (!ended && folder_.fd >= 0 && (::fstat(folder_.fd, &folder) != 0 || folder.st_nlink == 0)) {
+  if (!ended && !parentVouches_ && folder_.fd >= 0 &&
+      (::fstat(folder_.fd, &folder) != 0 || folder.st_nlink == 0)) {
     ended = true;
   }
   if (changed) watchRound_ = NewRound();
@@ -365,6 +448,36 @@ void OpenFileCache::Forget(const std::string& path) {
   if (found == entries_.end() || found->second.inUse) return;
   ::close(found->second.fd);
   entries_.erase(found);
+}
+
+std::shared_ptr<OpenFileCache::NamesOwed> OpenFileCache::WatchNamesIn(std::string_view folder,
+                                                                      std::uint32_t events) {
+  DropInheritedDescriptors();
+  if (watch_ < 0 || folder.empty() || FolderOf(folder) != watchedFolder_) return nullptr;
+  const int wd = AddSubfolder(folder, events);
+  if (wd < 0) return nullptr;
+  auto owed = std::make_shared<NamesOwed>();
+  owed->wd = wd;
+  owed->events = events;
+  // The watches of names that ended go first: a program makes one now and then, not many.
+  namesOwed_.erase(
+      std::remove_if(namesOwed_.begin(), namesOwed_.end(),
+                     [](const std::weak_ptr<NamesOwed>& weak) { return weak.expired(); }),
+      namesOwed_.end());
+  namesOwed_.push_back(owed);
+  return owed;
+}
+
+std::optional<std::vector<std::string>> OpenFileCache::NamesChanged(NamesOwed& owed) {
+  DropInheritedDescriptors();
+  if (!owed.ended && watch_ >= 0) ReadWatchOncePerHold();
+  if (owed.ended || watch_ < 0) {
+    owed.ended = true;
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  names.swap(owed.names);
+  return names;
 }
 
 }  // namespace tovikka

@@ -12,7 +12,10 @@
 // - The folder is watched (inotify): while it reports no file created, removed, renamed or
 //   linked, every descriptor checked since is still good, and a tap costs one read of the watch
 //   for all of its files. The data folder's subfolders that hold kept files (the event logs)
-//   are watched with it.
+//   are watched with it, and so is the folder's parent, for the folder's own name: a folder that
+//   a process holds open sends no IN_DELETE_SELF when it is removed, but its parent tells. A
+//   watch of a subfolder's names that the program asks for (WatchNamesIn) is read in the same
+//   read.
 // - Without a watch, fstat tells before a use that the file is regular and has a link left.
 //   While the folder's lock is held no program of ours can remove or replace a file, so a
 //   descriptor checked once in that time is not checked again before the lock is let go.
@@ -27,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -95,6 +99,24 @@ class OpenFileCache {
   // unlinked).
   void Forget(const std::string& path);
 
+  // The names that a watch of one subfolder is owed: those the shared watch reported for it
+  // since it last asked, or that the watch ended.
+  struct NamesOwed {
+    int wd = -1;
+    std::uint32_t events = 0;  // the inotify events it asked for
+    std::vector<std::string> names;
+    bool ended = false;
+  };
+  // A watch of the names made, removed, renamed or changed (`events`) in `folder`, a subfolder
+  // of the watched data folder, that shares this cache's watch: a tap reads one watch for both.
+  // Null when this cache does not watch the data folder of `folder` (the caller makes a watch of
+  // its own then).
+  std::shared_ptr<NamesOwed> WatchNamesIn(std::string_view folder, std::uint32_t events);
+  // The names reported for `owed` since the last call, in no order and maybe more than once;
+  // nullopt once the watch ended. Reads the watch unless this lock hold already did: what
+  // happens after that read is told at the next one.
+  std::optional<std::vector<std::string>> NamesChanged(NamesOwed& owed);
+
  private:
   struct Entry {
     int fd = -1;
@@ -130,6 +152,18 @@ class OpenFileCache {
   // that folder began now.
   bool MaybeWatchFolderOf(const std::string& path);
   bool WatchSubfolderOf(const std::string& path);
+  // Starts the watch of `folder` and of its parent; false when the system would not.
+  bool StartWatch(const std::string& folder);
+  // Watches the parent of the watched folder for the folder's name. Where it cannot tell of the
+  // folder's removal (the parent cannot be watched, or the folder's path ends in a link), the
+  // kept folder's link count does.
+  void WatchParent();
+  // Adds `folder` (a subfolder of the watched one) to the watch, with `extra` events beside
+  // those that make a descriptor stale; its watch descriptor, or -1.
+  int AddSubfolder(std::string_view folder, std::uint32_t extra);
+  // What one event of the watch means: a change for the kept descriptors (true), the end of the
+  // watch (`ended`), and names owed to a watch of names.
+  bool TakeEvent(int wd, std::uint32_t mask, std::string_view name, bool& ended);
   // Whether the watch sees the files made, removed and renamed in `folder`.
   bool Watches(std::string_view folder) const;
   void CloseWatch();
@@ -159,6 +193,10 @@ class OpenFileCache {
   bool watchRefused_ = false;  // the system would not watch: fstat does it from then on
   std::string watchedFolder_;
   std::vector<std::string> subfolders_;  // of watchedFolder_, watched too (the event logs')
+  int parentWd_ = -1;                    // the watch of watchedFolder_'s parent, or -1
+  bool parentVouches_ = false;           // the parent's watch tells of the folder's removal
+  std::string_view folderName_;          // watchedFolder_'s last part, as its parent names it
+  std::vector<std::weak_ptr<NamesOwed>> namesOwed_;
   std::string watchOnly_;
 };
 
