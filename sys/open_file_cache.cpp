@@ -450,6 +450,21 @@ void OpenFileCache::Forget(const std::string& path) {
   entries_.erase(found);
 }
 
+std::optional<std::uint64_t> OpenFileCache::EndOf(const std::string& path, int fd) {
+  const auto found = entries_.find(path);
+  if (found == entries_.end() || found->second.fd != fd || !found->second.endKnown) {
+    return std::nullopt;
+  }
+  return found->second.end;
+}
+
+void OpenFileCache::NoteEnd(const std::string& path, int fd, std::optional<std::uint64_t> end) {
+  const auto found = entries_.find(path);
+  if (found == entries_.end() || found->second.fd != fd) return;
+  found->second.endKnown = end.has_value();
+  found->second.end = end.value_or(0);
+}
+
 std::shared_ptr<OpenFileCache::NamesOwed> OpenFileCache::WatchNamesIn(std::string_view folder,
                                                                       std::uint32_t events) {
   DropInheritedDescriptors();

@@ -98,6 +98,10 @@ class OpenFileCache {
   // Closes the kept descriptor of `path`, when one is kept and not in use (before the path is
   // unlinked).
   void Forget(const std::string& path);
+  // Where the file of the kept descriptor `fd` of `path` ended when its last user let go of it,
+  // as that user told (NoteEnd): a hint for the next one, which looks before it believes it.
+  std::optional<std::uint64_t> EndOf(const std::string& path, int fd);
+  void NoteEnd(const std::string& path, int fd, std::optional<std::uint64_t> end);
 
   // The names that a watch of one subfolder is owed: those the shared watch reported for it
   // since it last asked, or that the watch ended.
@@ -122,6 +126,8 @@ class OpenFileCache {
     int fd = -1;
     bool writable = false;
     bool inUse = false;
+    bool endKnown = false;  // its last user told where the file ended (EndOf)
+    std::uint64_t end = 0;
     bool watched = false;         // in the watched folder
     unsigned long checkedIn = 0;  // the round in which it was last known good; 0: none
     unsigned long namedIn = 0;    // the round in which the path was last seen to name it
@@ -212,6 +218,14 @@ class Descriptor {
 
   int fd() const { return fd_; }
   bool kept() const { return keeper_ != nullptr; }
+  // Where the file ended for the last user of a kept descriptor (OpenFileCache::EndOf), and
+  // where it ends for this one, told before the use ends.
+  std::optional<std::uint64_t> KeptEnd() const {
+    return keeper_ == nullptr || fd_ < 0 ? std::nullopt : keeper_->EndOf(key_, fd_);
+  }
+  void KeepEnd(std::optional<std::uint64_t> end) {
+    if (keeper_ != nullptr && fd_ >= 0) keeper_->NoteEnd(key_, fd_, end);
+  }
   // Whether a kept descriptor is this process's own; in a child that fork made it is its
   // parent's, and so is a lock on it (OpenFileCache::Owns).
   bool OwnedHere() const { return keeper_ != nullptr && keeper_->Owns(key_, fd_); }
