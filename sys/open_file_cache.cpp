@@ -22,19 +22,6 @@
 namespace tovikka {
 namespace {
 
-// Counts the fork(2)s that made this process: a child sees another number than its parent did
-// when it kept its descriptors.
-std::atomic<unsigned long> processGeneration{1};
-
-unsigned long ProcessGeneration() {
-  static const bool registered = [] {
-    ::pthread_atfork(nullptr, nullptr, [] { processGeneration.fetch_add(1); });
-    return true;
-  }();
-  (void)registered;
-  return processGeneration.load(std::memory_order_relaxed);
-}
-
 // Whether `fd` still names a regular file that some folder links to.
 bool StillLinked(int fd) {
   struct stat status;
@@ -72,6 +59,17 @@ bool OnLocalFileSystem(int fd) {
 #endif
 }
 
+std::atomic<unsigned long> OpenFileCache::processGeneration_{1};
+
+OpenFileCache::OpenFileCache() {
+  // Counted from the first cache on: no descriptor is kept before it.
+  static const bool registered = [] {
+    ::pthread_atfork(nullptr, nullptr, [] { processGeneration_.fetch_add(1); });
+    return true;
+  }();
+  (void)registered;
+}
+
 OpenFileCache::~OpenFileCache() {
   CloseAll();
   CloseWatch();
@@ -82,6 +80,7 @@ void OpenFileCache::CloseAll() {
     if (!entry.inUse) ::close(entry.fd);
   }
   entries_.clear();
+  byFd_.clear();
 }
 
 void OpenFileCache::CloseWatch() {
@@ -110,9 +109,7 @@ void OpenFileCache::CloseKeptFolder() {
   folder_ = KeptFolder();
 }
 
-void OpenFileCache::DropInheritedDescriptors() {
-  const unsigned long generation = ProcessGeneration();
-  if (generation == generation_) return;
+void OpenFileCache::DropInheritedDescriptorsOf(unsigned long generation) {
   // Closing the child's copies leaves the parent's descriptors, and their locks, as they are.
   // One in use stays with its user, which closes it as its own.
   CloseAll();
@@ -324,6 +321,28 @@ bool OpenFileCache::CheckEntry(Entry& entry) {
   return true;
 }
 
+OpenFileCache::Entry* OpenFileCache::KeptEntry(const std::string& path, int fd) {
+  DropInheritedDescriptors();
+  if (fd >= 0 && static_cast<std::size_t>(fd) < byFd_.size()) {
+    Slot* slot = byFd_[static_cast<std::size_t>(fd)];
+    if (slot != nullptr && slot->second.fd == fd && slot->first == path) return &slot->second;
+  }
+  const auto found = entries_.find(path);
+  return found != entries_.end() && found->second.fd == fd ? &found->second : nullptr;
+}
+
+void OpenFileCache::Index(Slot& slot) {
+  const auto fd = static_cast<std::size_t>(slot.second.fd);
+  if (fd >= byFd_.size()) byFd_.resize(fd + 1, nullptr);
+  byFd_[fd] = &slot;
+}
+
+void OpenFileCache::Unindex(int fd) {
+  if (fd >= 0 && static_cast<std::size_t>(fd) < byFd_.size()) {
+    byFd_[static_cast<std::size_t>(fd)] = nullptr;
+  }
+}
+
 int OpenFileCache::Take(const std::string& path, bool writable, bool check) {
   DropInheritedDescriptors();
   const auto found = entries_.find(path);
@@ -333,6 +352,7 @@ int OpenFileCache::Take(const std::string& path, bool writable, bool check) {
   if (!entry.watched || watch_ < 0) MaybeWatchFolderOf(path);
   if (check && !CheckEntry(entry)) {
     ::close(entry.fd);
+    Unindex(entry.fd);
     entries_.erase(found);
     return -1;
   }
@@ -341,17 +361,15 @@ int OpenFileCache::Take(const std::string& path, bool writable, bool check) {
 }
 
 bool OpenFileCache::StillGood(const std::string& path, int fd) {
-  DropInheritedDescriptors();
-  const auto found = entries_.find(path);
-  return found != entries_.end() && found->second.fd == fd && CheckEntry(found->second);
+  Entry* entry = KeptEntry(path, fd);
+  return entry != nullptr && CheckEntry(*entry);
 }
 
 bool OpenFileCache::StillNamedBy(const std::string& path, int fd,
                                  const std::function<bool()>& look) {
-  DropInheritedDescriptors();
-  const auto found = entries_.find(path);
-  if (found == entries_.end() || found->second.fd != fd) return look();
-  Entry& entry = found->second;
+  Entry* kept = KeptEntry(path, fd);
+  if (kept == nullptr) return look();
+  Entry& entry = *kept;
   const unsigned long round = CurrentRound(entry);
   // Only a round of the watch vouches across lock holds; one of a hold ends with it.
   const bool watchRound = entry.watched && watch_ >= 0;
@@ -406,11 +424,15 @@ bool OpenFileCache::Keep(const std::string& path, int fd, bool writable) {
   if (!OnLocalFileSystem(fd)) return false;
   // A watch made after the open did not see what happened in between: one look settles it.
   if (MaybeWatchFolderOf(path) && !StillLinked(fd)) return false;
-  if (found != entries_.end()) ::close(found->second.fd);
-  Entry entry{fd, writable, true, Watches(FolderOf(path)), 0};
+  if (found != entries_.end()) {
+    ::close(found->second.fd);
+    Unindex(found->second.fd);
+  }
+  Entry entry{.fd = fd, .writable = writable, .inUse = true, .watched = Watches(FolderOf(path))};
   // The open checked it; what the watch holds unread is looked at before the next use.
   entry.checkedIn = CurrentRound(entry, false);
-  entries_[path] = entry;
+  const auto kept = entries_.insert_or_assign(path, entry).first;
+  Index(*kept);
   return true;
 }
 
@@ -427,42 +449,35 @@ void OpenFileCache::LockReleased() {
 }
 
 void OpenFileCache::Release(const std::string& path, int fd) {
-  DropInheritedDescriptors();
-  const auto found = entries_.find(path);
-  if (found != entries_.end() && found->second.fd == fd) {
-    found->second.inUse = false;
+  if (Entry* entry = KeptEntry(path, fd)) {
+    entry->inUse = false;
   } else {
     ::close(fd);
   }
 }
 
-bool OpenFileCache::Owns(const std::string& path, int fd) {
-  DropInheritedDescriptors();
-  const auto found = entries_.find(path);
-  return found != entries_.end() && found->second.fd == fd;
-}
+bool OpenFileCache::Owns(const std::string& path, int fd) { return KeptEntry(path, fd) != nullptr; }
 
 void OpenFileCache::Forget(const std::string& path) {
   DropInheritedDescriptors();
   const auto found = entries_.find(path);
   if (found == entries_.end() || found->second.inUse) return;
   ::close(found->second.fd);
+  Unindex(found->second.fd);
   entries_.erase(found);
 }
 
 std::optional<std::uint64_t> OpenFileCache::EndOf(const std::string& path, int fd) {
-  const auto found = entries_.find(path);
-  if (found == entries_.end() || found->second.fd != fd || !found->second.endKnown) {
-    return std::nullopt;
-  }
-  return found->second.end;
+  const Entry* entry = KeptEntry(path, fd);
+  if (entry == nullptr || !entry->endKnown) return std::nullopt;
+  return entry->end;
 }
 
 void OpenFileCache::NoteEnd(const std::string& path, int fd, std::optional<std::uint64_t> end) {
-  const auto found = entries_.find(path);
-  if (found == entries_.end() || found->second.fd != fd) return;
-  found->second.endKnown = end.has_value();
-  found->second.end = end.value_or(0);
+  Entry* entry = KeptEntry(path, fd);
+  if (entry == nullptr) return;
+  entry->endKnown = end.has_value();
+  entry->end = end.value_or(0);
 }
 
 std::shared_ptr<OpenFileCache::NamesOwed> OpenFileCache::WatchNamesIn(std::string_view folder,

@@ -27,6 +27,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,7 +46,7 @@ bool OnLocalFileSystem(int fd);
 
 class OpenFileCache {
  public:
-  OpenFileCache() = default;
+  OpenFileCache();
   OpenFileCache(const OpenFileCache&) = delete;
   OpenFileCache& operator=(const OpenFileCache&) = delete;
   ~OpenFileCache();
@@ -126,11 +127,11 @@ class OpenFileCache {
     int fd = -1;
     bool writable = false;
     bool inUse = false;
-    bool endKnown = false;  // its last user told where the file ended (EndOf)
-    std::uint64_t end = 0;
     bool watched = false;         // in the watched folder
     unsigned long checkedIn = 0;  // the round in which it was last known good; 0: none
     unsigned long namedIn = 0;    // the round in which the path was last seen to name it
+    bool endKnown = false;        // its last user told where the file ended (EndOf)
+    std::uint64_t end = 0;
   };
   struct KnownIdentity {
     std::uint64_t identity = 0;
@@ -175,14 +176,34 @@ class OpenFileCache {
   void CloseWatch();
   // A child process that fork(2) made shares its parent's open files, and with them their
   // locks and the watch's events: it keeps none of the parent's descriptors.
-  void DropInheritedDescriptors();
+  // Asked at every call, so only a fork makes it cost more than a load and a compare.
+  void DropInheritedDescriptors() {
+    const unsigned long generation = processGeneration_.load(std::memory_order_relaxed);
+    if (generation != generation_) DropInheritedDescriptorsOf(generation);
+  }
+  void DropInheritedDescriptorsOf(unsigned long generation);
   void CloseAll();
   // Checks `entry` (fstat) unless the current round already did; false when it is stale.
   bool CheckEntry(Entry& entry);
 
   unsigned long NewRound() { return ++rounds_; }
 
+  using Slot = std::pair<const std::string, Entry>;
+  // The entry of `path` whose descriptor is `fd`, or null (DropInheritedDescriptors first). The
+  // callers that hold a descriptor name it by its number first: a look in byFd_ and a compare of
+  // the path, instead of hashing the path.
+  Entry* KeptEntry(const std::string& path, int fd);
+  void Index(Slot& slot);
+  void Unindex(int fd);
+
+  // Counts the fork(2)s that made this process: a child sees another number than its parent
+  // did when it kept its descriptors.
+  static std::atomic<unsigned long> processGeneration_;
+
   std::unordered_map<std::string, Entry> entries_;
+  // The entries by descriptor number; null where none. Map nodes stay where they are until
+  // erased, and each erase clears its place here first.
+  std::vector<Slot*> byFd_;
   std::unordered_map<std::string, KnownIdentity> identities_;
   KeptFolder folder_;
   unsigned long generation_ = 0;  // of the process the entries belong to
