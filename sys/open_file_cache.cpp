@@ -35,7 +35,26 @@ std::string_view FolderOf(std::string_view path) {
   return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
+std::uint64_t WordAt(const std::string& path, std::size_t at) {
+  std::uint64_t word;
+  std::memcpy(&word, path.data() + at, sizeof word);
+  return word;
+}
+
 }  // namespace
+
+std::size_t OpenFileCache::PathHash::operator()(const std::string& path) const noexcept {
+  const std::size_t size = path.size();
+  if (size < 16) return std::hash<std::string>()(path);
+  // Four words: the start, the middle, the last sixteen bytes; mixed by multiply and shift
+  // (any good mix will do: only the spread over the buckets depends on it).
+  std::uint64_t hash = size * 0x9E3779B97F4A7C15u;
+  for (const std::size_t at : {std::size_t{0}, size / 2 - 4, size - 16, size - 8}) {
+    hash = (hash ^ WordAt(path, at)) * 0xBF58476D1CE4E5B9u;
+    hash ^= hash >> 31;
+  }
+  return static_cast<std::size_t>(hash);
+}
 
 bool OnLocalFileSystem(int fd) {
 #ifdef __linux__

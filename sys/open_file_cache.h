@@ -200,11 +200,17 @@ class OpenFileCache {
   // did when it kept its descriptors.
   static std::atomic<unsigned long> processGeneration_;
 
-  std::unordered_map<std::string, Entry> entries_;
+  // The paths of one data folder share their long start and differ in a few bytes near the end
+  // or in the middle (a folder's name): a few words from there tell them apart, for a fraction
+  // of a hash of every byte, which each lookup of a tap paid.
+  struct PathHash {
+    std::size_t operator()(const std::string& path) const noexcept;
+  };
+  std::unordered_map<std::string, Entry, PathHash> entries_;
   // The entries by descriptor number; null where none. Map nodes stay where they are until
   // erased, and each erase clears its place here first.
   std::vector<Slot*> byFd_;
-  std::unordered_map<std::string, KnownIdentity> identities_;
+  std::unordered_map<std::string, KnownIdentity, PathHash> identities_;
   KeptFolder folder_;
   unsigned long generation_ = 0;  // of the process the entries belong to
   // Rounds are numbered from one sequence, so a check made under the watch never passes for
