@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #ifdef __linux__
@@ -19,19 +21,6 @@
 
 namespace tovikka {
 namespace {
-
-// Counts the fork(2)s that made this process: a child sees another number than its parent did
-// when it kept its descriptors.
-std::atomic<unsigned long> processGeneration{1};
-
-unsigned long ProcessGeneration() {
-  static const bool registered = [] {
-    ::pthread_atfork(nullptr, nullptr, [] { processGeneration.fetch_add(1); });
-    return true;
-  }();
-  (void)registered;
-  return processGeneration.load(std::memory_order_relaxed);
-}
 
 // Whether `fd` still names a regular file that some folder links to.
 bool StillLinked(int fd) {
@@ -46,7 +35,26 @@ std::string_view FolderOf(std::string_view path) {
   return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
+std::uint64_t WordAt(const std::string& path, std::size_t at) {
+  std::uint64_t word;
+  std::memcpy(&word, path.data() + at, sizeof word);
+  return word;
+}
+
 }  // namespace
+
+std::size_t OpenFileCache::PathHash::operator()(const std::string& path) const noexcept {
+  const std::size_t size = path.size();
+  if (size < 16) return std::hash<std::string>()(path);
+  // Four words: the start, the middle, the last sixteen bytes; mixed by multiply and shift
+  // (any good mix will do: only the spread over the buckets depends on it).
+  std::uint64_t hash = size * 0x9E3779B97F4A7C15u;
+  for (const std::size_t at : {std::size_t{0}, size / 2 - 4, size - 16, size - 8}) {
+    hash = (hash ^ WordAt(path, at)) * 0xBF58476D1CE4E5B9u;
+    hash ^= hash >> 31;
+  }
+  return static_cast<std::size_t>(hash);
+}
 
 bool OnLocalFileSystem(int fd) {
 #ifdef __linux__
@@ -70,6 +78,17 @@ bool OnLocalFileSystem(int fd) {
 #endif
 }
 
+std::atomic<unsigned long> OpenFileCache::processGeneration_{1};
+
+OpenFileCache::OpenFileCache() {
+  // Counted from the first cache on: no descriptor is kept before it.
+  static const bool registered = [] {
+    ::pthread_atfork(nullptr, nullptr, [] { processGeneration_.fetch_add(1); });
+    return true;
+  }();
+  (void)registered;
+}
+
 OpenFileCache::~OpenFileCache() {
   CloseAll();
   CloseWatch();
@@ -80,6 +99,7 @@ void OpenFileCache::CloseAll() {
     if (!entry.inUse) ::close(entry.fd);
   }
   entries_.clear();
+  byFd_.clear();
 }
 
 void OpenFileCache::CloseWatch() {
@@ -87,6 +107,14 @@ void OpenFileCache::CloseWatch() {
   watch_ = -1;
   watchedFolder_.clear();
   subfolders_.clear();
+  parentWd_ = -1;
+  parentVouches_ = false;
+  folderName_ = std::string_view();
+  // A watch of names that shared it can tell nothing any more either.
+  for (const std::weak_ptr<NamesOwed>& weak : namesOwed_) {
+    if (const std::shared_ptr<NamesOwed> owed = weak.lock()) owed->ended = true;
+  }
+  namesOwed_.clear();
   CloseKeptFolder();
 }
 
@@ -100,9 +128,7 @@ void OpenFileCache::CloseKeptFolder() {
   folder_ = KeptFolder();
 }
 
-void OpenFileCache::DropInheritedDescriptors() {
-  const unsigned long generation = ProcessGeneration();
-  if (generation == generation_) return;
+void OpenFileCache::DropInheritedDescriptorsOf(unsigned long generation) {
   // Closing the child's copies leaves the parent's descriptors, and their locks, as they are.
   // One in use stays with its user, which closes it as its own.
   CloseAll();
@@ -118,6 +144,16 @@ void OpenFileCache::DropInheritedDescriptors() {
 // count changed (IN_ATTRIB), the folder itself removed or moved. Writes are no change.
 constexpr std::uint32_t kStaleningEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                            IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// What the parent tells of the folder: its name removed, or renamed away or over; the parent
+// itself removed or moved (the folder's path then names nothing, or another folder).
+constexpr std::uint32_t kParentEvents =
+    IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// Events after which a watch tells nothing more: its folder gone or moved, or events lost.
+constexpr std::uint32_t kEndingEvents =
+    IN_IGNORED | IN_Q_OVERFLOW | IN_UNMOUNT | IN_DELETE_SELF | IN_MOVE_SELF;
+// Names a watch of names holds for its reader at most; beyond, it ends as an overflowing
+// inotify queue does, and the reader looks at the folder itself.
+constexpr std::size_t kMostNamesOwed = 4096;
 #endif
 
 bool OpenFileCache::MaybeWatchFolderOf(const std::string& path) {
@@ -126,37 +162,64 @@ bool OpenFileCache::MaybeWatchFolderOf(const std::string& path) {
   // go), more than a short-lived program (tovikka-cli) saves with it; a program that goes on
   // to a third lock of the folder is one that taps.
   if (watchRefused_ || holds_ < kHoldsBeforeWatch) return false;
-#ifdef __linux__
   const std::string folder(FolderOf(path));
   if (folder.empty() || (!watchOnly_.empty() && folder != watchOnly_)) return false;
+  return StartWatch(folder);
+}
+
+bool OpenFileCache::StartWatch(const std::string& folder) {
+#ifdef __linux__
   watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (watch_ < 0) {
     watchRefused_ = true;  // out of watches: fstat does it
     return false;
   }
+  watchedFolder_ = folder;
+  // The parent first: a folder replaced after that is told, whichever one the next watch sees.
+  WatchParent();
   if (::inotify_add_watch(watch_, folder.c_str(), kStaleningEvents) < 0) {
     CloseWatch();
     watchRefused_ = true;
     return false;
   }
-  watchedFolder_ = folder;
   watchRound_ = NewRound();  // nothing checked before the watch counts under it
   for (auto& [kept, entry] : entries_) entry.watched = FolderOf(kept) == folder;
   return true;
 #else
-  (void)path;
+  (void)folder;
   return false;
 #endif
 }
 
-bool OpenFileCache::WatchSubfolderOf(const std::string& path) {
+void OpenFileCache::WatchParent() {
 #ifdef __linux__
+  const std::size_t slash = watchedFolder_.rfind('/');
+  if (slash == std::string::npos || slash + 1 == watchedFolder_.size()) return;
+  const std::string parent = slash == 0 ? std::string("/") : watchedFolder_.substr(0, slash);
+  parentWd_ = ::inotify_add_watch(watch_, parent.c_str(), kParentEvents);
+  if (parentWd_ < 0) return;
+  folderName_ = std::string_view(watchedFolder_).substr(slash + 1);
+  // A folder's path that ends in a link: the parent tells when the link is removed or replaced,
+  // not when the folder it leads to is (the link count does).
+  struct stat named;
+  parentVouches_ = ::lstat(watchedFolder_.c_str(), &named) == 0 && S_ISDIR(named.st_mode);
+#endif
+}
+
+bool OpenFileCache::WatchSubfolderOf(const std::string& path) {
   const std::string_view folder = FolderOf(path);
   // Only a folder right inside the watched one, and only once.
   if (FolderOf(folder) != watchedFolder_ || Watches(folder)) return false;
-  // Where the system will not watch one more folder, its files are looked at by fstat.
+  return AddSubfolder(folder, 0) >= 0;
+}
+
+int OpenFileCache::AddSubfolder(std::string_view folder, std::uint32_t extra) {
+#ifdef __linux__
+  // Where the system will not watch one more folder, its files are looked at by fstat. A folder
+  // watched already keeps its events and gains `extra` (the same watch descriptor).
   const std::string name(folder);
-  if (::inotify_add_watch(watch_, name.c_str(), kStaleningEvents) < 0) return false;
+  const int wd = ::inotify_add_watch(watch_, name.c_str(), kStaleningEvents | extra | IN_MASK_ADD);
+  if (wd < 0 || Watches(folder)) return wd;
   subfolders_.push_back(name);
   // Checks made before the watch do not count under it: each is made once more.
   for (auto& [kept, entry] : entries_) {
@@ -164,10 +227,11 @@ bool OpenFileCache::WatchSubfolderOf(const std::string& path) {
     entry.watched = true;
     entry.checkedIn = 0;
   }
-  return true;
+  return wd;
 #else
-  (void)path;
-  return false;
+  (void)folder;
+  (void)extra;
+  return -1;
 #endif
 }
 
@@ -175,6 +239,36 @@ bool OpenFileCache::Watches(std::string_view folder) const {
   if (watch_ < 0) return false;
   if (folder == watchedFolder_) return true;
   return std::find(subfolders_.begin(), subfolders_.end(), folder) != subfolders_.end();
+}
+
+bool OpenFileCache::TakeEvent(int wd, std::uint32_t mask, std::string_view name, bool& ended) {
+#ifdef __linux__
+  if (wd == parentWd_ && parentWd_ >= 0) {
+    // Of the parent's other names, nothing matters here.
+    if ((mask & kEndingEvents) != 0 || name == folderName_) ended = true;
+    return false;
+  }
+  if ((mask & kEndingEvents) != 0) ended = true;
+  for (const std::weak_ptr<NamesOwed>& weak : namesOwed_) {
+    const std::shared_ptr<NamesOwed> owed = weak.lock();
+    if (owed == nullptr || owed->wd != wd || (mask & owed->events) == 0 || name.empty()) continue;
+    // The same name again, unread, is told once (as inotify itself does).
+    if (!owed->names.empty() && owed->names.back() == name) continue;
+    if (owed->names.size() >= kMostNamesOwed) {
+      ended = true;
+    } else {
+      owed->names.emplace_back(name);
+    }
+  }
+  // A file written (only a watch of names asks for that) makes no kept descriptor stale.
+  return (mask & ~static_cast<std::uint32_t>(IN_MODIFY | IN_ISDIR)) != 0;
+#else
+  (void)wd;
+  (void)mask;
+  (void)name;
+  (void)ended;
+  return false;
+#endif
 }
 
 void OpenFileCache::ReadWatch() {
@@ -190,20 +284,25 @@ void OpenFileCache::ReadWatch() {
       ended = true;  // a watch that cannot be read tells nothing any more
       break;
     }
-    changed = true;
     for (ssize_t at = 0; at < n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if ((event->mask & (IN_IGNORED | IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
-        ended = true;
-      }
+      const std::string_view name(event->name,
+                                  event->len == 0 ? 0 : ::strnlen(event->name, event->len));
+      if (TakeEvent(event->wd, event->mask, name, ended)) changed = true;
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+    // A read that left room for more took all there was; what comes after it is read next
+    // time. So a quiet folder costs one read, and a folder written once since costs one too.
+    if (static_cast<std::size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) {
+      break;
     }
   }
   // A folder that some process holds open (the kept descriptor of TakeFolder) sends no
-  // IN_DELETE_SELF when it is removed, not before the last descriptor is closed: its link
-  // count tells then.
+  // IN_DELETE_SELF when it is removed, not before the last descriptor is closed: its parent's
+  // watch tells then, and where there is none, the folder's link count.
   struct stat folder;
-  if (!ended && folder_.fd >= 0 && (::fstat(folder_.fd, &folder) != 0 || folder.st_nlink == 0)) {
+  if (!ended && !parentVouches_ && folder_.fd >= 0 &&
+      (::fstat(folder_.fd, &folder) != 0 || folder.st_nlink == 0)) {
     ended = true;
   }
   if (changed) watchRound_ = NewRound();
@@ -241,6 +340,28 @@ bool OpenFileCache::CheckEntry(Entry& entry) {
   return true;
 }
 
+OpenFileCache::Entry* OpenFileCache::KeptEntry(const std::string& path, int fd) {
+  DropInheritedDescriptors();
+  if (fd >= 0 && static_cast<std::size_t>(fd) < byFd_.size()) {
+    Slot* slot = byFd_[static_cast<std::size_t>(fd)];
+    if (slot != nullptr && slot->second.fd == fd && slot->first == path) return &slot->second;
+  }
+  const auto found = entries_.find(path);
+  return found != entries_.end() && found->second.fd == fd ? &found->second : nullptr;
+}
+
+void OpenFileCache::Index(Slot& slot) {
+  const auto fd = static_cast<std::size_t>(slot.second.fd);
+  if (fd >= byFd_.size()) byFd_.resize(fd + 1, nullptr);
+  byFd_[fd] = &slot;
+}
+
+void OpenFileCache::Unindex(int fd) {
+  if (fd >= 0 && static_cast<std::size_t>(fd) < byFd_.size()) {
+    byFd_[static_cast<std::size_t>(fd)] = nullptr;
+  }
+}
+
 int OpenFileCache::Take(const std::string& path, bool writable, bool check) {
   DropInheritedDescriptors();
   const auto found = entries_.find(path);
@@ -250,6 +371,7 @@ int OpenFileCache::Take(const std::string& path, bool writable, bool check) {
   if (!entry.watched || watch_ < 0) MaybeWatchFolderOf(path);
   if (check && !CheckEntry(entry)) {
     ::close(entry.fd);
+    Unindex(entry.fd);
     entries_.erase(found);
     return -1;
   }
@@ -258,17 +380,15 @@ int OpenFileCache::Take(const std::string& path, bool writable, bool check) {
 }
 
 bool OpenFileCache::StillGood(const std::string& path, int fd) {
-  DropInheritedDescriptors();
-  const auto found = entries_.find(path);
-  return found != entries_.end() && found->second.fd == fd && CheckEntry(found->second);
+  Entry* entry = KeptEntry(path, fd);
+  return entry != nullptr && CheckEntry(*entry);
 }
 
 bool OpenFileCache::StillNamedBy(const std::string& path, int fd,
                                  const std::function<bool()>& look) {
-  DropInheritedDescriptors();
-  const auto found = entries_.find(path);
-  if (found == entries_.end() || found->second.fd != fd) return look();
-  Entry& entry = found->second;
+  Entry* kept = KeptEntry(path, fd);
+  if (kept == nullptr) return look();
+  Entry& entry = *kept;
   const unsigned long round = CurrentRound(entry);
   // Only a round of the watch vouches across lock holds; one of a hold ends with it.
   const bool watchRound = entry.watched && watch_ >= 0;
@@ -323,11 +443,15 @@ bool OpenFileCache::Keep(const std::string& path, int fd, bool writable) {
   if (!OnLocalFileSystem(fd)) return false;
   // A watch made after the open did not see what happened in between: one look settles it.
   if (MaybeWatchFolderOf(path) && !StillLinked(fd)) return false;
-  if (found != entries_.end()) ::close(found->second.fd);
-  Entry entry{fd, writable, true, Watches(FolderOf(path)), 0};
+  if (found != entries_.end()) {
+    ::close(found->second.fd);
+    Unindex(found->second.fd);
+  }
+  Entry entry{.fd = fd, .writable = writable, .inUse = true, .watched = Watches(FolderOf(path))};
   // The open checked it; what the watch holds unread is looked at before the next use.
   entry.checkedIn = CurrentRound(entry, false);
-  entries_[path] = entry;
+  const auto kept = entries_.insert_or_assign(path, entry).first;
+  Index(*kept);
   return true;
 }
 
@@ -344,27 +468,65 @@ void OpenFileCache::LockReleased() {
 }
 
 void OpenFileCache::Release(const std::string& path, int fd) {
-  DropInheritedDescriptors();
-  const auto found = entries_.find(path);
-  if (found != entries_.end() && found->second.fd == fd) {
-    found->second.inUse = false;
+  if (Entry* entry = KeptEntry(path, fd)) {
+    entry->inUse = false;
   } else {
     ::close(fd);
   }
 }
 
-bool OpenFileCache::Owns(const std::string& path, int fd) {
-  DropInheritedDescriptors();
-  const auto found = entries_.find(path);
-  return found != entries_.end() && found->second.fd == fd;
-}
+bool OpenFileCache::Owns(const std::string& path, int fd) { return KeptEntry(path, fd) != nullptr; }
 
 void OpenFileCache::Forget(const std::string& path) {
   DropInheritedDescriptors();
   const auto found = entries_.find(path);
   if (found == entries_.end() || found->second.inUse) return;
   ::close(found->second.fd);
+  Unindex(found->second.fd);
   entries_.erase(found);
+}
+
+std::optional<std::uint64_t> OpenFileCache::EndOf(const std::string& path, int fd) {
+  const Entry* entry = KeptEntry(path, fd);
+  if (entry == nullptr || !entry->endKnown) return std::nullopt;
+  return entry->end;
+}
+
+void OpenFileCache::NoteEnd(const std::string& path, int fd, std::optional<std::uint64_t> end) {
+  Entry* entry = KeptEntry(path, fd);
+  if (entry == nullptr) return;
+  entry->endKnown = end.has_value();
+  entry->end = end.value_or(0);
+}
+
+std::shared_ptr<OpenFileCache::NamesOwed> OpenFileCache::WatchNamesIn(std::string_view folder,
+                                                                      std::uint32_t events) {
+  DropInheritedDescriptors();
+  if (watch_ < 0 || folder.empty() || FolderOf(folder) != watchedFolder_) return nullptr;
+  const int wd = AddSubfolder(folder, events);
+  if (wd < 0) return nullptr;
+  auto owed = std::make_shared<NamesOwed>();
+  owed->wd = wd;
+  owed->events = events;
+  // The watches of names that ended go first: a program makes one now and then, not many.
+  namesOwed_.erase(
+      std::remove_if(namesOwed_.begin(), namesOwed_.end(),
+                     [](const std::weak_ptr<NamesOwed>& weak) { return weak.expired(); }),
+      namesOwed_.end());
+  namesOwed_.push_back(owed);
+  return owed;
+}
+
+std::optional<std::vector<std::string>> OpenFileCache::NamesChanged(NamesOwed& owed) {
+  DropInheritedDescriptors();
+  if (!owed.ended && watch_ >= 0) ReadWatchOncePerHold();
+  if (owed.ended || watch_ < 0) {
+    owed.ended = true;
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  names.swap(owed.names);
+  return names;
 }
 
 }  // namespace tovikka

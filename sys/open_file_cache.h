@@ -12,7 +12,10 @@
 // - The folder is watched (inotify): while it reports no file created, removed, renamed or
 //   linked, every descriptor checked since is still good, and a tap costs one read of the watch
 //   for all of its files. The data folder's subfolders that hold kept files (the event logs)
-//   are watched with it.
+//   are watched with it, and so is the folder's parent, for the folder's own name: a folder that
+//   a process holds open sends no IN_DELETE_SELF when it is removed, but its parent tells. A
+//   watch of a subfolder's names that the program asks for (WatchNamesIn) is read in the same
+//   read.
 // - Without a watch, fstat tells before a use that the file is regular and has a link left.
 //   While the folder's lock is held no program of ours can remove or replace a file, so a
 //   descriptor checked once in that time is not checked again before the lock is let go.
@@ -24,9 +27,11 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,7 +46,7 @@ bool OnLocalFileSystem(int fd);
 
 class OpenFileCache {
  public:
-  OpenFileCache() = default;
+  OpenFileCache();
   OpenFileCache(const OpenFileCache&) = delete;
   OpenFileCache& operator=(const OpenFileCache&) = delete;
   ~OpenFileCache();
@@ -94,6 +99,28 @@ class OpenFileCache {
   // Closes the kept descriptor of `path`, when one is kept and not in use (before the path is
   // unlinked).
   void Forget(const std::string& path);
+  // Where the file of the kept descriptor `fd` of `path` ended when its last user let go of it,
+  // as that user told (NoteEnd): a hint for the next one, which looks before it believes it.
+  std::optional<std::uint64_t> EndOf(const std::string& path, int fd);
+  void NoteEnd(const std::string& path, int fd, std::optional<std::uint64_t> end);
+
+  // The names that a watch of one subfolder is owed: those the shared watch reported for it
+  // since it last asked, or that the watch ended.
+  struct NamesOwed {
+    int wd = -1;
+    std::uint32_t events = 0;  // the inotify events it asked for
+    std::vector<std::string> names;
+    bool ended = false;
+  };
+  // A watch of the names made, removed, renamed or changed (`events`) in `folder`, a subfolder
+  // of the watched data folder, that shares this cache's watch: a tap reads one watch for both.
+  // Null when this cache does not watch the data folder of `folder` (the caller makes a watch of
+  // its own then).
+  std::shared_ptr<NamesOwed> WatchNamesIn(std::string_view folder, std::uint32_t events);
+  // The names reported for `owed` since the last call, in no order and maybe more than once;
+  // nullopt once the watch ended. Reads the watch unless this lock hold already did: what
+  // happens after that read is told at the next one.
+  std::optional<std::vector<std::string>> NamesChanged(NamesOwed& owed);
 
  private:
   struct Entry {
@@ -103,6 +130,8 @@ class OpenFileCache {
     bool watched = false;         // in the watched folder
     unsigned long checkedIn = 0;  // the round in which it was last known good; 0: none
     unsigned long namedIn = 0;    // the round in which the path was last seen to name it
+    bool endKnown = false;        // its last user told where the file ended (EndOf)
+    std::uint64_t end = 0;
   };
   struct KnownIdentity {
     std::uint64_t identity = 0;
@@ -130,20 +159,58 @@ class OpenFileCache {
   // that folder began now.
   bool MaybeWatchFolderOf(const std::string& path);
   bool WatchSubfolderOf(const std::string& path);
+  // Starts the watch of `folder` and of its parent; false when the system would not.
+  bool StartWatch(const std::string& folder);
+  // Watches the parent of the watched folder for the folder's name. Where it cannot tell of the
+  // folder's removal (the parent cannot be watched, or the folder's path ends in a link), the
+  // kept folder's link count does.
+  void WatchParent();
+  // Adds `folder` (a subfolder of the watched one) to the watch, with `extra` events beside
+  // those that make a descriptor stale; its watch descriptor, or -1.
+  int AddSubfolder(std::string_view folder, std::uint32_t extra);
+  // What one event of the watch means: a change for the kept descriptors (true), the end of the
+  // watch (`ended`), and names owed to a watch of names.
+  bool TakeEvent(int wd, std::uint32_t mask, std::string_view name, bool& ended);
   // Whether the watch sees the files made, removed and renamed in `folder`.
   bool Watches(std::string_view folder) const;
   void CloseWatch();
   // A child process that fork(2) made shares its parent's open files, and with them their
   // locks and the watch's events: it keeps none of the parent's descriptors.
-  void DropInheritedDescriptors();
+  // Asked at every call, so only a fork makes it cost more than a load and a compare.
+  void DropInheritedDescriptors() {
+    const unsigned long generation = processGeneration_.load(std::memory_order_relaxed);
+    if (generation != generation_) DropInheritedDescriptorsOf(generation);
+  }
+  void DropInheritedDescriptorsOf(unsigned long generation);
   void CloseAll();
   // Checks `entry` (fstat) unless the current round already did; false when it is stale.
   bool CheckEntry(Entry& entry);
 
   unsigned long NewRound() { return ++rounds_; }
 
-  std::unordered_map<std::string, Entry> entries_;
-  std::unordered_map<std::string, KnownIdentity> identities_;
+  using Slot = std::pair<const std::string, Entry>;
+  // The entry of `path` whose descriptor is `fd`, or null (DropInheritedDescriptors first). The
+  // callers that hold a descriptor name it by its number first: a look in byFd_ and a compare of
+  // the path, instead of hashing the path.
+  Entry* KeptEntry(const std::string& path, int fd);
+  void Index(Slot& slot);
+  void Unindex(int fd);
+
+  // Counts the fork(2)s that made this process: a child sees another number than its parent
+  // did when it kept its descriptors.
+  static std::atomic<unsigned long> processGeneration_;
+
+  // The paths of one data folder share their long start and differ in a few bytes near the end
+  // or in the middle (a folder's name): a few words from there tell them apart, for a fraction
+  // of a hash of every byte, which each lookup of a tap paid.
+  struct PathHash {
+    std::size_t operator()(const std::string& path) const noexcept;
+  };
+  std::unordered_map<std::string, Entry, PathHash> entries_;
+  // The entries by descriptor number; null where none. Map nodes stay where they are until
+  // erased, and each erase clears its place here first.
+  std::vector<Slot*> byFd_;
+  std::unordered_map<std::string, KnownIdentity, PathHash> identities_;
   KeptFolder folder_;
   unsigned long generation_ = 0;  // of the process the entries belong to
   // Rounds are numbered from one sequence, so a check made under the watch never passes for
@@ -159,6 +226,10 @@ class OpenFileCache {
   bool watchRefused_ = false;  // the system would not watch: fstat does it from then on
   std::string watchedFolder_;
   std::vector<std::string> subfolders_;  // of watchedFolder_, watched too (the event logs')
+  int parentWd_ = -1;                    // the watch of watchedFolder_'s parent, or -1
+  bool parentVouches_ = false;           // the parent's watch tells of the folder's removal
+  std::string_view folderName_;          // watchedFolder_'s last part, as its parent names it
+  std::vector<std::weak_ptr<NamesOwed>> namesOwed_;
   std::string watchOnly_;
 };
 
@@ -174,6 +245,14 @@ class Descriptor {
 
   int fd() const { return fd_; }
   bool kept() const { return keeper_ != nullptr; }
+  // Where the file ended for the last user of a kept descriptor (OpenFileCache::EndOf), and
+  // where it ends for this one, told before the use ends.
+  std::optional<std::uint64_t> KeptEnd() const {
+    return keeper_ == nullptr || fd_ < 0 ? std::nullopt : keeper_->EndOf(key_, fd_);
+  }
+  void KeepEnd(std::optional<std::uint64_t> end) {
+    if (keeper_ != nullptr && fd_ >= 0) keeper_->NoteEnd(key_, fd_, end);
+  }
   // Whether a kept descriptor is this process's own; in a child that fork made it is its
   // parent's, and so is a lock on it (OpenFileCache::Owns).
   bool OwnedHere() const { return keeper_ != nullptr && keeper_->Owns(key_, fd_); }

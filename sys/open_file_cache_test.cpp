@@ -16,7 +16,10 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "sys/file_error.h"
 #include "sys/posix_file_system.h"
@@ -280,6 +283,124 @@ TEST_F(OpenFileCacheTest, AKeptLockExcludesAfterTheFolderOrItsLockFileWasReplace
     EXPECT_TRUE(AnotherProcessCanLock(host));
     EXPECT_TRUE(AnotherProcessCanLockFolder(data));
     fs::remove_all(data + ".old");
+  }
+}
+
+// A data folder reached through a link: the link's parent tells when the link is replaced, and
+// the kept folder's link count when the folder it leads to is removed (its parent is not the
+// link's). Either way the next lock must keep out a program that opens the paths afresh.
+TEST_F(OpenFileCacheTest, AKeptLockExcludesAfterAFolderReachedThroughALinkWasReplaced) {
+  const std::string link = tmp.path() + "/link";
+  const std::string target = tmp.path() + "/target";
+  const std::string host = link + "/tovikka.lock";
+  struct Row {
+    const char* change;
+    std::function<void()> apply;
+  };
+  const Row rows[] = {
+      {"nothing", [] {}},
+      {"the folder it leads to removed and made again",
+       [&] {
+         fs::remove_all(target);
+         fs::create_directory(target);
+       }},
+      {"the link made to lead to another folder",
+       [&] {
+         fs::create_directory(target + ".other");
+         fs::create_directory_symlink(target + ".other", link + ".new");
+         fs::rename(link + ".new", link);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.change);
+    fs::remove(link);
+    fs::remove_all(target + ".other");
+    fs::create_directories(target);
+    fs::create_directory_symlink(target, link);
+    PosixFileSystem linked(DevicePaths({{"\\Program Files\\Tovikka\\", link, false}}));
+    for (int i = 0; i < 4; ++i) linked.Lock(kLock, LockMode::kExclusive);  // watched from now on
+    row.apply();
+    for (int round = 0; round < 2; ++round) {
+      const auto lock = linked.Lock(kLock, LockMode::kExclusive);
+      EXPECT_FALSE(AnotherProcessCanLock(host));
+      EXPECT_FALSE(AnotherProcessCanLockFolder(link));
+    }
+    EXPECT_TRUE(AnotherProcessCanLock(host));
+    EXPECT_TRUE(AnotherProcessCanLockFolder(link));
+  }
+}
+
+int InotifyDescriptors() {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (fs::read_symlink(entry.path(), error).string() == "anon_inode:inotify") ++count;
+  }
+  return count;
+}
+
+// A watch of a subfolder (the published event logs') shares the open-file cache's watch once
+// the cache watches the data folder, and then reports what a watch of its own reports: the
+// names made, removed, renamed or written, and its end when the subfolder or the data folder
+// goes. Without the cache's watch it is a watch of its own.
+TEST_F(OpenFileCacheTest, AWatchOfASubfolderTellsWhatAWatchOfItsOwnWould) {
+  const std::string events = data + "/events";
+  using Names = std::optional<std::set<std::string>>;
+  struct Row {
+    const char* change;
+    std::function<void()> apply;
+    Names told;
+  };
+  const Row rows[] = {
+      {"nothing", [] {}, std::set<std::string>{}},
+      {"a file made", [&] { WriteHostFile(events + "/b.tsv", "b"); },
+       std::set<std::string>{"b.tsv"}},
+      {"a file written in place", [&] { WriteHostFile(events + "/a.tsv", "more"); },
+       std::set<std::string>{"a.tsv"}},
+      {"a file renamed over another",
+       [&] {
+         WriteHostFile(events + "/.tmp", "new");
+         fs::rename(events + "/.tmp", events + "/a.tsv");
+       },
+       std::set<std::string>{".tmp", "a.tsv"}},
+      {"a file removed", [&] { fs::remove(events + "/a.tsv"); }, std::set<std::string>{"a.tsv"}},
+      {"its mode changed", [&] { fs::permissions(events + "/a.tsv", fs::perms::owner_read); },
+       std::set<std::string>{}},
+      {"a file of the data folder made", [&] { WriteHostFile(data + "/other", "x"); },
+       std::set<std::string>{}},
+      {"the subfolder removed", [&] { fs::remove_all(events); }, std::nullopt},
+      {"the subfolder renamed away", [&] { fs::rename(events, data + "/gone"); }, std::nullopt},
+      {"the data folder removed", [&] { fs::remove_all(data); }, std::nullopt},
+  };
+  for (bool shared : {false, true}) {
+    for (bool locked : {false, true}) {
+      for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.change) + (shared ? ", shared" : ", its own") +
+                     (locked ? ", locked" : ""));
+        fs::remove_all(data);
+        fs::create_directories(events);
+        WriteHostFile(events + "/a.tsv", "a");
+        PosixFileSystem fresh(DevicePaths({{"\\Program Files\\Tovikka\\", data, false}}));
+        if (shared) {
+          for (int i = 0; i < 4; ++i) fresh.Lock(kLock, LockMode::kExclusive);
+        }
+        const std::unique_ptr<FolderWatch> watch =
+            fresh.WatchFolder("\\Program Files\\Tovikka\\events\\");
+        ASSERT_NE(watch, nullptr);
+        EXPECT_EQ(InotifyDescriptors(), 1);
+        ASSERT_EQ(watch->Changes(), std::vector<std::string>{});
+        row.apply();
+        std::unique_ptr<FileLock> lock;
+        if (locked && fs::exists(data)) lock = fresh.Lock(kLock, LockMode::kExclusive);
+        Names told;
+        if (const auto changes = watch->Changes()) told.emplace(changes->begin(), changes->end());
+        // Removing the lock file's folder is seen by the shared watch when the lock is taken.
+        EXPECT_EQ(told, row.told);
+        if (told) {
+          EXPECT_EQ(watch->Changes(), std::vector<std::string>{});  // told once
+        }
+      }
+    }
   }
 }
 

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -22,19 +24,30 @@ class PosixAppendFile : public AppendFile {
   PosixAppendFile(int fd, bool readOnly, std::string devicePath, std::string hostPath,
                   std::shared_ptr<OpenFileCache> keeper, std::string key)
       : fd_(fd, std::move(keeper), std::move(key)),
+        end_(fd_.KeptEnd()),
         readOnly_(readOnly),
         devicePath_(std::move(devicePath)),
         hostPath_(std::move(hostPath)) {}
+  ~PosixAppendFile() override { LetGoOfEnd(); }
 
-  // Where the end is: reads and appends never use the descriptor's position (pread, and
-  // O_APPEND writes), so moving it there costs nothing else.
+  // Where the end is. Where this object knows where the end was (it looked, then appended), it
+  // reads the bytes before that end and one more: exactly those bytes back tell that the file
+  // still ends there, and they serve the reader's next look at the last line (one call for
+  // both). Anything else is answered by lseek: reads and appends never use the descriptor's
+  // position (pread, and O_APPEND writes), so moving it there costs nothing else.
   std::uint64_t Size() override {
+    window_.size = 0;
+    if (EndStillAt()) return *end_;
+    end_.reset();
     const off_t end = ::lseek(fd_.fd(), 0, SEEK_END);
     if (end < 0) Fail(FileOperation::kRead);
-    return static_cast<std::uint64_t>(end);
+    end_ = static_cast<std::uint64_t>(end);
+    return *end_;
   }
 
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override {
+    if (end_ && offset + size == *end_) looksAtTail_ = true;
+    if (FromWindow(offset, buffer, size)) return size;
     std::size_t done = 0;
     while (done < size) {
       const ssize_t n = ::pread(fd_.fd(), static_cast<char*>(buffer) + done, size - done,
@@ -84,6 +97,9 @@ class PosixAppendFile : public AppendFile {
       errno = EBADF;
       Fail(FileOperation::kWrite);
     }
+    window_.size = 0;
+    // Where it ends is known only after a look at the end; a failed append knows nothing.
+    const std::optional<std::uint64_t> end = std::exchange(end_, std::nullopt);
     std::size_t done = 0;
     while (done < size) {
       const ssize_t n = ::write(fd_.fd(), static_cast<const char*>(data) + done, size - done);
@@ -92,6 +108,7 @@ class PosixAppendFile : public AppendFile {
       if (n <= 0) Fail(FileOperation::kWrite);
       done += static_cast<std::size_t>(n);
     }
+    if (end) end_ = *end + size;
   }
 
   void Truncate(std::uint64_t size) override {
@@ -99,6 +116,8 @@ class PosixAppendFile : public AppendFile {
       errno = EBADF;
       Fail(FileOperation::kWrite);
     }
+    window_.size = 0;
+    end_.reset();
     int result;
     do {
       result = ::ftruncate(fd_.fd(), static_cast<off_t>(size));
@@ -112,6 +131,7 @@ class PosixAppendFile : public AppendFile {
   }
 
   void Close() override {
+    LetGoOfEnd();
     if (fd_.Close() != 0) Fail(FileOperation::kClose);
   }
 
@@ -120,7 +140,55 @@ class PosixAppendFile : public AppendFile {
     throw FileError(operation, devicePath_, hostPath_, errno != 0 ? errno : EIO);
   }
 
+  // Tells the kept descriptor's next user where the file ends, when this one looked at its last
+  // bytes after its size (the own log, before each change): the next look at the size reads
+  // those bytes with it. A file only appended to is looked at by lseek, which is cheaper.
+  void LetGoOfEnd() {
+    if (fd_.kept()) fd_.KeepEnd(looksAtTail_ ? end_ : std::nullopt);
+  }
+
+  // Whether the file still ends at end_: a read of the bytes before it and one more gets
+  // exactly those bytes. They are kept for one ReadAt.
+  bool EndStillAt() {
+    if (!end_) return false;
+    const std::uint64_t end = *end_;
+    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(end, kWindow));
+    ssize_t n;
+    do {
+      n = ::pread(fd_.fd(), window_.bytes, size + 1, static_cast<off_t>(end - size));
+    } while (n < 0 && errno == EINTR);
+    if (n != static_cast<ssize_t>(size)) return false;
+    window_.at = end - size;
+    window_.size = size;
+    return true;
+  }
+
+  // Serves a read that lies within the bytes EndStillAt just read, once.
+  bool FromWindow(std::uint64_t offset, void* buffer, std::size_t size) {
+    const std::size_t held = std::exchange(window_.size, 0);
+    if (held == 0 || offset < window_.at || offset - window_.at > held ||
+        size > held - (offset - window_.at)) {
+      return false;
+    }
+    std::memcpy(buffer, window_.bytes + (offset - window_.at), size);
+    return true;
+  }
+
+  // A line is a few dozen bytes: the look at the last one reads it with its newline.
+  static constexpr std::size_t kWindow = 256;
+  struct Window {
+    std::uint64_t at = 0;
+    std::size_t size = 0;  // 0: none
+    char bytes[kWindow + 1];
+  };
+
   Descriptor fd_;
+  // Where the file ended at this object's last look, plus its appends since; unknown after a
+  // failed append or a cut. Only a hint: EndStillAt looks before it is believed (under the
+  // lock nobody else appends, so it is right there).
+  std::optional<std::uint64_t> end_;
+  bool looksAtTail_ = false;  // a read of the bytes before end_ followed a look at the size
+  Window window_;
   bool readOnly_;
   std::string devicePath_;
   std::string hostPath_;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -420,6 +421,62 @@ TEST_F(PosixFileSystemTest, AppendFilesGrowAtTheirEndAndAReaderCreatesNothing) {
   // A full disk fails the append.
   auto full = files.OpenAppend("\\Dev\\full", FileAccess::kWrite);
   EXPECT_THROW(full->Append("abcd", 4), FileError);
+}
+
+// A log that looked at its end and appended knows where it ends now, unless another program
+// changed it meanwhile: each size and each look at the last line must be the file's as it is.
+TEST_F(PosixFileSystemTest, AnAppendFileTellsTheSizeAndTailOfTheFileAsItIsNow) {
+  const std::string path = "\\Program Files\\Tovikka\\log.tsv";
+  const std::string host = data + "/log.tsv";
+  struct Row {
+    const char* change;
+    std::function<void()> apply;
+  };
+  const Row rows[] = {
+      {"nothing", [] {}},
+      {"another line appended",
+       [&] { std::ofstream(host, std::ios::binary | std::ios::app) << "other\n"; }},
+      {"cut back by a byte", [&] { fs::resize_file(host, fs::file_size(host) - 1); }},
+      {"the last line rewritten, as long",
+       [&] {
+         fs::resize_file(host, fs::file_size(host) - 6);
+         std::ofstream(host, std::ios::binary | std::ios::app) << "other\n";
+       }},
+      {"emptied", [&] { fs::resize_file(host, 0); }},
+      {"rewritten longer", [&] { WriteHostFile(host, std::string(1000, 'x') + "\n"); }},
+  };
+  // A log shorter than the look's reach, and one longer; one file kept open, and one opened
+  // anew for each change (its kept descriptor tells the next user where it ended).
+  for (const std::size_t start : {std::size_t{0}, std::size_t{700}}) {
+    for (const bool reopen : {false, true}) {
+      for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.change) + ", from " + std::to_string(start) +
+                     (reopen ? ", opened anew" : ""));
+        WriteHostFile(host, std::string(start, 's'));
+        auto log = files.OpenAppend(path, FileAccess::kWrite);
+        // An assertion that fails ends its row only.
+        [&] {
+          for (int round = 0; round < 3; ++round) {
+            if (reopen) {
+              log->Close();
+              log = files.OpenAppend(path, FileAccess::kWrite);
+            }
+            const std::uint64_t size = log->Size();
+            ASSERT_EQ(size, fs::file_size(host));
+            const std::string bytes = ReadHostFile(host);
+            char tail[6] = {};
+            const std::size_t want = std::min<std::size_t>(size, sizeof tail);
+            ASSERT_EQ(log->ReadAt(size - want, tail, want), want);
+            EXPECT_EQ(std::string(tail, want), bytes.substr(bytes.size() - want));
+            log->Append("line\n", 5);
+            if (round == 1) row.apply();
+          }
+          EXPECT_EQ(log->Size(), fs::file_size(host));
+        }();
+        log->Close();
+      }
+    }
+  }
 }
 
 // The flushes: of a file written in place or appended to, of the data folder (also when it is a

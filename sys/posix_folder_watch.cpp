@@ -1,4 +1,5 @@
-// PosixFileSystem::WatchFolder: an inotify watch of one folder.
+// PosixFileSystem::WatchFolder: an inotify watch of one folder, shared with the open-file cache's
+// watch where the folder is a subfolder of the data folder that it watches.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sys/open_file_cache.h"
@@ -64,6 +67,35 @@ class InotifyFolderWatch : public FolderWatch {
   bool ended_ = false;
 };
 
+// A watch read with the open-file cache's: a tap that reads the cache's watch learns this one's
+// names in the same read.
+class SharedFolderWatch : public FolderWatch {
+ public:
+  SharedFolderWatch(std::shared_ptr<OpenFileCache> cache,
+                    std::shared_ptr<OpenFileCache::NamesOwed> owed)
+      : cache_(std::move(cache)), owed_(std::move(owed)) {}
+
+  std::optional<std::vector<std::string>> Changes() override {
+    return cache_->NamesChanged(*owed_);
+  }
+
+ private:
+  std::shared_ptr<OpenFileCache> cache_;
+  std::shared_ptr<OpenFileCache::NamesOwed> owed_;
+};
+
+// Every way a file's names or bytes change: made, removed, renamed in or out, written or cut
+// (IN_MODIFY); the folder itself removed or moved ends the watch.
+constexpr std::uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                         IN_MODIFY | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+// `host` without the slashes it may end with, as the open-file cache names folders.
+std::string_view FolderName(const std::string& host) {
+  std::string_view folder(host);
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  return folder;
+}
+
 }  // namespace
 #endif
 
@@ -76,13 +108,14 @@ std::unique_ptr<FolderWatch> PosixFileSystem::WatchFolder(const std::string& dev
   const bool local = OnLocalFileSystem(folder);
   ::close(folder);
   if (!local) return nullptr;
+  // The names the shared watch reports are the ones this watch would (IN_DELETE_SELF and the
+  // like end both).
+  if (auto owed = openFiles_->WatchNamesIn(FolderName(host), kWatchedEvents & ~IN_ONLYDIR)) {
+    return std::make_unique<SharedFolderWatch>(openFiles_, std::move(owed));
+  }
   const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd < 0) return nullptr;
-  // Every way a file's names or bytes change: made, removed, renamed in or out, written or cut
-  // (IN_MODIFY); the folder itself removed or moved ends the watch.
-  const std::uint32_t events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY |
-                               IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-  if (::inotify_add_watch(fd, host.c_str(), events) < 0) {
+  if (::inotify_add_watch(fd, host.c_str(), kWatchedEvents) < 0) {
     ::close(fd);
     return nullptr;
   }
