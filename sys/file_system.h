@@ -82,8 +82,9 @@ class AppendFile {
   virtual void Close() = 0;
 };
 
-// A watch of one folder: the names in it that were made, removed, renamed or written since the
-// watch was made or last asked. Made by FileSystem::WatchFolder.
+// A watch of one folder: the names in it that were made, removed, renamed or written (told once
+// their writer closed them) since the watch was made or last asked. Made by
+// FileSystem::WatchFolder.
 class FolderWatch {
  public:
   virtual ~FolderWatch() = default;

@@ -261,7 +261,7 @@ bool OpenFileCache::TakeEvent(int wd, std::uint32_t mask, std::string_view name,
     }
   }
   // A file written (only a watch of names asks for that) makes no kept descriptor stale.
-  return (mask & ~static_cast<std::uint32_t>(IN_MODIFY | IN_ISDIR)) != 0;
+  return (mask & ~static_cast<std::uint32_t>(IN_CLOSE_WRITE | IN_ISDIR)) != 0;
 #else
   (void)wd;
   (void)mask;

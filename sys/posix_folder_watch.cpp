@@ -85,9 +85,13 @@ class SharedFolderWatch : public FolderWatch {
 };
 
 // Every way a file's names or bytes change: made, removed, renamed in or out, written or cut
-// (IN_MODIFY); the folder itself removed or moved ends the watch.
+// (IN_CLOSE_WRITE: told when its writer closes it); the folder itself removed or moved ends the
+// watch. A write is not told as it happens (IN_MODIFY): this program keeps its own log in the
+// folder open and appends to it on every tap, and the kernel would queue an event for each of
+// those appends, which no reader needs (a sync tool or a user closes the file it wrote).
 constexpr std::uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                         IN_MODIFY | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+                                         IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF |
+                                         IN_ONLYDIR;
 
 // `host` without the slashes it may end with, as the open-file cache names folders.
 std::string_view FolderName(const std::string& host) {
