@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sys/file_error.h"
@@ -341,11 +342,13 @@ int InotifyDescriptors() {
 
 // A watch of a subfolder (the published event logs') shares the open-file cache's watch once
 // the cache watches the data folder, and then reports what a watch of its own reports: the
-// names made, removed, renamed or written, and its end when the subfolder or the data folder
-// goes. Without the cache's watch it is a watch of its own.
+// names made, removed, renamed or written (once their writer closed them: this program appends
+// to its own log there on every tap and keeps it open), and its end when the subfolder or the
+// data folder goes. Without the cache's watch it is a watch of its own.
 TEST_F(OpenFileCacheTest, AWatchOfASubfolderTellsWhatAWatchOfItsOwnWould) {
   const std::string events = data + "/events";
   using Names = std::optional<std::set<std::string>>;
+  int keptOpen = -1;  // a writer's descriptor, closed after its row
   struct Row {
     const char* change;
     std::function<void()> apply;
@@ -357,6 +360,12 @@ TEST_F(OpenFileCacheTest, AWatchOfASubfolderTellsWhatAWatchOfItsOwnWould) {
        std::set<std::string>{"b.tsv"}},
       {"a file written in place", [&] { WriteHostFile(events + "/a.tsv", "more"); },
        std::set<std::string>{"a.tsv"}},
+      {"a file appended to by a writer that keeps it open",
+       [&] {
+         keptOpen = ::open((events + "/a.tsv").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+         ASSERT_EQ(::write(keptOpen, "more", 4), 4);
+       },
+       std::set<std::string>{}},
       {"a file renamed over another",
        [&] {
          WriteHostFile(events + "/.tmp", "new");
@@ -398,6 +407,13 @@ TEST_F(OpenFileCacheTest, AWatchOfASubfolderTellsWhatAWatchOfItsOwnWould) {
         EXPECT_EQ(told, row.told);
         if (told) {
           EXPECT_EQ(watch->Changes(), std::vector<std::string>{});  // told once
+        }
+        if (keptOpen >= 0) {
+          lock.reset();  // a read in the next hold, or unlocked, sees what came after
+          ::close(std::exchange(keptOpen, -1));
+          if (const auto changes = watch->Changes()) {
+            EXPECT_EQ(*changes, std::vector<std::string>{"a.tsv"});  // told once it is closed
+          }
         }
       }
     }
