@@ -166,7 +166,6 @@ TEST_F(ReplacedFilesTest, AReplacedFileDeletesNothingAndAddsOnlyWhatNoEventKnows
   }
 }
 
-
 // On a data folder that this program watches, the files' identity is kept from tap to tap: a
 // list file that another program renames over ours between two taps must still be told from
 // one it wrote in place (pees at kT and kT+60; the other program's file lacks kT+60).
@@ -211,7 +210,8 @@ TEST_F(ReplacedFilesTest, AFileRenamedOverOursBetweenWatchedTapsIsTakenForARepla
     }
     RecordThroughChangePath(store, kPee);
     std::vector<Timestamp> times;
-    for (int i = 0; i < CountOf(store, kPee); ++i) times.push_back(EntryOfKind(store, kPee, i).time);
+    for (int i = 0; i < CountOf(store, kPee); ++i)
+      times.push_back(EntryOfKind(store, kPee, i).time);
     EXPECT_EQ(times, c.pees);
   }
 }
