@@ -31,7 +31,6 @@ void MakeFolders(const std::string& folder, mode_t mode) {
 
 class PosixBinaryFile : public BinaryFile {
  public:
-
   // With `keeper`, `fd` is a kept descriptor (of the host path): given back instead of closed.
   // The file shares the mapping of its path, so an open copies no path.
   PosixBinaryFile(int fd, bool readAhead, std::shared_ptr<const MappedPath> path,
