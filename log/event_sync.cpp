@@ -1016,11 +1016,11 @@ void TakeInReplacedFiles(EventStore& store, EventLogState& st, EventKind kind,
 // cut between its deletion and its writes), which never deletes anything here either.
 // `othersKnown` is asked only when the files' identity changed: on most changes it is not.
 template <typename OthersKnown>
-bool KindReplaced(const EventStore& store, const ViewRecord& record, EventKind kind,
-                  const OthersKnown& othersKnown, std::uint64_t* seen = nullptr) {
+bool KindReplaced(const EventStore& store, EventLogState& st, const ViewRecord& record,
+                  EventKind kind, const OthersKnown& othersKnown, std::uint64_t* seen = nullptr) {
   const std::uint64_t then = record.identities[static_cast<int>(kind)];
   if (then == 0) return false;
-  const std::uint64_t now = KindFilesIdentity(store, kind);
+  const std::uint64_t now = st.kindIdentities.Of(store, kind);
   if (seen != nullptr) *seen = now;
   if (now == then) return false;
   const KindFacts& facts = FactsOf(kind);
@@ -1035,9 +1035,10 @@ bool KindReplaced(const EventStore& store, const ViewRecord& record, EventKind k
   return holdsBytes || othersKnown();
 }
 
-bool AnyKindReplaced(const EventStore& store, const ViewRecord& record, bool othersKnown) {
+bool AnyKindReplaced(const EventStore& store, EventLogState& st, const ViewRecord& record,
+                     bool othersKnown) {
   for (EventKind kind : kAllKinds) {
-    if (KindReplaced(store, record, kind, [othersKnown] { return othersKnown; })) return true;
+    if (KindReplaced(store, st, record, kind, [othersKnown] { return othersKnown; })) return true;
   }
   return false;
 }
@@ -1114,7 +1115,7 @@ bool KindBehind(const EventLogState& st, const std::optional<ViewRecord>& base, 
 }
 
 // The record of a save of `saved` kinds on top of `base`.
-ViewRecord NextRecord(const EventStore& store, const EventLogState& st,
+ViewRecord NextRecord(const EventStore& store, EventLogState& st,
                       const std::optional<ViewRecord>& base, const std::vector<EventKind>& saved,
                       const std::array<std::optional<std::uint64_t>, 3>& hashes) {
   ViewRecord next = base ? *base : ViewRecord();
@@ -1130,7 +1131,7 @@ ViewRecord NextRecord(const EventStore& store, const EventLogState& st,
       // The files that are really there now: a save made them when they were missing, a clear
       // wrote them anew, and a file that a sync tool renamed over ours was written in place.
       const std::uint64_t seen = st.identitiesSeen[static_cast<std::size_t>(k)];
-      next.identities[k] = seen != 0 ? seen : KindFilesIdentity(store, kind);
+      next.identities[k] = seen != 0 ? seen : st.kindIdentities.Of(store, kind);
     } else if (KindBehind(st, base, kind)) {
       next.kindsBehind |= Bit(kind);
     }
@@ -1359,7 +1360,7 @@ bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
     // A cut import of a kind that this change does not touch waits for that kind's change.
     if (st.view.ImportCut(kind)) continue;
     const auto othersKnown = [&st, &published] { return OtherComputersKnown(st, published); };
-    const bool replaced = base && KindReplaced(store, *base, kind, othersKnown,
+    const bool replaced = base && KindReplaced(store, st, *base, kind, othersKnown,
                                                &st.identitiesSeen[static_cast<std::size_t>(kind)]);
     if (replaced || KindBehind(st, base, kind)) {
       try {
@@ -1433,7 +1434,7 @@ void LoadView(EventStore& store) {
   const bool othersKnown = std::any_of(newest.begin(), newest.end(),
                                        [&](const auto& log) { return log.first != st.device; });
   if (record && record->newest == newest && record->kindsBehind == 0 && !published &&
-      !AnyKindReplaced(store, *record, othersKnown)) {
+      !AnyKindReplaced(store, st, *record, othersKnown)) {
     // The files show the events, or another program's change of them, which the next change
     // takes in: either way they are what the load reads.
     st.record = record;

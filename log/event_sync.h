@@ -19,6 +19,7 @@
 #include "log/data_paths.h"
 #include "log/event_store.h"
 #include "log/event_view.h"
+#include "log/kind_identities.h"
 #include "log/view_record.h"
 #include "sys/file_system.h"
 
@@ -145,6 +146,8 @@ struct EventLogState {
   // or a file missing). A save writes in place, so the record after it names these without
   // looking again; a save that deletes the files (a clear) forgets them first.
   std::array<std::uint64_t, 3> identitiesSeen{};
+  // The kinds' files' identities, asked once while no name in the data folder changes.
+  KindIdentities kindIdentities;
 };
 
 EventLogState& LogState(EventStore& store);

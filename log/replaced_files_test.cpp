@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,8 +22,10 @@
 #include "sys/coding.h"
 #include "sys/crc32.h"
 #include "sys/hash64.h"
+#include "sys/posix_file_system.h"
 #include "testing/fake_clock.h"
 #include "testing/memory_file_system.h"
+#include "testing/test_environment.h"
 
 namespace tovikka {
 namespace {
@@ -162,6 +166,55 @@ TEST_F(ReplacedFilesTest, AReplacedFileDeletesNothingAndAddsOnlyWhatNoEventKnows
   }
 }
 
+// On a data folder that this program watches, the files' identity is kept from tap to tap: a
+// list file that another program renames over ours between two taps must still be told from
+// one it wrote in place (pees at kT and kT+60; the other program's file lacks kT+60).
+TEST_F(ReplacedFilesTest, AFileRenamedOverOursBetweenWatchedTapsIsTakenForAReplacement) {
+  struct Case {
+    const char* what;
+    bool renamed;
+    std::vector<Timestamp> pees;
+  };
+  const Case cases[] = {
+      {"written in place", false, {kT + 120 + 60 * 6, kT}},
+      {"renamed over ours", true, {kT + 120 + 60 * 6, kT + 60, kT}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir tmp;
+    PosixFileSystem files(DevicePaths({{kFallbackDataFolder, tmp.path(), false}}));
+    EventStore store(files);
+    store.dataFolder = kFallbackDataFolder;
+    LoadStore(store);
+    clock.Set(kT);
+    RecordThroughChangePath(store, kPee);
+    clock.Set(kT + 60);
+    RecordThroughChangePath(store, kPee);
+    clock.Set(kT + 120);
+    // Taps of another kind, so the folder's watch is made and vouches for what it saw.
+    for (int i = 0; i < 6; ++i) {
+      RecordThroughChangePath(store, kPoop);
+      clock.Advance(60);
+    }
+    EventStore other(files);
+    other.dataFolder = kFallbackDataFolder;
+    SetKindList(other, kPee, Pees({kT}));
+    for (const FileBytes& file : KindFileBytes(other, kPee)) {
+      const std::string path = tmp.path() + "/" + file.name;
+      const std::string written = c.renamed ? path + ".new" : path;
+      std::ofstream(written, std::ios::binary | std::ios::in | std::ios::out |
+                                 (c.renamed ? std::ios::trunc : std::ios::openmode()))
+          .write(reinterpret_cast<const char*>(file.bytes.data()),
+                 static_cast<std::streamsize>(file.bytes.size()));
+      if (c.renamed) std::filesystem::rename(written, path);
+    }
+    RecordThroughChangePath(store, kPee);
+    std::vector<Timestamp> times;
+    for (int i = 0; i < CountOf(store, kPee); ++i)
+      times.push_back(EntryOfKind(store, kPee, i).time);
+    EXPECT_EQ(times, c.pees);
+  }
+}
 // Two feeds with their ends; then feed files whose durations and breasts are those of another
 // version (each feed shows the other's end): a torn mix when replaced, another program's ends
 // of feed when written in place.

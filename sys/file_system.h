@@ -138,6 +138,15 @@ class FileSystem {
   // 0 when the file is missing or its identity cannot be told (a file system that keeps none
   // says 0 always).
   virtual std::uint64_t FileIdentity(const std::string& devicePath) const = 0;
+  // A number that stays the same only while no name in the folder `devicePath` (ending in a
+  // backslash) was made, removed or renamed, nor a link count there changed: while it is the
+  // same, every FileIdentity of a file in that folder answered since it was given still holds,
+  // and a caller may keep those answers instead of asking again. A number once left is never
+  // given again. 0 when it cannot be told (the folder is not watched): FileIdentity is asked.
+  virtual std::uint64_t NamesEpoch(const std::string& devicePath) const {
+    (void)devicePath;
+    return 0;
+  }
 
   // A watch of the folder `devicePath` (ending in a backslash), from now on; nullptr where none
   // can be made: no such folder, a file system whose changes do not all pass through this

@@ -42,6 +42,10 @@ class FileSystemWrapper : public FileSystem {
   std::uint64_t FileIdentity(const std::string& devicePath) const override {
     return base_.FileIdentity(devicePath);
   }
+  // A wrapper that answers FileIdentity itself answers this too (0, or its own number).
+  std::uint64_t NamesEpoch(const std::string& devicePath) const override {
+    return base_.NamesEpoch(devicePath);
+  }
   std::string HostPath(const std::string& devicePath) const override {
     return base_.HostPath(devicePath);
   }

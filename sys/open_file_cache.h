@@ -67,6 +67,14 @@ class OpenFileCache {
   // watch, or outside the watched folder, at every call). Only a file made, removed or renamed
   // gives a path another inode; a write in place does not.
   std::uint64_t Identity(const std::string& path, const std::function<std::uint64_t()>& look);
+  // The watch's round for `folder` (the watch read first, once per lock hold): it moves when
+  // the watch reports a file made, removed, renamed or linked there, or ends; while it stays,
+  // every Identity of a file in `folder` given since still holds. 0 when `folder` is not the
+  // watched one, or no watch is there.
+  std::uint64_t NamesRound(std::string_view folder) {
+    DropInheritedDescriptors();
+    return Watching(folder) ? watchRound_ : 0;
+  }
   // The watched folder's own descriptor, in use until ReleaseFolder, or -1 when there is none
   // to use: `folder` is not the watched one, or the kept descriptor is in use. It is kept only
   // while the watch lasts: the watch ends when the folder is removed or moved, after which the

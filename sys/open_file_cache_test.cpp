@@ -33,6 +33,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPees = "\\Program Files\\Tovikka\\DPees.rvk";
 constexpr const char* kLock = "\\Program Files\\Tovikka\\tovikka.lock";
+constexpr const char* kFolder = "\\Program Files\\Tovikka\\";
 constexpr const char* kLog = "\\Program Files\\Tovikka\\seen\\own.tsv";  // in a subfolder
 constexpr const char* kExport = "\\My Documents\\Tovikka.txt";
 
@@ -452,6 +453,17 @@ TEST_F(OpenFileCacheTest, AFileIdentityIsThatOfTheFileThereNow) {
          Write("new!");
          EXPECT_EQ(files.FileIdentity(kPees), identityNow());
        }},
+      {"renamed over by this file system under one lock", true,
+       [&] {
+         const auto lock = files.Lock(kLock, LockMode::kExclusive);
+         const std::uint64_t epoch = files.NamesEpoch(kFolder);
+         EXPECT_NE(files.FileIdentity(kPees), 0u);
+         auto stream = files.OpenReplacing(kPees);
+         stream->Write("new!", 4);
+         stream->Close();
+         EXPECT_NE(files.NamesEpoch(kFolder), epoch);
+         EXPECT_EQ(files.FileIdentity(kPees), identityNow());
+       }},
   };
   for (bool locked : {false, true}) {
     for (const Row& row : rows) {
@@ -461,13 +473,72 @@ TEST_F(OpenFileCacheTest, AFileIdentityIsThatOfTheFileThereNow) {
       for (int i = 0; i < 4; ++i) files.Lock(kLock, LockMode::kExclusive);  // watched
       const std::uint64_t before = files.FileIdentity(kPees);
       ASSERT_EQ(before, identityNow());
+      // The number that vouches for every identity given while it stays.
+      const std::uint64_t epoch = files.NamesEpoch(kFolder);
+      ASSERT_NE(epoch, 0u);
       row.apply();
       std::unique_ptr<FileLock> lock;
       if (locked) lock = files.Lock(kLock, LockMode::kExclusive);
       EXPECT_EQ(files.FileIdentity(kPees), identityNow());
       EXPECT_EQ(files.FileIdentity(kPees) != before, row.changesIdentity);
+      EXPECT_EQ(files.NamesEpoch(kFolder) != epoch, row.changesIdentity);
     }
   }
+}
+
+// Within one lock hold, each file this program makes, removes or renames moves the number at
+// once: identities kept under the old one would name files that are gone.
+TEST_F(OpenFileCacheTest, ThisProgramsOwnNameChangesMoveTheNamesEpochInOneHold) {
+  const std::string other = "\\Program Files\\Tovikka\\DFeed.rvk";
+  struct Row {
+    const char* change;
+    std::function<void()> apply;
+  };
+  const Row rows[] = {
+      {"a file made", [&] { Write("new!", other.c_str()); }},
+      {"a file deleted", [&] { files.Delete(kPees); }},
+      {"a file renamed over another",
+       [&] {
+         auto stream = files.OpenReplacing(kPees);
+         stream->Write("new!", 4);
+         stream->Close();
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.change);
+    files.Delete(other);
+    Write("old!");
+    for (int i = 0; i < 4; ++i) files.Lock(kLock, LockMode::kExclusive);  // watched
+    const auto lock = files.Lock(kLock, LockMode::kExclusive);
+    const std::uint64_t epoch = files.NamesEpoch(kFolder);
+    ASSERT_NE(epoch, 0u);
+    Write("same");  // in place: no name changes
+    EXPECT_EQ(files.NamesEpoch(kFolder), epoch);
+    row.apply();
+    const std::uint64_t after = files.NamesEpoch(kFolder);
+    EXPECT_NE(after, epoch);
+    EXPECT_NE(after, 0u);
+  }
+}
+
+// A watch that ends (its folder moved away, another put in its place) vouches for nothing: the
+// number is 0 until a new watch, and never one given before.
+TEST_F(OpenFileCacheTest, ALostWatchEndsTheNamesEpoch) {
+  Write("old!");
+  for (int i = 0; i < 4; ++i) files.Lock(kLock, LockMode::kExclusive);  // watched
+  const std::uint64_t epoch = files.NamesEpoch(kFolder);
+  ASSERT_NE(epoch, 0u);
+  EXPECT_NE(files.NamesEpoch("\\My Documents\\"), epoch);  // not the watched folder
+  EXPECT_EQ(files.NamesEpoch("\\My Documents\\"), 0u);
+  fs::rename(data, data + ".away");
+  fs::create_directory(data);
+  WriteHostFile(data + "/DPees.rvk", "new!");
+  EXPECT_EQ(files.NamesEpoch(kFolder), 0u);
+  for (int i = 0; i < 4; ++i) files.Lock(kLock, LockMode::kExclusive);  // watched again
+  Read();
+  EXPECT_NE(files.NamesEpoch(kFolder), epoch);
+  PosixFileSystem fresh(DevicePaths({{"\\Program Files\\Tovikka\\", data, false}}));
+  EXPECT_EQ(files.FileIdentity(kPees), fresh.FileIdentity(kPees));
 }
 
 // A child that fork made shares its parent's open files and their locks: a kept lock file used

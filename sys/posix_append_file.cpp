@@ -21,13 +21,13 @@ namespace {
 class PosixAppendFile : public AppendFile {
  public:
   // With `keeper`, `fd` is a kept descriptor (under `key`): given back instead of closed.
-  PosixAppendFile(int fd, bool readOnly, std::string devicePath, std::string hostPath,
+  // The file shares the mapping of its path for its messages, so an open copies no path.
+  PosixAppendFile(int fd, bool readOnly, std::shared_ptr<const MappedPath> path,
                   std::shared_ptr<OpenFileCache> keeper, std::string key)
       : fd_(fd, std::move(keeper), std::move(key)),
         end_(fd_.KeptEnd()),
         readOnly_(readOnly),
-        devicePath_(std::move(devicePath)),
-        hostPath_(std::move(hostPath)) {}
+        path_(std::move(path)) {}
   ~PosixAppendFile() override { LetGoOfEnd(); }
 
   // Where the end is. Where this object knows where the end was (it looked, then appended), it
@@ -137,7 +137,7 @@ class PosixAppendFile : public AppendFile {
 
  private:
   [[noreturn]] void Fail(FileOperation operation) {
-    throw FileError(operation, devicePath_, hostPath_, errno != 0 ? errno : EIO);
+    throw FileError(operation, path_->devicePath, path_->hostPath, errno != 0 ? errno : EIO);
   }
 
   // Tells the kept descriptor's next user where the file ends, when this one looked at its last
@@ -190,8 +190,7 @@ class PosixAppendFile : public AppendFile {
   bool looksAtTail_ = false;  // a read of the bytes before end_ followed a look at the size
   Window window_;
   bool readOnly_;
-  std::string devicePath_;
-  std::string hostPath_;
+  std::shared_ptr<const MappedPath> path_;
 };
 
 }  // namespace
@@ -204,28 +203,28 @@ std::string PosixFileSystem::AppendKey(const std::string& hostPath) {
 std::unique_ptr<AppendFile> PosixFileSystem::OpenAppend(const std::string& devicePath,
                                                         FileAccess access) {
   const bool reading = access != FileAccess::kWrite;
-  const bool keep = KeepsOpen(devicePath);
+  std::shared_ptr<const MappedPath> path = MapOrThrow(devicePath, FileOperation::kOpen);
+  const std::string& host = path->hostPath;
+  const bool keep = KeepsOpen(*path);
+  std::string key = AppendKey(host);
   if (keep) {
-    std::string host = HostPathOrThrow(devicePath, FileOperation::kOpen);
-    std::string key = AppendKey(host);
     // A kept descriptor appends and reads alike.
     const int fd = openFiles_->Take(key, !reading);
     if (fd >= 0) {
-      return std::make_unique<PosixAppendFile>(fd, reading, devicePath, std::move(host), openFiles_,
+      return std::make_unique<PosixAppendFile>(fd, reading, std::move(path), openFiles_,
                                                std::move(key));
     }
   }
-  const std::string host = PrepareHostPath(devicePath, FileOperation::kOpen);
+  MakeReady(*path);
   // Like every file of the data folder: never through a link, and only a regular file.
   const OpenedFile file =
       OpenRegularFile(host, reading ? O_RDONLY : O_RDWR | O_APPEND,
-                      reading ? WhenMissing::kFail : WhenMissing::kCreate, RuleOf(devicePath));
+                      reading ? WhenMissing::kFail : WhenMissing::kCreate, path->rule);
   if (file.fd < 0 && reading && file.error == ENOENT) return nullptr;
   if (file.fd < 0) ThrowOpenFailure(file, FileOperation::kOpen, devicePath, host);
   // Only an appending descriptor is kept: a reader's would not serve the next record.
-  std::string key = AppendKey(host);
   const bool kept = keep && !reading && openFiles_->Keep(key, file.fd, true);
-  return std::make_unique<PosixAppendFile>(file.fd, reading, devicePath, host,
+  return std::make_unique<PosixAppendFile>(file.fd, reading, std::move(path),
                                            kept ? openFiles_ : nullptr, std::move(key));
 }
 

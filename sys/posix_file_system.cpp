@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "sys/file_error.h"
 #include "sys/regular_file.h"
@@ -492,6 +493,14 @@ std::uint64_t PosixFileSystem::FileIdentity(const std::string& devicePath) const
   if (path == nullptr) return 0;
   const std::string& host = path->hostPath;
   return openFiles_->Identity(host, [&] { return IdentityAt(host); });
+}
+
+std::uint64_t PosixFileSystem::NamesEpoch(const std::string& devicePath) const {
+  const MappedPath* path = paths_.Look(devicePath);
+  if (path == nullptr) return 0;
+  std::string_view host = path->hostPath;
+  while (host.size() > 1 && host.back() == '/') host.remove_suffix(1);
+  return openFiles_->NamesRound(host);
 }
 
 PathRule PosixFileSystem::RuleOf(const std::string& devicePath) const {

@@ -67,6 +67,7 @@ class PosixFileSystem : public FileSystem {
   std::vector<std::string> ListFolder(const std::string& devicePath) override;
   std::string FolderIdentity(const std::string& devicePath) const override;
   std::uint64_t FileIdentity(const std::string& devicePath) const override;
+  std::uint64_t NamesEpoch(const std::string& devicePath) const override;
   void SyncFolder(const std::string& devicePath) override;
   // inotify, on a local file system only (sys/posix_folder_watch.cpp).
   std::unique_ptr<FolderWatch> WatchFolder(const std::string& devicePath) override;
