@@ -9,8 +9,8 @@ void KindIdentities::Renew(const EventStore& store, std::uint64_t epoch) {
   if (epoch == epoch_ && files_ == &store.files() && folder_ == store.dataFolder) return;
   epoch_ = epoch;
   files_ = &store.files();
-  if (folder_ != store.dataFolder) folder_ = store.dataFolder;
-  known_ = {};
+  folder_ = store.dataFolder;
+  identities_ = {};
 }
 
 std::uint64_t KindIdentities::Of(const EventStore& store, EventKind kind) {
@@ -19,11 +19,8 @@ std::uint64_t KindIdentities::Of(const EventStore& store, EventKind kind) {
   if (epoch == 0) return KindFilesIdentity(store, kind);
   Renew(store, epoch);
   const auto k = static_cast<std::size_t>(kind);
-  if (!known_[k]) {
-    identities_[k] = KindFilesIdentity(store, kind);
-    known_[k] = true;
-  }
-  return identities_[k];
+  if (!identities_[k]) identities_[k] = KindFilesIdentity(store, kind);
+  return *identities_[k];
 }
 
 }  // namespace tovikka

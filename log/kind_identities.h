@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "log/event_store.h"
@@ -28,8 +29,7 @@ class KindIdentities {
   std::uint64_t epoch_ = 0;  // the one the kept answers were asked in; 0: none kept
   const FileSystem* files_ = nullptr;
   std::string folder_;
-  std::array<std::uint64_t, 3> identities_{};
-  std::array<bool, 3> known_{};
+  std::array<std::optional<std::uint64_t>, 3> identities_;
 };
 
 }  // namespace tovikka

@@ -488,15 +488,13 @@ void OpenFileCache::Forget(const std::string& path) {
 
 std::optional<std::uint64_t> OpenFileCache::EndOf(const std::string& path, int fd) {
   const Entry* entry = KeptEntry(path, fd);
-  if (entry == nullptr || !entry->endKnown) return std::nullopt;
-  return entry->end;
+  return entry == nullptr ? std::nullopt : entry->end;
 }
 
 void OpenFileCache::NoteEnd(const std::string& path, int fd, std::optional<std::uint64_t> end) {
   Entry* entry = KeptEntry(path, fd);
   if (entry == nullptr) return;
-  entry->endKnown = end.has_value();
-  entry->end = end.value_or(0);
+  entry->end = end;
 }
 
 std::shared_ptr<OpenFileCache::NamesOwed> OpenFileCache::WatchNamesIn(std::string_view folder,

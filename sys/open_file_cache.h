@@ -138,8 +138,8 @@ class OpenFileCache {
     bool watched = false;         // in the watched folder
     unsigned long checkedIn = 0;  // the round in which it was last known good; 0: none
     unsigned long namedIn = 0;    // the round in which the path was last seen to name it
-    bool endKnown = false;        // its last user told where the file ended (EndOf)
-    std::uint64_t end = 0;
+    // Where its last user told the file ended (EndOf).
+    std::optional<std::uint64_t> end = std::nullopt;
   };
   struct KnownIdentity {
     std::uint64_t identity = 0;
