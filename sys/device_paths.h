@@ -72,6 +72,11 @@ struct MappedPath {
   std::string hostPath;
   PathRule rule = PathRule::kRegularFileNoLink;
   bool createWhenMissing = false;  // the mount's
+  // The numbers that the file system's open-file cache gave the host path, for its descriptor
+  // and for its appending one (OpenFileCache::Key), learnt at the first open of the mapping:
+  // later opens find their kept descriptor by them. ~0: not learnt yet.
+  mutable std::uint32_t keptKey = ~std::uint32_t{0};
+  mutable std::uint32_t keptAppendKey = ~std::uint32_t{0};
 };
 
 // A mount table that remembers the device paths it mapped last (ToHost). A tap opens the same

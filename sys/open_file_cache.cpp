@@ -35,26 +35,7 @@ std::string_view FolderOf(std::string_view path) {
   return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
-std::uint64_t WordAt(const std::string& path, std::size_t at) {
-  std::uint64_t word;
-  std::memcpy(&word, path.data() + at, sizeof word);
-  return word;
-}
-
 }  // namespace
-
-std::size_t OpenFileCache::PathHash::operator()(const std::string& path) const noexcept {
-  const std::size_t size = path.size();
-  if (size < 16) return std::hash<std::string>()(path);
-  // Four words: the start, the middle, the last sixteen bytes; mixed by multiply and shift
-  // (any good mix will do: only the spread over the buckets depends on it).
-  std::uint64_t hash = size * 0x9E3779B97F4A7C15u;
-  for (const std::size_t at : {std::size_t{0}, size / 2 - 4, size - 16, size - 8}) {
-    hash = (hash ^ WordAt(path, at)) * 0xBF58476D1CE4E5B9u;
-    hash ^= hash >> 31;
-  }
-  return static_cast<std::size_t>(hash);
-}
 
 bool OnLocalFileSystem(int fd) {
 #ifdef __linux__
@@ -95,11 +76,17 @@ OpenFileCache::~OpenFileCache() {
 }
 
 void OpenFileCache::CloseAll() {
-  for (auto& [path, entry] : entries_) {
-    if (!entry.inUse) ::close(entry.fd);
+  // The paths keep their numbers: callers hold them.
+  for (Path& path : paths_) {
+    if (path.entry.fd >= 0 && !path.entry.inUse) ::close(path.entry.fd);
+    path.entry = Entry();
   }
-  entries_.clear();
-  byFd_.clear();
+}
+
+OpenFileCache::Key OpenFileCache::KeyOf(const std::string& path) {
+  const auto [found, added] = keys_.try_emplace(path, static_cast<Key>(paths_.size()));
+  if (added) paths_.push_back(Path{path, Entry(), KnownIdentity()});
+  return found->second;
 }
 
 void OpenFileCache::CloseWatch() {
@@ -183,7 +170,7 @@ bool OpenFileCache::StartWatch(const std::string& folder) {
     return false;
   }
   watchRound_ = NewRound();  // nothing checked before the watch counts under it
-  for (auto& [kept, entry] : entries_) entry.watched = FolderOf(kept) == folder;
+  for (Path& path : paths_) path.entry.watched = FolderOf(path.name) == folder;
   return true;
 #else
   (void)folder;
@@ -222,10 +209,10 @@ int OpenFileCache::AddSubfolder(std::string_view folder, std::uint32_t extra) {
   if (wd < 0 || Watches(folder)) return wd;
   subfolders_.push_back(name);
   // Checks made before the watch do not count under it: each is made once more.
-  for (auto& [kept, entry] : entries_) {
-    if (FolderOf(kept) != folder) continue;
-    entry.watched = true;
-    entry.checkedIn = 0;
+  for (Path& path : paths_) {
+    if (FolderOf(path.name) != folder) continue;
+    path.entry.watched = true;
+    path.entry.checkedIn = 0;
   }
   return wd;
 #else
@@ -340,82 +327,65 @@ bool OpenFileCache::CheckEntry(Entry& entry) {
   return true;
 }
 
-OpenFileCache::Entry* OpenFileCache::KeptEntry(const std::string& path, int fd) {
+OpenFileCache::Entry* OpenFileCache::KeptEntry(Key path, int fd) {
   DropInheritedDescriptors();
-  if (fd >= 0 && static_cast<std::size_t>(fd) < byFd_.size()) {
-    Slot* slot = byFd_[static_cast<std::size_t>(fd)];
-    if (slot != nullptr && slot->second.fd == fd && slot->first == path) return &slot->second;
-  }
-  const auto found = entries_.find(path);
-  return found != entries_.end() && found->second.fd == fd ? &found->second : nullptr;
+  if (path >= paths_.size() || fd < 0) return nullptr;
+  Entry& entry = paths_[path].entry;
+  return entry.fd == fd ? &entry : nullptr;
 }
 
-void OpenFileCache::Index(Slot& slot) {
-  const auto fd = static_cast<std::size_t>(slot.second.fd);
-  if (fd >= byFd_.size()) byFd_.resize(fd + 1, nullptr);
-  byFd_[fd] = &slot;
-}
-
-void OpenFileCache::Unindex(int fd) {
-  if (fd >= 0 && static_cast<std::size_t>(fd) < byFd_.size()) {
-    byFd_[static_cast<std::size_t>(fd)] = nullptr;
-  }
-}
-
-int OpenFileCache::Take(const std::string& path, bool writable, bool check) {
+int OpenFileCache::Take(Key path, bool writable, bool check) {
   DropInheritedDescriptors();
-  const auto found = entries_.find(path);
-  if (found == entries_.end()) return -1;
-  Entry& entry = found->second;
-  if (entry.inUse || (writable && !entry.writable)) return -1;
-  if (!entry.watched || watch_ < 0) MaybeWatchFolderOf(path);
+  if (path >= paths_.size()) return -1;
+  Entry& entry = paths_[path].entry;
+  if (entry.fd < 0 || entry.inUse || (writable && !entry.writable)) return -1;
+  if (!entry.watched || watch_ < 0) MaybeWatchFolderOf(paths_[path].name);
   if (check && !CheckEntry(entry)) {
     ::close(entry.fd);
-    Unindex(entry.fd);
-    entries_.erase(found);
+    entry = Entry();
     return -1;
   }
   entry.inUse = true;
   return entry.fd;
 }
 
-bool OpenFileCache::StillGood(const std::string& path, int fd) {
+bool OpenFileCache::StillGood(Key path, int fd) {
   Entry* entry = KeptEntry(path, fd);
   return entry != nullptr && CheckEntry(*entry);
 }
 
-bool OpenFileCache::StillNamedBy(const std::string& path, int fd,
-                                 const std::function<bool()>& look) {
+bool OpenFileCache::StillNamedBy(Key path, int fd, NameLook look) {
   Entry* kept = KeptEntry(path, fd);
-  if (kept == nullptr) return look();
+  if (kept == nullptr) return look(fd, paths_[path].name);
   Entry& entry = *kept;
   const unsigned long round = CurrentRound(entry);
   // Only a round of the watch vouches across lock holds; one of a hold ends with it.
   const bool watchRound = entry.watched && watch_ >= 0;
   if (watchRound && entry.namedIn == round) return true;
-  if (!look()) return false;
+  if (!look(fd, paths_[path].name)) return false;
   entry.namedIn = watchRound ? round : 0;
   return true;
 }
 
-std::uint64_t OpenFileCache::Identity(const std::string& path,
-                                      const std::function<std::uint64_t()>& look) {
+std::uint64_t OpenFileCache::Identity(Key path, IdentityLook look) {
   DropInheritedDescriptors();
-  if (!Watching(FolderOf(path))) return look();
-  KnownIdentity& known = identities_[path];
+  const std::string& name = paths_[path].name;
+  if (!Watching(FolderOf(name))) return look(name);
+  KnownIdentity& known = paths_[path].identity;
   if (known.round != watchRound_) {
     // Looked at after the watch was read: a change from now on starts a new round.
-    known.identity = look();
+    known.identity = look(name);
     known.round = watchRound_;
   }
   return known.identity;
 }
 
-int OpenFileCache::TakeFolder(const std::string& folder) {
+int OpenFileCache::TakeFolder(std::string_view folder) {
   DropInheritedDescriptors();
   if (!Watching(folder) || folder_.inUse) return -1;
   if (folder_.fd < 0) {
-    folder_.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The watched folder's name, which `folder` is.
+    folder_.fd = ::open(watchedFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_.fd < 0) return -1;
   }
   folder_.inUse = true;
@@ -436,22 +406,19 @@ void OpenFileCache::ReleaseFolder(int fd) {
   }
 }
 
-bool OpenFileCache::Keep(const std::string& path, int fd, bool writable) {
+bool OpenFileCache::Keep(Key path, int fd, bool writable) {
   DropInheritedDescriptors();
-  const auto found = entries_.find(path);
-  if (found != entries_.end() && found->second.inUse) return false;
+  Path& kept = paths_[path];
+  if (kept.entry.fd >= 0 && kept.entry.inUse) return false;
   if (!OnLocalFileSystem(fd)) return false;
   // A watch made after the open did not see what happened in between: one look settles it.
-  if (MaybeWatchFolderOf(path) && !StillLinked(fd)) return false;
-  if (found != entries_.end()) {
-    ::close(found->second.fd);
-    Unindex(found->second.fd);
-  }
-  Entry entry{.fd = fd, .writable = writable, .inUse = true, .watched = Watches(FolderOf(path))};
+  if (MaybeWatchFolderOf(kept.name) && !StillLinked(fd)) return false;
+  if (kept.entry.fd >= 0) ::close(kept.entry.fd);
+  Entry entry{
+      .fd = fd, .writable = writable, .inUse = true, .watched = Watches(FolderOf(kept.name))};
   // The open checked it; what the watch holds unread is looked at before the next use.
   entry.checkedIn = CurrentRound(entry, false);
-  const auto kept = entries_.insert_or_assign(path, entry).first;
-  Index(*kept);
+  kept.entry = entry;
   return true;
 }
 
@@ -467,7 +434,7 @@ void OpenFileCache::LockReleased() {
   if (locksHeld_ > 0) --locksHeld_;
 }
 
-void OpenFileCache::Release(const std::string& path, int fd) {
+void OpenFileCache::Release(Key path, int fd) {
   if (Entry* entry = KeptEntry(path, fd)) {
     entry->inUse = false;
   } else {
@@ -475,23 +442,27 @@ void OpenFileCache::Release(const std::string& path, int fd) {
   }
 }
 
-bool OpenFileCache::Owns(const std::string& path, int fd) { return KeptEntry(path, fd) != nullptr; }
+bool OpenFileCache::Owns(Key path, int fd) { return KeptEntry(path, fd) != nullptr; }
 
-void OpenFileCache::Forget(const std::string& path) {
+void OpenFileCache::Forget(Key path) {
   DropInheritedDescriptors();
-  const auto found = entries_.find(path);
-  if (found == entries_.end() || found->second.inUse) return;
-  ::close(found->second.fd);
-  Unindex(found->second.fd);
-  entries_.erase(found);
+  Entry& entry = paths_[path].entry;
+  if (entry.fd < 0 || entry.inUse) return;
+  ::close(entry.fd);
+  entry = Entry();
 }
 
-std::optional<std::uint64_t> OpenFileCache::EndOf(const std::string& path, int fd) {
+void OpenFileCache::Forget(const std::string& path) {
+  const auto found = keys_.find(path);
+  if (found != keys_.end()) Forget(found->second);
+}
+
+std::optional<std::uint64_t> OpenFileCache::EndOf(Key path, int fd) {
   const Entry* entry = KeptEntry(path, fd);
   return entry == nullptr ? std::nullopt : entry->end;
 }
 
-void OpenFileCache::NoteEnd(const std::string& path, int fd, std::optional<std::uint64_t> end) {
+void OpenFileCache::NoteEnd(Key path, int fd, std::optional<std::uint64_t> end) {
   Entry* entry = KeptEntry(path, fd);
   if (entry == nullptr) return;
   entry->end = end;

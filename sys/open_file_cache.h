@@ -29,7 +29,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,22 +50,33 @@ class OpenFileCache {
   OpenFileCache& operator=(const OpenFileCache&) = delete;
   ~OpenFileCache();
 
+  // A path's number in this cache: the same for the same path for the cache's whole life, so
+  // that a caller that keeps it (an open file, the path's mapping) finds the path's entry by an
+  // index instead of a lookup by name. Every call below names its path so.
+  using Key = std::uint32_t;
+  static constexpr Key kNoKey = ~Key{0};
+  // The number of `path`, given now when it has none.
+  Key KeyOf(const std::string& path);
+
   // A kept descriptor of `path`, now in use until Release, or -1 when there is none to use:
   // none kept, the kept one in use, read-only when `writable` is asked for, or no longer
   // naming a file of the folder (it is closed then). With `check` false the descriptor is not
   // looked at (the lock file's, which is checked once it is locked: StillGood).
-  int Take(const std::string& path, bool writable, bool check = true);
+  int Take(Key path, bool writable, bool check = true);
   // Whether the kept descriptor `fd` of `path`, in use, still names a file of the folder.
-  bool StillGood(const std::string& path, int fd);
+  bool StillGood(Key path, int fd);
   // Whether the kept descriptor `fd` of `path`, in use, is the very file that `path` names:
-  // `look` tells, and is asked again only when the folder's watch reported a file made,
-  // removed or renamed since it last said yes (without a watch, at every call).
-  bool StillNamedBy(const std::string& path, int fd, const std::function<bool()>& look);
+  // `look` tells (given the descriptor and the path), and is asked again only when the folder's
+  // watch reported a file made, removed or renamed since it last said yes (without a watch, at
+  // every call).
+  using NameLook = bool (*)(int fd, const std::string& path);
+  bool StillNamedBy(Key path, int fd, NameLook look);
   // The identity of the file at `path` (FileSystem::FileIdentity) that `look` gives, asked
   // again only when the folder's watch reported a change since it was last asked (without a
   // watch, or outside the watched folder, at every call). Only a file made, removed or renamed
   // gives a path another inode; a write in place does not.
-  std::uint64_t Identity(const std::string& path, const std::function<std::uint64_t()>& look);
+  using IdentityLook = std::uint64_t (*)(const std::string& path);
+  std::uint64_t Identity(Key path, IdentityLook look);
   // The watch's round for `folder` (the watch read first, once per lock hold): it moves when
   // the watch reports a file made, removed, renamed or linked there, or ends; while it stays,
   // every Identity of a file in `folder` given since still holds. 0 when `folder` is not the
@@ -79,20 +89,20 @@ class OpenFileCache {
   // to use: `folder` is not the watched one, or the kept descriptor is in use. It is kept only
   // while the watch lasts: the watch ends when the folder is removed or moved, after which the
   // path may name another folder.
-  int TakeFolder(const std::string& folder);
+  int TakeFolder(std::string_view folder);
   // Ends the use of `fd` from TakeFolder, letting go of a lock the caller took on it (not in a
   // child that fork made, where the lock is its parent's).
   void ReleaseFolder(int fd);
   // Keeps `fd`, just opened on `path` and in use until Release; returns false when it is not
   // kept (a file system that is not local, or another descriptor of the path in use): the
   // caller closes it then.
-  bool Keep(const std::string& path, int fd, bool writable);
+  bool Keep(Key path, int fd, bool writable);
   // Ends the use of `fd`, taken or kept for `path`; closes it when it is no longer kept (the
   // process forked while it was in use).
-  void Release(const std::string& path, int fd);
+  void Release(Key path, int fd);
   // Whether `fd` is the kept descriptor of `path` in this process (in a child that fork made,
   // it is its parent's: a lock on it is the parent's lock).
-  bool Owns(const std::string& path, int fd);
+  bool Owns(Key path, int fd);
   // The folder that a watch may be made on (the data folder, whose lock file this is), and on
   // its subfolders then.
   void WatchOnly(std::string_view folder) {
@@ -105,12 +115,13 @@ class OpenFileCache {
   // again before a check relies on it, even within one lock hold.
   void NamesMayChange() { watchReadInHold_ = 0; }
   // Closes the kept descriptor of `path`, when one is kept and not in use (before the path is
-  // unlinked).
+  // unlinked). A path that has no number has nothing kept, and gets none.
+  void Forget(Key path);
   void Forget(const std::string& path);
   // Where the file of the kept descriptor `fd` of `path` ended when its last user let go of it,
   // as that user told (NoteEnd): a hint for the next one, which looks before it believes it.
-  std::optional<std::uint64_t> EndOf(const std::string& path, int fd);
-  void NoteEnd(const std::string& path, int fd, std::optional<std::uint64_t> end);
+  std::optional<std::uint64_t> EndOf(Key path, int fd);
+  void NoteEnd(Key path, int fd, std::optional<std::uint64_t> end);
 
   // The names that a watch of one subfolder is owed: those the shared watch reported for it
   // since it last asked, or that the watch ended.
@@ -132,7 +143,7 @@ class OpenFileCache {
 
  private:
   struct Entry {
-    int fd = -1;
+    int fd = -1;  // -1: no descriptor kept
     bool writable = false;
     bool inUse = false;
     bool watched = false;         // in the watched folder
@@ -143,7 +154,13 @@ class OpenFileCache {
   };
   struct KnownIdentity {
     std::uint64_t identity = 0;
-    unsigned long round = 0;  // the watch's round it was looked at in
+    unsigned long round = 0;  // the watch's round it was looked at in; 0: none
+  };
+  // What the cache knows of one path, at the path's number.
+  struct Path {
+    std::string name;
+    Entry entry;
+    KnownIdentity identity;
   };
   struct KeptFolder {
     int fd = -1;
@@ -196,29 +213,18 @@ class OpenFileCache {
 
   unsigned long NewRound() { return ++rounds_; }
 
-  using Slot = std::pair<const std::string, Entry>;
-  // The entry of `path` whose descriptor is `fd`, or null (DropInheritedDescriptors first). The
-  // callers that hold a descriptor name it by its number first: a look in byFd_ and a compare of
-  // the path, instead of hashing the path.
-  Entry* KeptEntry(const std::string& path, int fd);
-  void Index(Slot& slot);
-  void Unindex(int fd);
+  // The entry of `path` whose descriptor is `fd`, or null (DropInheritedDescriptors first).
+  Entry* KeptEntry(Key path, int fd);
 
   // Counts the fork(2)s that made this process: a child sees another number than its parent
   // did when it kept its descriptors.
   static std::atomic<unsigned long> processGeneration_;
 
-  // The paths of one data folder share their long start and differ in a few bytes near the end
-  // or in the middle (a folder's name): a few words from there tell them apart, for a fraction
-  // of a hash of every byte, which each lookup of a tap paid.
-  struct PathHash {
-    std::size_t operator()(const std::string& path) const noexcept;
-  };
-  std::unordered_map<std::string, Entry, PathHash> entries_;
-  // The entries by descriptor number; null where none. Map nodes stay where they are until
-  // erased, and each erase clears its place here first.
-  std::vector<Slot*> byFd_;
-  std::unordered_map<std::string, KnownIdentity, PathHash> identities_;
+  // Every path given a number, and what is known of it at its number. A path keeps its number
+  // while the cache lives (a program names a few dozen paths of its data folder), so a number
+  // kept by a caller never comes to name another path.
+  std::unordered_map<std::string, Key> keys_;
+  std::vector<Path> paths_;
   KeptFolder folder_;
   unsigned long generation_ = 0;  // of the process the entries belong to
   // Rounds are numbered from one sequence, so a check made under the watch never passes for
@@ -245,8 +251,8 @@ class OpenFileCache {
 class Descriptor {
  public:
   // `keeper` null: `fd` is the file's own. Otherwise it is the kept descriptor of `key`.
-  Descriptor(int fd, std::shared_ptr<OpenFileCache> keeper, std::string key)
-      : fd_(fd), keeper_(std::move(keeper)), key_(std::move(key)) {}
+  Descriptor(int fd, std::shared_ptr<OpenFileCache> keeper, OpenFileCache::Key key)
+      : fd_(fd), keeper_(std::move(keeper)), key_(key) {}
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   ~Descriptor() { Close(); }
@@ -278,7 +284,7 @@ class Descriptor {
  private:
   int fd_;
   std::shared_ptr<OpenFileCache> keeper_;
-  std::string key_;
+  OpenFileCache::Key key_;
 };
 
 }  // namespace tovikka

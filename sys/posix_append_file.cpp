@@ -23,8 +23,8 @@ class PosixAppendFile : public AppendFile {
   // With `keeper`, `fd` is a kept descriptor (under `key`): given back instead of closed.
   // The file shares the mapping of its path for its messages, so an open copies no path.
   PosixAppendFile(int fd, bool readOnly, std::shared_ptr<const MappedPath> path,
-                  std::shared_ptr<OpenFileCache> keeper, std::string key)
-      : fd_(fd, std::move(keeper), std::move(key)),
+                  std::shared_ptr<OpenFileCache> keeper, OpenFileCache::Key key)
+      : fd_(fd, std::move(keeper), key),
         end_(fd_.KeptEnd()),
         readOnly_(readOnly),
         path_(std::move(path)) {}
@@ -206,14 +206,12 @@ std::unique_ptr<AppendFile> PosixFileSystem::OpenAppend(const std::string& devic
   std::shared_ptr<const MappedPath> path = MapOrThrow(devicePath, FileOperation::kOpen);
   const std::string& host = path->hostPath;
   const bool keep = KeepsOpen(*path);
-  std::string key = AppendKey(host);
+  const OpenFileCache::Key key = keep ? KeptAppendKeyOf(*path) : OpenFileCache::kNoKey;
   if (keep) {
     // A kept descriptor appends and reads alike.
     const int fd = openFiles_->Take(key, !reading);
-    if (fd >= 0) {
-      return std::make_unique<PosixAppendFile>(fd, reading, std::move(path), openFiles_,
-                                               std::move(key));
-    }
+    if (fd >= 0)
+      return std::make_unique<PosixAppendFile>(fd, reading, std::move(path), openFiles_, key);
   }
   MakeReady(*path);
   // Like every file of the data folder: never through a link, and only a regular file.
@@ -225,7 +223,7 @@ std::unique_ptr<AppendFile> PosixFileSystem::OpenAppend(const std::string& devic
   // Only an appending descriptor is kept: a reader's would not serve the next record.
   const bool kept = keep && !reading && openFiles_->Keep(key, file.fd, true);
   return std::make_unique<PosixAppendFile>(file.fd, reading, std::move(path),
-                                           kept ? openFiles_ : nullptr, std::move(key));
+                                           kept ? openFiles_ : nullptr, key);
 }
 
 }  // namespace tovikka

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "sys/file_error.h"
 #include "sys/regular_file.h"
@@ -31,8 +32,9 @@ void MakeFolders(const std::string& folder, mode_t mode) {
 
 class PosixBinaryFile : public BinaryFile {
  public:
-  // With `keeper`, `fd` is a kept descriptor (of the host path): given back instead of closed.
-  // The file shares the mapping of its path, so an open copies no path.
+  // With `keeper`, `fd` is a kept descriptor (of the host path, under the mapping's keptKey):
+  // given back instead of closed. The file shares the mapping of its path, so an open copies no
+  // path.
   PosixBinaryFile(int fd, bool readAhead, std::shared_ptr<const MappedPath> path,
                   std::shared_ptr<OpenFileCache> keeper)
       : fd_(fd), keeper_(std::move(keeper)), readsAhead_(readAhead), path_(std::move(path)) {}
@@ -111,15 +113,14 @@ class PosixBinaryFile : public BinaryFile {
   }
 
   // Ends the use of the descriptor, as a Descriptor (sys/open_file_cache.h) would: a kept one
-  // goes back to its cache under the host path, which the mapping holds (a Descriptor would
-  // take a copy of it at every open), any other is closed. Returns what close(2) returned; 0 for
-  // a kept one, and once the use has ended.
+  // goes back to its cache under the number that the mapping holds, any other is closed. Returns
+  // what close(2) returned; 0 for a kept one, and once the use has ended.
   int EndUse() {
     const int fd = fd_;
     fd_ = -1;
     if (fd < 0) return 0;
     if (keeper_ == nullptr) return ::close(fd);
-    keeper_->Release(path_->hostPath, fd);
+    keeper_->Release(path_->keptKey, fd);
     return 0;
   }
 
@@ -385,6 +386,22 @@ std::string PosixFileSystem::PrepareHostPath(const std::string& devicePath,
   return path.hostPath;
 }
 
+// A mapping's numbers start unknown: kNoKey.
+static_assert(std::is_same_v<OpenFileCache::Key, decltype(MappedPath::keptKey)> &&
+              OpenFileCache::kNoKey == ~std::uint32_t{0});
+
+OpenFileCache::Key PosixFileSystem::KeptKeyOf(const MappedPath& path) const {
+  if (path.keptKey == OpenFileCache::kNoKey) path.keptKey = openFiles_->KeyOf(path.hostPath);
+  return path.keptKey;
+}
+
+OpenFileCache::Key PosixFileSystem::KeptAppendKeyOf(const MappedPath& path) const {
+  if (path.keptAppendKey == OpenFileCache::kNoKey) {
+    path.keptAppendKey = openFiles_->KeyOf(AppendKey(path.hostPath));
+  }
+  return path.keptAppendKey;
+}
+
 bool PosixFileSystem::KeepsOpen(const MappedPath& path) {
   // Files in a subfolder (the event logs) are kept too, and their subfolder is watched with the
   // data folder (sys/open_file_cache.h).
@@ -491,8 +508,7 @@ std::uint64_t IdentityAt(const std::string& hostPath) {
 std::uint64_t PosixFileSystem::FileIdentity(const std::string& devicePath) const {
   const MappedPath* path = paths_.Look(devicePath);
   if (path == nullptr) return 0;
-  const std::string& host = path->hostPath;
-  return openFiles_->Identity(host, [&] { return IdentityAt(host); });
+  return openFiles_->Identity(KeptKeyOf(*path), &IdentityAt);
 }
 
 std::uint64_t PosixFileSystem::NamesEpoch(const std::string& devicePath) const {
@@ -517,7 +533,7 @@ std::unique_ptr<BinaryFile> PosixFileSystem::OpenBinary(const std::string& devic
   std::shared_ptr<const MappedPath> path = MapOrThrow(devicePath, FileOperation::kOpen);
   const bool keep = KeepsOpen(*path);
   if (keep) {
-    const int fd = openFiles_->Take(path->hostPath, !reading);
+    const int fd = openFiles_->Take(KeptKeyOf(*path), !reading);
     if (fd >= 0) return std::make_unique<PosixBinaryFile>(fd, readsAhead, path, openFiles_);
   }
   MakeReady(*path);
@@ -534,7 +550,7 @@ std::unique_ptr<BinaryFile> PosixFileSystem::OpenBinary(const std::string& devic
   }
   if (file.fd < 0 && file.error == ENOENT && access == FileAccess::kReadExisting) return nullptr;
   if (file.fd < 0) ThrowOpenFailure(file, FileOperation::kOpen, devicePath, host);
-  const bool kept = keep && openFiles_->Keep(host, file.fd, !reading);
+  const bool kept = keep && openFiles_->Keep(KeptKeyOf(*path), file.fd, !reading);
   return std::make_unique<PosixBinaryFile>(file.fd, readsAhead, std::move(path),
                                            kept ? openFiles_ : nullptr);
 }

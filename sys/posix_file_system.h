@@ -99,10 +99,14 @@ class PosixFileSystem : public FileSystem {
   // Whether the descriptors of `devicePath` are kept open: the data folder's files.
   bool KeepsOpen(const std::string& devicePath) const;
   static bool KeepsOpen(const MappedPath& path);
-  // The key under which the archive's appending descriptor is kept.
+  // The path under which the archive's appending descriptor is kept.
   static std::string AppendKey(const std::string& hostPath);
+  // The open-file cache's numbers of `path`'s descriptor and of its appending one, learnt once
+  // per mapping.
+  OpenFileCache::Key KeptKeyOf(const MappedPath& path) const;
+  OpenFileCache::Key KeptAppendKeyOf(const MappedPath& path) const;
   // The lock file's descriptor, kept or opened (created when missing), or FileError (kLock).
-  std::unique_ptr<LockFile> OpenLock(const std::string& devicePath, const std::string& host);
+  std::unique_ptr<LockFile> OpenLock(const std::string& devicePath, const MappedPath& path);
   // What may be opened at `devicePath`: its mount's rule.
   PathRule RuleOf(const std::string& devicePath) const;
 

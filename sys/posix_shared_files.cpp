@@ -24,8 +24,8 @@ namespace tovikka {
 // The lock file's descriptor, kept open between locks (sys/open_file_cache.h) or not.
 class LockFile {
  public:
-  LockFile(int fd, std::string hostPath, std::shared_ptr<OpenFileCache> keeper)
-      : fd_(fd, std::move(keeper), std::move(hostPath)) {}
+  LockFile(int fd, OpenFileCache::Key key, std::shared_ptr<OpenFileCache> keeper)
+      : fd_(fd, std::move(keeper), key) {}
   // Closing the descriptor lets go of the lock; a kept one lets go of it first (but not in a
   // child that fork made, where the lock is its parent's).
   ~LockFile() {
@@ -154,11 +154,15 @@ bool WaitForLock(int fd, LockMode mode, const std::string& devicePath, const std
 LockedFolder LockFolderOf(const std::string& host, LockMode mode, const std::string& devicePath,
                           OpenFileCache& openFiles) {
   const std::size_t slash = host.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : host.substr(0, slash + 1);
   LockedFolder locked;
-  if (slash != std::string::npos) locked.fd = openFiles.TakeFolder(host.substr(0, slash));
+  if (slash != std::string::npos) {
+    locked.fd = openFiles.TakeFolder(std::string_view(host).substr(0, slash));
+  }
   locked.kept = locked.fd >= 0;
-  if (!locked.kept) locked.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (!locked.kept) {
+    const std::string folder = slash == std::string::npos ? "." : host.substr(0, slash + 1);
+    locked.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
   if (locked.fd < 0) return LockedFolder();
   auto letGo = [&] {
     if (locked.kept) {
@@ -184,8 +188,9 @@ std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, L
   const std::string& host = path->hostPath;
   openFiles_->WatchOnly(std::string_view(host).substr(0, host.rfind('/')));
   std::optional<std::chrono::steady_clock::time_point> start;  // of the first retry
+  const OpenFileCache::Key key = KeptKeyOf(*path);
   for (;;) {
-    std::unique_ptr<LockFile> file = OpenLock(devicePath, host);
+    std::unique_ptr<LockFile> file = OpenLock(devicePath, *path);
     const int fd = file->fd();
     const bool kept = file->kept();
     WaitForLock(fd, mode, devicePath, host);
@@ -194,14 +199,14 @@ std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, L
     // lock file any more: one that another program removed or replaced since it was opened is
     // no lock of theirs, and the lock is taken again on the file that is there now (made again
     // when it was removed).
-    const auto named = [&] { return StillTheLockFile(fd, host); };
-    if (kept ? openFiles_->StillGood(host, fd) && openFiles_->StillNamedBy(host, fd, named)
-             : named()) {
+    if (kept
+            ? openFiles_->StillGood(key, fd) && openFiles_->StillNamedBy(key, fd, &StillTheLockFile)
+            : StillTheLockFile(fd, host)) {
       lock->HoldFolder(LockFolderOf(host, mode, devicePath, *openFiles_));
       return lock;
     }
     lock.reset();
-    if (kept) openFiles_->Forget(host);
+    if (kept) openFiles_->Forget(key);
     // A lock file replaced over and over is a folder in use as much as a lock held.
     if (!start) start = std::chrono::steady_clock::now();
     if (std::chrono::steady_clock::now() - *start >= kLockWaitLimit) {
@@ -212,16 +217,17 @@ std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, L
 }
 
 std::unique_ptr<LockFile> PosixFileSystem::OpenLock(const std::string& devicePath,
-                                                    const std::string& host) {
-  const bool keep = KeepsOpen(devicePath);
+                                                    const MappedPath& path) {
+  const bool keep = KeepsOpen(path);
+  const OpenFileCache::Key key = KeptKeyOf(path);
   if (keep) {
-    const int fd = openFiles_->Take(host, false, false);  // looked at once locked
-    if (fd >= 0) return std::make_unique<LockFile>(fd, host, openFiles_);
+    const int fd = openFiles_->Take(key, false, false);  // looked at once locked
+    if (fd >= 0) return std::make_unique<LockFile>(fd, key, openFiles_);
   }
-  PrepareHostPath(devicePath, FileOperation::kLock);
-  const int fd = OpenLockFile(devicePath, host, RuleOf(devicePath));
-  const bool kept = keep && openFiles_->Keep(host, fd, false);
-  return std::make_unique<LockFile>(fd, host, kept ? openFiles_ : nullptr);
+  MakeReady(path);
+  const int fd = OpenLockFile(devicePath, path.hostPath, path.rule);
+  const bool kept = keep && openFiles_->Keep(key, fd, false);
+  return std::make_unique<LockFile>(fd, key, kept ? openFiles_ : nullptr);
 }
 
 }  // namespace tovikka
