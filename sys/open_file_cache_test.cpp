@@ -206,6 +206,48 @@ TEST_F(OpenFileCacheTest, DescriptorsStayFewAndCloseWithTheFileSystem) {
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
+// A file is kept once, whatever device path reaches it and however often its path was mapped
+// anew: every way of naming it uses the one kept descriptor, and sees what the others wrote.
+TEST_F(OpenFileCacheTest, EveryNameOfAFileSharesItsKeptDescriptor) {
+  struct Row {
+    const char* change;
+    std::function<void(PosixFileSystem&)> between;  // done between two rounds of opens
+    const char* otherName;                          // the path the second open of a round uses
+  };
+  const Row rows[] = {
+      {"the folder spelled in another case", [](PosixFileSystem&) {},
+       "\\program files\\TOVIKKA\\DPees.rvk"},
+      {"many other paths mapped since",
+       [](PosixFileSystem& fs) {
+         for (int i = 0; i < 300; ++i) {
+           fs.OpenBinary("\\Program Files\\Tovikka\\missing" + std::to_string(i) + ".rvk",
+                         FileAccess::kReadExisting);
+         }
+       },
+       kPees},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.change);
+    PosixFileSystem fs(DevicePaths({{"\\Program Files\\Tovikka\\", data, false}}));
+    const int before = OpenDescriptors();
+    for (int round = 0; round < 5; ++round) {
+      fs.Lock(kLock, LockMode::kExclusive);
+      const std::string bytes = "round" + std::to_string(round);
+      auto file = fs.OpenBinary(kPees, FileAccess::kWrite);
+      file->Write(bytes.data(), bytes.size());
+      file->Close();
+      row.between(fs);
+      auto other = fs.OpenBinary(row.otherName, FileAccess::kRead);
+      char read[16] = {};
+      EXPECT_EQ(other->Read(read, sizeof read), bytes.size());
+      other->Close();
+      EXPECT_EQ(std::string(read), bytes);
+    }
+    // The lock file's, DPees.rvk's, the watch's and the watched folder's own.
+    EXPECT_EQ(OpenDescriptors(), before + 4);
+  }
+}
+
 // Whether another process can take the lock file at `host` now (or lock the folder at `host`,
 // opened with O_RDONLY | O_DIRECTORY).
 bool AnotherProcessCanLock(const std::string& host, int openFlags = O_RDWR) {
