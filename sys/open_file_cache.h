@@ -253,6 +253,9 @@ class Descriptor {
   // `keeper` null: `fd` is the file's own. Otherwise it is the kept descriptor of `key`.
   Descriptor(int fd, std::shared_ptr<OpenFileCache> keeper, OpenFileCache::Key key)
       : fd_(fd), keeper_(std::move(keeper)), key_(key) {}
+  // A moved-from Descriptor holds no descriptor.
+  Descriptor(Descriptor&& other) noexcept
+      : fd_(std::exchange(other.fd_, -1)), keeper_(std::move(other.keeper_)), key_(other.key_) {}
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   ~Descriptor() { Close(); }

@@ -106,7 +106,7 @@ class PosixFileSystem : public FileSystem {
   OpenFileCache::Key KeptKeyOf(const MappedPath& path) const;
   OpenFileCache::Key KeptAppendKeyOf(const MappedPath& path) const;
   // The lock file's descriptor, kept or opened (created when missing), or FileError (kLock).
-  std::unique_ptr<LockFile> OpenLock(const std::string& devicePath, const MappedPath& path);
+  LockFile OpenLock(const std::string& devicePath, const MappedPath& path);
   // What may be opened at `devicePath`: its mount's rule.
   PathRule RuleOf(const std::string& devicePath) const;
 

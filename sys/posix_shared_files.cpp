@@ -26,6 +26,7 @@ class LockFile {
  public:
   LockFile(int fd, OpenFileCache::Key key, std::shared_ptr<OpenFileCache> keeper)
       : fd_(fd, std::move(keeper), key) {}
+  LockFile(LockFile&&) noexcept = default;
   // Closing the descriptor lets go of the lock; a kept one lets go of it first (but not in a
   // child that fork made, where the lock is its parent's).
   ~LockFile() {
@@ -51,7 +52,7 @@ struct LockedFolder {
 // it never blocks the next one.
 class FlockLock : public FileLock {
  public:
-  FlockLock(std::unique_ptr<LockFile> file, std::shared_ptr<OpenFileCache> openFiles)
+  FlockLock(LockFile file, std::shared_ptr<OpenFileCache> openFiles)
       : file_(std::move(file)), openFiles_(std::move(openFiles)) {
     openFiles_->LockTaken();
   }
@@ -69,7 +70,7 @@ class FlockLock : public FileLock {
   void HoldFolder(LockedFolder folder) { folder_ = folder; }
 
  private:
-  std::unique_ptr<LockFile> file_;
+  LockFile file_;
   std::shared_ptr<OpenFileCache> openFiles_;
   LockedFolder folder_;
 };
@@ -184,15 +185,16 @@ LockedFolder LockFolderOf(const std::string& host, LockMode mode, const std::str
 }  // namespace
 
 std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, LockMode mode) {
-  const std::shared_ptr<const MappedPath> path = MapOrThrow(devicePath, FileOperation::kLock);
-  const std::string& host = path->hostPath;
+  // Nothing below maps another path, so the mapping looked at stays (MappedPaths::Look).
+  const MappedPath& path = LookOrThrow(devicePath, FileOperation::kLock);
+  const std::string& host = path.hostPath;
   openFiles_->WatchOnly(std::string_view(host).substr(0, host.rfind('/')));
   std::optional<std::chrono::steady_clock::time_point> start;  // of the first retry
-  const OpenFileCache::Key key = KeptKeyOf(*path);
+  const OpenFileCache::Key key = KeptKeyOf(path);
   for (;;) {
-    std::unique_ptr<LockFile> file = OpenLock(devicePath, *path);
-    const int fd = file->fd();
-    const bool kept = file->kept();
+    LockFile file = OpenLock(devicePath, path);
+    const int fd = file.fd();
+    const bool kept = file.kept();
     WaitForLock(fd, mode, devicePath, host);
     auto lock = std::make_unique<FlockLock>(std::move(file), openFiles_);
     // The descriptor is looked at once it is locked, when no program of ours can replace the
@@ -216,18 +218,17 @@ std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, L
   }
 }
 
-std::unique_ptr<LockFile> PosixFileSystem::OpenLock(const std::string& devicePath,
-                                                    const MappedPath& path) {
+LockFile PosixFileSystem::OpenLock(const std::string& devicePath, const MappedPath& path) {
   const bool keep = KeepsOpen(path);
   const OpenFileCache::Key key = KeptKeyOf(path);
   if (keep) {
     const int fd = openFiles_->Take(key, false, false);  // looked at once locked
-    if (fd >= 0) return std::make_unique<LockFile>(fd, key, openFiles_);
+    if (fd >= 0) return LockFile(fd, key, openFiles_);
   }
   MakeReady(path);
   const int fd = OpenLockFile(devicePath, path.hostPath, path.rule);
   const bool kept = keep && openFiles_->Keep(key, fd, false);
-  return std::make_unique<LockFile>(fd, key, kept ? openFiles_ : nullptr);
+  return LockFile(fd, key, kept ? openFiles_ : nullptr);
 }
 
 }  // namespace tovikka
