@@ -14,11 +14,12 @@
 
 #include "sys/posix_file_system.h"
 #include "sys/regular_file.h"
+#include "sys/reused_block.h"
 
 namespace tovikka {
 namespace {
 
-class PosixAppendFile : public AppendFile {
+class PosixAppendFile final : public AppendFile, public ReusedBlock<PosixAppendFile> {
  public:
   // With `keeper`, `fd` is a kept descriptor (under `key`): given back instead of closed.
   // The file shares the mapping of its path for its messages, so an open copies no path.

@@ -16,6 +16,7 @@
 
 #include "sys/file_error.h"
 #include "sys/regular_file.h"
+#include "sys/reused_block.h"
 
 namespace tovikka {
 namespace {
@@ -30,7 +31,7 @@ void MakeFolders(const std::string& folder, mode_t mode) {
   }
 }
 
-class PosixBinaryFile : public BinaryFile {
+class PosixBinaryFile final : public BinaryFile, public ReusedBlock<PosixBinaryFile> {
  public:
   // With `keeper`, `fd` is a kept descriptor (of the host path, under the mapping's keptKey):
   // given back instead of closed. The file shares the mapping of its path, so an open copies no

@@ -18,6 +18,7 @@
 
 #include "sys/posix_file_system.h"
 #include "sys/regular_file.h"
+#include "sys/reused_block.h"
 
 namespace tovikka {
 
@@ -50,7 +51,7 @@ struct LockedFolder {
 
 // The end of the process lets go of the lock too, which is why a program killed while holding
 // it never blocks the next one.
-class FlockLock : public FileLock {
+class FlockLock final : public FileLock, public ReusedBlock<FlockLock> {
  public:
   FlockLock(LockFile file, std::shared_ptr<OpenFileCache> openFiles)
       : file_(std::move(file)), openFiles_(std::move(openFiles)) {
