@@ -206,7 +206,8 @@ class OpenFileCache {
     const unsigned long generation = processGeneration_.load(std::memory_order_relaxed);
     if (generation != generation_) DropInheritedDescriptorsOf(generation);
   }
-  void DropInheritedDescriptorsOf(unsigned long generation);
+  // Apart from its callers, so that the common path of each stays a few instructions.
+  [[gnu::cold, gnu::noinline]] void DropInheritedDescriptorsOf(unsigned long generation);
   void CloseAll();
   // Checks `entry` (fstat) unless the current round already did; false when it is stale.
   bool CheckEntry(Entry& entry);
