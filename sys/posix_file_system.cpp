@@ -535,7 +535,8 @@ std::unique_ptr<BinaryFile> PosixFileSystem::OpenBinary(const std::string& devic
   const bool keep = KeepsOpen(*path);
   if (keep) {
     const int fd = openFiles_->Take(KeptKeyOf(*path), !reading);
-    if (fd >= 0) return std::make_unique<PosixBinaryFile>(fd, readsAhead, path, openFiles_);
+    if (fd >= 0)
+      return std::make_unique<PosixBinaryFile>(fd, readsAhead, std::move(path), openFiles_);
   }
   MakeReady(*path);
   const std::string& host = path->hostPath;
