@@ -115,7 +115,7 @@ class OpenFileCache {
   // again before a check relies on it, even within one lock hold.
   void NamesMayChange() { watchReadInHold_ = 0; }
   // Closes the kept descriptor of `path`, when one is kept and not in use (before the path is
-  // unlinked). A path that has no number has nothing kept, and gets none.
+  // unlinked). By name, a path that has no number yet has nothing kept, and gets none.
   void Forget(Key path);
   void Forget(const std::string& path);
   // Where the file of the kept descriptor `fd` of `path` ended when its last user let go of it,

@@ -186,7 +186,8 @@ LockedFolder LockFolderOf(const std::string& host, LockMode mode, const std::str
 }  // namespace
 
 std::unique_ptr<FileLock> PosixFileSystem::Lock(const std::string& devicePath, LockMode mode) {
-  // Nothing below maps another path, so the mapping looked at stays (MappedPaths::Look).
+  // Nothing below maps another path (the wait's notice sets a cursor or prints a line), so the
+  // mapping looked at stays (MappedPaths::Look).
   const MappedPath& path = LookOrThrow(devicePath, FileOperation::kLock);
   const std::string& host = path.hostPath;
   openFiles_->WatchOnly(std::string_view(host).substr(0, host.rfind('/')));
