@@ -37,25 +37,26 @@ std::string_view FolderOf(std::string_view path) {
 
 }  // namespace
 
-bool OnLocalFileSystem(int fd) {
+FileSystemKind FileSystemOf(int fd) {
 #ifdef __linux__
   struct statfs info;
-  if (::fstatfs(fd, &info) != 0) return false;
+  if (::fstatfs(fd, &info) != 0) return FileSystemKind::kOther;
   switch (static_cast<std::uint32_t>(info.f_type)) {
+    case 0x01021994:  // tmpfs
+      return FileSystemKind::kMemory;
     case 0xEF53:      // ext2, ext3, ext4
     case 0x58465342:  // xfs
     case 0x9123683E:  // btrfs
-    case 0x01021994:  // tmpfs
     case 0xF2F52010:  // f2fs
     case 0x794C7630:  // overlayfs (containers)
     case 0x2FC12FC1:  // zfs
-      return true;
+      return FileSystemKind::kDisk;
     default:
-      return false;
+      return FileSystemKind::kOther;
   }
 #else
   (void)fd;
-  return false;
+  return FileSystemKind::kOther;
 #endif
 }
 
@@ -410,12 +411,16 @@ bool OpenFileCache::Keep(Key path, int fd, bool writable) {
   DropInheritedDescriptors();
   Path& kept = paths_[path];
   if (kept.entry.fd >= 0 && kept.entry.inUse) return false;
-  if (!OnLocalFileSystem(fd)) return false;
+  const FileSystemKind fileSystem = FileSystemOf(fd);
+  if (fileSystem == FileSystemKind::kOther) return false;
   // A watch made after the open did not see what happened in between: one look settles it.
   if (MaybeWatchFolderOf(kept.name) && !StillLinked(fd)) return false;
   if (kept.entry.fd >= 0) ::close(kept.entry.fd);
-  Entry entry{
-      .fd = fd, .writable = writable, .inUse = true, .watched = Watches(FolderOf(kept.name))};
+  Entry entry{.fd = fd,
+              .writable = writable,
+              .inUse = true,
+              .watched = Watches(FolderOf(kept.name)),
+              .inMemory = fileSystem == FileSystemKind::kMemory};
   // The open checked it; what the watch holds unread is looked at before the next use.
   entry.checkedIn = CurrentRound(entry, false);
   kept.entry = entry;
@@ -460,6 +465,11 @@ void OpenFileCache::Forget(const std::string& path) {
 std::optional<std::uint64_t> OpenFileCache::EndOf(Key path, int fd) {
   const Entry* entry = KeptEntry(path, fd);
   return entry == nullptr ? std::nullopt : entry->end;
+}
+
+bool OpenFileCache::InMemory(Key path, int fd) {
+  const Entry* entry = KeptEntry(path, fd);
+  return entry != nullptr && entry->inMemory;
 }
 
 void OpenFileCache::NoteEnd(Key path, int fd, std::optional<std::uint64_t> end) {

@@ -39,9 +39,13 @@
 
 namespace tovikka {
 
-// Whether the file system of `fd` is one whose close(2) reports nothing that the writes before it
-// did not, and whose changes all pass through this machine's kernel, where a watch sees them.
-bool OnLocalFileSystem(int fd);
+// The file system of `fd`: a local one (kDisk, kMemory) is one whose close(2) reports nothing
+// that the writes before it did not, and whose changes all pass through this machine's kernel,
+// where a watch sees them. kMemory holds its files in memory only (tmpfs): nothing there reaches
+// a disk, and a power cut takes all of it.
+enum class FileSystemKind { kOther, kDisk, kMemory };
+FileSystemKind FileSystemOf(int fd);
+inline bool OnLocalFileSystem(int fd) { return FileSystemOf(fd) != FileSystemKind::kOther; }
 
 class OpenFileCache {
  public:
@@ -122,6 +126,8 @@ class OpenFileCache {
   // as that user told (NoteEnd): a hint for the next one, which looks before it believes it.
   std::optional<std::uint64_t> EndOf(Key path, int fd);
   void NoteEnd(Key path, int fd, std::optional<std::uint64_t> end);
+  // Whether the kept descriptor `fd` of `path` is of a file held in memory only (kMemory).
+  bool InMemory(Key path, int fd);
 
   // The names that a watch of one subfolder is owed: those the shared watch reported for it
   // since it last asked, or that the watch ended.
@@ -151,6 +157,7 @@ class OpenFileCache {
     unsigned long namedIn = 0;    // the round in which the path was last seen to name it
     // Where its last user told the file ended (EndOf).
     std::optional<std::uint64_t> end = std::nullopt;
+    bool inMemory = false;  // on a file system that keeps its files in memory only
   };
   struct KnownIdentity {
     std::uint64_t identity = 0;
@@ -270,6 +277,10 @@ class Descriptor {
   }
   void KeepEnd(std::optional<std::uint64_t> end) {
     if (keeper_ != nullptr && fd_ >= 0) keeper_->NoteEnd(key_, fd_, end);
+  }
+  // Whether a kept descriptor is of a file held in memory only (OpenFileCache::InMemory).
+  bool InMemoryOnly() const {
+    return keeper_ != nullptr && fd_ >= 0 && keeper_->InMemory(key_, fd_);
   }
   // Whether a kept descriptor is this process's own; in a child that fork made it is its
   // parent's, and so is a lock on it (OpenFileCache::Owns).

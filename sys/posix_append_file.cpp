@@ -126,8 +126,10 @@ class PosixAppendFile final : public AppendFile, public ReusedBlock<PosixAppendF
     if (result != 0) Fail(FileOperation::kWrite);
   }
 
-  // A flush that fails is a write that did not reach the disk.
+  // A flush that fails is a write that did not reach the disk. A file held in memory only has
+  // no disk to reach, and a power cut takes it whole: fdatasync does nothing for it there.
   void Sync() override {
+    if (fd_.InMemoryOnly()) return;
     if (::fdatasync(fd_.fd()) != 0) Fail(FileOperation::kWrite);
   }
 

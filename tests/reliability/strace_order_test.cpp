@@ -2,9 +2,11 @@
 // the shipped tovikka-cli, run under strace on a real folder, writes, removes, truncates and
 // flushes the data folder's files in the very order that the same changes make through the
 // explorer's file system.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include "log/change_path.h"
 #include "log/data_files.h"
 #include "sys/clock.h"
+#include "sys/open_file_cache.h"
 #include "testing/crash_file_system.h"
 #include "testing/fake_clock.h"
 #include "testing/process_runner.h"
@@ -129,6 +132,38 @@ std::vector<std::string> WithoutDevice(const std::vector<std::string>& steps) {
   return out;
 }
 
+// The file system that holds `folder`.
+FileSystemKind FileSystemOfFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return FileSystemKind::kOther;
+  const FileSystemKind kind = FileSystemOf(fd);
+  ::close(fd);
+  return kind;
+}
+
+// The steps of tovikka-cli with `args` on `folder` as strace shows them; an empty list with
+// `skip` set when strace cannot trace here.
+std::vector<std::string> TracedSteps(const std::string& strace, const std::string& folder,
+                                     const std::string& traceFile,
+                                     const std::vector<std::string>& command, std::string* skip) {
+  std::vector<std::string> args = {"-f",      "-e", "trace=%file,%desc", "-o",
+                                   traceFile, kCli, "--data-dir",        folder};
+  args.insert(args.end(), command.begin(), command.end());
+  const CliRun run = RunCli(strace, args);
+  const bool refused = run.err.find("ptrace") != std::string::npos ||
+                       run.err.find("PTRACE") != std::string::npos ||
+                       run.err.find("Operation not permitted") != std::string::npos;
+  if (run.exitStatus != 0 && refused) {
+    *skip = "ptrace is not permitted here: " + run.err;
+    return {};
+  }
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  std::ifstream in(traceFile);
+  std::stringstream trace;
+  trace << in.rdbuf();
+  return WithoutDevice(StepsInTrace(trace.str(), folder));
+}
+
 std::string Lines(const std::vector<std::string>& steps) {
   std::string text;
   for (const std::string& step : steps) text += "  " + step + "\n";
@@ -159,6 +194,10 @@ TEST(StraceOrderTest, TheCliWritesAndFlushesInTheOrderTheExplorerChecks) {
   const std::string folder = tmp.path() + "/data";
   const std::string traceFile = tmp.path() + "/trace";
   std::filesystem::create_directory(folder);
+  // The explorer's files are those of a disk; a folder in memory is not flushed (below).
+  if (FileSystemOfFolder(folder) != FileSystemKind::kDisk) {
+    GTEST_SKIP() << "the temporary folder is not on a disk: " << folder;
+  }
   ScopedFakeClock clock(CurrentTime());
   CrashFileSystem files(kFallbackDataFolder);
   auto runInCore = [&](const Command& command) {
@@ -174,21 +213,10 @@ TEST(StraceOrderTest, TheCliWritesAndFlushesInTheOrderTheExplorerChecks) {
   }
   for (const Command& command : kChecked) {
     SCOPED_TRACE(command.args[0]);
-    std::vector<std::string> args = {"-f",      "-e", "trace=%file,%desc", "-o",
-                                     traceFile, kCli, "--data-dir",        folder};
-    args.insert(args.end(), command.args.begin(), command.args.end());
-    const CliRun run = RunCli(strace, args);
-    const bool refused = run.err.find("ptrace") != std::string::npos ||
-                         run.err.find("PTRACE") != std::string::npos ||
-                         run.err.find("Operation not permitted") != std::string::npos;
-    if (run.exitStatus != 0 && refused) {
-      GTEST_SKIP() << "ptrace is not permitted here: " << run.err;
-    }
-    ASSERT_EQ(run.exitStatus, 0) << run.err;
-    std::ifstream in(traceFile);
-    std::stringstream trace;
-    trace << in.rdbuf();
-    const std::vector<std::string> real = WithoutDevice(StepsInTrace(trace.str(), folder));
+    std::string skip;
+    const std::vector<std::string> real =
+        TracedSteps(strace, folder, traceFile, command.args, &skip);
+    if (!skip.empty()) GTEST_SKIP() << skip;
 
     files.StartRecording();
     runInCore(command);
@@ -197,6 +225,40 @@ TEST(StraceOrderTest, TheCliWritesAndFlushesInTheOrderTheExplorerChecks) {
                               << Lines(real) << "explorer:\n"
                               << Lines(explored);
     std::printf("%s:\n%s", command.args[0].c_str(), Lines(real).c_str());
+  }
+}
+
+// A record flushes this computer's log before it is acknowledged, on a disk; a folder in memory
+// only (tmpfs) has no disk to flush to, and its record makes no flush.
+TEST(StraceOrderTest, ARecordFlushesItsLogOnADiskAndNotInMemory) {
+  const std::string strace = FindStrace();
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed (tools/install-deps --dev)";
+  ScopedTempDir disk;
+  struct Row {
+    std::string parent;
+    FileSystemKind kind;
+    bool flushes;
+  };
+  const Row rows[] = {{disk.path(), FileSystemKind::kDisk, true},
+                      {"/dev/shm", FileSystemKind::kMemory, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.parent);
+    if (FileSystemOfFolder(row.parent) != row.kind) continue;  // not what the row is about
+    std::string folder = row.parent + "/tovikka-flush-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string traceFile = disk.path() + "/trace";
+    ASSERT_EQ(RunCli(kCli, {"--data-dir", folder, "record", "pee"}).exitStatus, 0);
+    std::string skip;
+    const std::vector<std::string> steps =
+        TracedSteps(strace, folder, traceFile, {"record", "pee"}, &skip);
+    std::filesystem::remove_all(folder);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    const bool flushed =
+        std::find(steps.begin(), steps.end(), "sync seen\\DEVICE.tsv") != steps.end();
+    EXPECT_EQ(flushed, row.flushes) << Lines(steps);
+    // The log line itself is written either way.
+    EXPECT_NE(std::find(steps.begin(), steps.end(), "write seen\\DEVICE.tsv"), steps.end())
+        << Lines(steps);
   }
 }
 
