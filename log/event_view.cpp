@@ -31,25 +31,33 @@ bool OlderInView(const ViewEntry& a, const ViewEntry& b) {
 }
 
 void EventView::Apply(const Event& event) {
-  const auto [it, added] = applied_.try_emplace(event.Ref(), given_.size());
-  if (added) {
+  Slot slot = slots_.At(event.Ref());
+  if (slot.given == 0) {
     given_.push_back(event);
+    slot.given = static_cast<std::uint32_t>(given_.size());
+    slots_.Set(event.Ref(), slot);
     return ApplyNew(event);
   }
-  const Event& known = given_[it->second];
+  const std::size_t index = slot.given - 1;
+  const Event& known = given_[index];
   if (known == event || Holds(event)) return;
   if (EncodeEventLine(known) < EncodeEventLine(event)) {
     losers_.push_back(event);
     return;
   }
   losers_.push_back(known);
-  given_[it->second] = event;
+  given_[index] = event;
   Rebuild();
 }
 
 const Event* EventView::Given(const EventRef& ref) const {
-  const auto it = applied_.find(ref);
-  return it == applied_.end() ? nullptr : &given_[it->second];
+  const std::uint32_t at = slots_.At(ref).given;
+  return at == 0 ? nullptr : &given_[at - 1];
+}
+
+const ViewEntry* EventView::MadeEntry(const EventRef& id) const {
+  const std::uint32_t at = slots_.At(id).made;
+  return at == 0 ? nullptr : &made_[at - 1];
 }
 
 bool EventView::Holds(const Event& event) const {
@@ -119,9 +127,8 @@ void EventView::NoteTouched(const Event& event) {
       break;
     case EventOp::kDelete:
     case EventOp::kArchive: {
-      const auto made = made_.find(event.target);
-      if (made != made_.end()) {
-        touches[Index(made->second.kind)] = true;
+      if (const ViewEntry* made = MadeEntry(event.target)) {
+        touches[Index(made->kind)] = true;
       } else if (endOf_.count(event.target) != 0) {
         touches[Index(EventKind::kFeed)] = true;
       } else {
@@ -153,15 +160,20 @@ bool EventView::TouchesBeyond(EventKind kind,
 }
 
 void EventView::ApplyMade(const ViewEntry& entry) {
-  auto [it, added] = made_.try_emplace(entry.id, entry);
-  if (!added) {
+  Slot slot = slots_.At(entry.id);
+  if (slot.made != 0) {
     // The same imported entry from two import lines: the earlier line makes it, whichever
     // was read first.
-    if (!(entry.madeBy < it->second.madeBy)) return;
-    Unplace(entry.id, it->second.kind);
-    it->second = entry;
+    ViewEntry& made = made_[slot.made - 1];
+    if (!(entry.madeBy < made.madeBy)) return;
+    Unplace(entry.id, made.kind);
+    made = entry;
+    return Place(made);
   }
-  Place(it->second);
+  made_.push_back(entry);
+  slot.made = static_cast<std::uint32_t>(made_.size());
+  slots_.Set(entry.id, slot);
+  Place(made_.back());
 }
 
 bool EventView::Covered(const EventRef& madeBy) const {
@@ -173,8 +185,8 @@ bool EventView::Covered(const EventRef& madeBy) const {
 }
 
 bool EventView::EntryCleared(const EventRef& id) const {
-  const auto made = made_.find(id);
-  return made != made_.end() && Covered(made->second.madeBy);
+  const ViewEntry* made = MadeEntry(id);
+  return made != nullptr && Covered(made->madeBy);
 }
 
 bool EventView::Cleared(const Event& event) const {
@@ -283,15 +295,14 @@ void EventView::ApplyEnd(const Event& event) {
   endOf_[event.Ref()] = event.target;
   // A feed not made yet shows its ends once its record comes (Place): no search for it now,
   // which an import (each feed's end before its import line) would make for every feed.
-  if (made_.count(event.target) != 0) RefreshEnd(event.target);
+  if (Made(event.target)) RefreshEnd(event.target);
 }
 
 void EventView::ApplyDelete(const EventRef& target) {
   if (!deleted_.insert(target).second) return;
-  const auto made = made_.find(target);
-  if (made != made_.end()) {
+  if (const ViewEntry* made = MadeEntry(target)) {
     // An archived entry stays archived: only the list forgets it.
-    if (archiving_.count(target) == 0) Unplace(target, made->second.kind);
+    if (archiving_.count(target) == 0) Unplace(target, made->kind);
     return;
   }
   // Not an entry: an end line, whose feed now shows the end before it.
@@ -307,10 +318,10 @@ void EventView::ApplyArchive(const Event& event) {
     if (!(std::tie(archiving.h, archiving.line) < std::tie(it->second.h, it->second.line))) return;
     it->second = archiving;
   }
-  const auto made = made_.find(event.target);
-  if (made == made_.end()) return;
-  Unplace(event.target, made->second.kind);
-  Place(made->second);
+  const ViewEntry* made = MadeEntry(event.target);
+  if (made == nullptr) return;
+  Unplace(event.target, made->kind);
+  Place(*made);
 }
 
 void EventView::ApplyClear(const Event& event) {
@@ -330,7 +341,7 @@ void EventView::ApplyClear(const Event& event) {
 
 std::set<Timestamp> EventView::TimesMade(EventKind kind) const {
   std::set<Timestamp> times;
-  for (const auto& [id, entry] : made_) {
+  for (const ViewEntry& entry : made_) {
     if (entry.kind == kind) times.insert(entry.time);
   }
   return times;

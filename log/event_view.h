@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "log/event_line.h"
+#include "log/ref_table.h"
 
 namespace tovikka {
 
@@ -97,7 +98,7 @@ class EventView {
   // Whether the view was given this very event (also one that lost to another line of its id).
   bool Holds(const Event& event) const;
   // Whether `id` is an entry that some event made.
-  bool Made(const EventRef& id) const { return made_.count(id) != 0; }
+  bool Made(const EventRef& id) const { return slots_.At(id).made != 0; }
   // Whether an event that touches `kind`'s list lies beyond `newest` (DEVICE -> SEQ): the
   // kind's files, saved when the logs held `newest`, do not show it.
   bool TouchesBeyond(EventKind kind, const std::map<std::uint64_t, std::uint64_t>& newest) const;
@@ -131,14 +132,23 @@ class EventView {
   void NoteTouched(const Event& event);
   void RefreshEnd(const EventRef& feed);
   ViewEntry* FindLive(EventKind kind, const EventRef& id);
+  const ViewEntry* MadeEntry(const EventRef& id) const;
 
   // Every event given, once per id, and where it is in `given_`. Two different lines with one
   // id (two computers that share a DEVICE) give the view of the smaller line, whichever came
   // first: the other is kept in `losers_`.
   std::vector<Event> given_;
-  std::unordered_map<EventRef, std::size_t, EventRefHash> applied_;
   std::vector<Event> losers_;
-  std::unordered_map<EventRef, ViewEntry, EventRefHash> made_;
+  // Every entry that an event made.
+  std::vector<ViewEntry> made_;
+  // By an id: the event of that id (1 + its index in given_) and the entry of that id (1 + its
+  // index in made_). A record's entry has the record's id, so both share one slot.
+  struct Slot {
+    std::uint32_t given = 0;
+    std::uint32_t made = 0;
+    friend bool operator==(const Slot&, const Slot&) = default;
+  };
+  RefTable<Slot> slots_;
   std::unordered_set<EventRef, EventRefHash> deleted_;
   std::unordered_map<EventRef, Archiving, EventRefHash> archiving_;
   std::unordered_map<EventRef, std::vector<EndLine>, EventRefHash> ends_;
