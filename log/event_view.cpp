@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <tuple>
+#include <utility>
 
 namespace tovikka {
 namespace {
@@ -55,6 +56,11 @@ const Event* EventView::Given(const EventRef& ref) const {
   return at == 0 ? nullptr : &given_[at - 1];
 }
 
+const EventView::Archiving* EventView::ArchivingOf(const EventRef& id) const {
+  const std::uint32_t at = slots_.At(id).archiving;
+  return at == 0 ? nullptr : &archivings_[at - 1];
+}
+
 const ViewEntry* EventView::MadeEntry(const EventRef& id) const {
   const std::uint32_t at = slots_.At(id).made;
   return at == 0 ? nullptr : &made_[at - 1];
@@ -75,11 +81,10 @@ void EventView::Rebuild() {
 }
 
 void EventView::ApplyNew(const Event& event) {
-  std::uint64_t& newest = newest_[event.device];
-  newest = std::max(newest, event.seq);
+  LastLog& log = LogOf(event.device);
+  *log.newest = std::max(*log.newest, event.seq);
   largestH_ = std::max(largestH_, event.h);
-  std::int64_t& newestH = newestH_[event.device];
-  newestH = std::max(newestH, event.h);
+  *log.newestH = std::max(*log.newestH, event.h);
   NoteTouched(event);
   switch (event.op) {
     case EventOp::kRecord: {
@@ -113,6 +118,16 @@ void EventView::ApplyNew(const Event& event) {
   }
 }
 
+EventView::LastLog& EventView::LogOf(std::uint64_t device) {
+  if (last_.newest == nullptr || last_.device != device) {
+    last_.Forget();
+    last_.device = device;
+    last_.newest = &newest_[device];
+    last_.newestH = &newestH_[device];
+  }
+  return last_;
+}
+
 void EventView::NoteTouched(const Event& event) {
   std::array<bool, 3> touches{};
   switch (event.op) {
@@ -120,7 +135,9 @@ void EventView::NoteTouched(const Event& event) {
     case EventOp::kImport:
       touches[Index(event.kind)] = true;
       everMade_[Index(event.kind)] = true;
-      madeIn_[Index(event.kind)].insert(event.device);
+      if (!std::exchange(LogOf(event.device).madeIn[Index(event.kind)], true)) {
+        madeIn_[Index(event.kind)].insert(event.device);
+      }
       break;
     case EventOp::kEnd:
       touches[Index(EventKind::kFeed)] = true;
@@ -145,8 +162,9 @@ void EventView::NoteTouched(const Event& event) {
   }
   for (int k = 0; k < 3; ++k) {
     if (!touches[k]) continue;
-    std::uint64_t& seq = touched_[k][event.device];
-    seq = std::max(seq, event.seq);
+    std::uint64_t*& seq = LogOf(event.device).touched[static_cast<std::size_t>(k)];
+    if (seq == nullptr) seq = &touched_[static_cast<std::size_t>(k)][event.device];
+    *seq = std::max(*seq, event.seq);
   }
 }
 
@@ -215,7 +233,7 @@ void EventView::ShowEnd(ViewEntry& feed) const {
   if (it == ends_.end()) return;
   const EndLine* shown = nullptr;
   for (const EndLine& line : it->second) {
-    if (deleted_.count(line.ref) != 0) continue;
+    if (Deleted(line.ref)) continue;
     if (shown == nullptr || std::tie(line.h, line.ref) > std::tie(shown->h, shown->ref)) {
       shown = &line;
     }
@@ -230,10 +248,10 @@ void EventView::Place(const ViewEntry& made) {
   if (Covered(made.madeBy)) return;
   ViewEntry entry = made;
   if (entry.kind == EventKind::kFeed) ShowEnd(entry);
-  const auto archiving = archiving_.find(entry.id);
-  if (archiving != archiving_.end()) {
+  const Slot slot = slots_.At(entry.id);
+  if (slot.archiving != 0) {
     const auto key = [this](const ViewEntry& e) {
-      const Archiving& a = archiving_.at(e.id);
+      const Archiving& a = *ArchivingOf(e.id);
       return std::tie(a.h, a.line);
     };
     const auto at =
@@ -242,7 +260,7 @@ void EventView::Place(const ViewEntry& made) {
     archived_.insert(at, entry);
     return;
   }
-  if (deleted_.count(entry.id) != 0) return;
+  if (slot.deleted) return;
   std::deque<ViewEntry>& live = live_[Index(entry.kind)];
   Touch(entry.kind);
   // A new record of this computer is the newest: it goes at the end without a search.
@@ -299,10 +317,13 @@ void EventView::ApplyEnd(const Event& event) {
 }
 
 void EventView::ApplyDelete(const EventRef& target) {
-  if (!deleted_.insert(target).second) return;
+  Slot slot = slots_.At(target);
+  if (slot.deleted) return;
+  slot.deleted = true;
+  slots_.Set(target, slot);
   if (const ViewEntry* made = MadeEntry(target)) {
     // An archived entry stays archived: only the list forgets it.
-    if (archiving_.count(target) == 0) Unplace(target, made->kind);
+    if (slot.archiving == 0) Unplace(target, made->kind);
     return;
   }
   // Not an entry: an end line, whose feed now shows the end before it.
@@ -312,11 +333,16 @@ void EventView::ApplyDelete(const EventRef& target) {
 
 void EventView::ApplyArchive(const Event& event) {
   const Archiving archiving{event.Ref(), event.h};
-  const auto [it, added] = archiving_.try_emplace(event.target, archiving);
-  if (!added) {
+  Slot slot = slots_.At(event.target);
+  if (slot.archiving == 0) {
+    archivings_.push_back(archiving);
+    slot.archiving = static_cast<std::uint32_t>(archivings_.size());
+    slots_.Set(event.target, slot);
+  } else {
     // Archived twice (two computers pushed it out at once): the first line orders it.
-    if (!(std::tie(archiving.h, archiving.line) < std::tie(it->second.h, it->second.line))) return;
-    it->second = archiving;
+    Archiving& first = archivings_[slot.archiving - 1];
+    if (!(std::tie(archiving.h, archiving.line) < std::tie(first.h, first.line))) return;
+    first = archiving;
   }
   const ViewEntry* made = MadeEntry(event.target);
   if (made == nullptr) return;
@@ -361,7 +387,7 @@ std::optional<EventRef> EventView::ShownEnd(const EventRef& id) const {
   if (it == ends_.end()) return std::nullopt;
   const EndLine* shown = nullptr;
   for (const EndLine& line : it->second) {
-    if (deleted_.count(line.ref) != 0) continue;
+    if (Deleted(line.ref)) continue;
     if (shown == nullptr || std::tie(line.h, line.ref) > std::tie(shown->h, shown->ref)) {
       shown = &line;
     }

@@ -141,16 +141,21 @@ class EventView {
   std::vector<Event> losers_;
   // Every entry that an event made.
   std::vector<ViewEntry> made_;
-  // By an id: the event of that id (1 + its index in given_) and the entry of that id (1 + its
-  // index in made_). A record's entry has the record's id, so both share one slot.
+  // By an id: the event of that id (1 + its index in given_), the entry of that id (1 + its
+  // index in made_), its archiving (1 + its index in archivings_), and whether a delete named
+  // it (an entry or an end line). A record's entry has the record's id, so they share one slot.
   struct Slot {
     std::uint32_t given = 0;
     std::uint32_t made = 0;
+    std::uint32_t archiving = 0;
+    bool deleted = false;
     friend bool operator==(const Slot&, const Slot&) = default;
   };
+  bool Deleted(const EventRef& id) const { return slots_.At(id).deleted; }
+  const Archiving* ArchivingOf(const EventRef& id) const;
   RefTable<Slot> slots_;
-  std::unordered_set<EventRef, EventRefHash> deleted_;
-  std::unordered_map<EventRef, Archiving, EventRefHash> archiving_;
+  // The first archive line of each archived entry.
+  std::vector<Archiving> archivings_;
   std::unordered_map<EventRef, std::vector<EndLine>, EventRefHash> ends_;
   std::unordered_map<EventRef, EventRef, EventRefHash> endOf_;  // end line -> its feed
   std::vector<std::map<std::uint64_t, std::uint64_t>> clears_;
@@ -172,6 +177,30 @@ class EventView {
   std::int64_t largestH_ = 0;
   std::int64_t newestClearH_ = 0;
   std::map<std::uint64_t, std::int64_t> newestH_;
+  // The log of the last event given and where its values sit in the maps above: events mostly
+  // come in runs of one log, which then find them without a walk of each tree. A copy of the
+  // view, or a move, forgets it: it points into the maps of the view it was made from.
+  struct LastLog {
+    LastLog() = default;
+    LastLog(const LastLog&) {}
+    LastLog& operator=(const LastLog&) {
+      Forget();
+      return *this;
+    }
+    void Forget() {
+      newest = nullptr;
+      newestH = nullptr;
+      touched = {};
+      madeIn = {};
+    }
+    std::uint64_t device = 0;
+    std::uint64_t* newest = nullptr;  // nullptr: no log remembered
+    std::int64_t* newestH = nullptr;
+    std::array<std::uint64_t*, 3> touched{};
+    std::array<bool, 3> madeIn{};
+  };
+  LastLog& LogOf(std::uint64_t device);
+  LastLog last_;
 };
 
 }  // namespace tovikka
