@@ -146,7 +146,7 @@ void EventView::NoteTouched(const Event& event) {
     case EventOp::kArchive: {
       if (const ViewEntry* made = MadeEntry(event.target)) {
         touches[Index(made->kind)] = true;
-      } else if (endOf_.count(event.target) != 0) {
+      } else if (FeedOfEnd(event.target)) {
         touches[Index(EventKind::kFeed)] = true;
       } else {
         touches.fill(true);  // an entry whose record is not read yet
@@ -217,8 +217,7 @@ bool EventView::Cleared(const Event& event) const {
     case EventOp::kArchive:
       return EntryCleared(event.target);
     case EventOp::kDelete: {
-      const auto end = endOf_.find(event.target);
-      return EntryCleared(end != endOf_.end() ? end->second : event.target);
+      return EntryCleared(FeedOfEnd(event.target).value_or(event.target));
     }
     case EventOp::kClear:
       return false;
@@ -226,19 +225,29 @@ bool EventView::Cleared(const Event& event) const {
   return false;
 }
 
-void EventView::ShowEnd(ViewEntry& feed) const {
-  feed.duration = 0;
-  feed.breast = kBreastBoth;
-  const auto it = ends_.find(feed.id);
-  if (it == ends_.end()) return;
+std::optional<EventRef> EventView::FeedOfEnd(const EventRef& line) const {
+  // Every end line given is the event of its id (a rebuild follows a line that lost to another).
+  const Event* event = Given(line);
+  if (event == nullptr || event->op != EventOp::kEnd) return std::nullopt;
+  return event->target;
+}
+
+const EventView::EndLine* EventView::ShownLine(const EventRef& id) const {
   const EndLine* shown = nullptr;
-  for (const EndLine& line : it->second) {
+  for (std::uint32_t at = slots_.At(id).lastEnd; at != 0; at = endLines_[at - 1].previous) {
+    const EndLine& line = endLines_[at - 1];
     if (Deleted(line.ref)) continue;
     if (shown == nullptr || std::tie(line.h, line.ref) > std::tie(shown->h, shown->ref)) {
       shown = &line;
     }
   }
-  if (shown != nullptr) {
+  return shown;
+}
+
+void EventView::ShowEnd(ViewEntry& feed) const {
+  feed.duration = 0;
+  feed.breast = kBreastBoth;
+  if (const EndLine* shown = ShownLine(feed.id)) {
     feed.duration = shown->duration;
     feed.breast = shown->breast;
   }
@@ -309,8 +318,10 @@ void EventView::RefreshEnd(const EventRef& feed) {
 }
 
 void EventView::ApplyEnd(const Event& event) {
-  ends_[event.target].push_back(EndLine{event.Ref(), event.h, event.duration, event.breast});
-  endOf_[event.Ref()] = event.target;
+  Slot feed = slots_.At(event.target);
+  endLines_.push_back(EndLine{event.Ref(), event.h, event.duration, event.breast, feed.lastEnd});
+  feed.lastEnd = static_cast<std::uint32_t>(endLines_.size());
+  slots_.Set(event.target, feed);
   // A feed not made yet shows its ends once its record comes (Place): no search for it now,
   // which an import (each feed's end before its import line) would make for every feed.
   if (Made(event.target)) RefreshEnd(event.target);
@@ -327,8 +338,7 @@ void EventView::ApplyDelete(const EventRef& target) {
     return;
   }
   // Not an entry: an end line, whose feed now shows the end before it.
-  const auto end = endOf_.find(target);
-  if (end != endOf_.end()) RefreshEnd(end->second);
+  if (const std::optional<EventRef> feed = FeedOfEnd(target)) RefreshEnd(*feed);
 }
 
 void EventView::ApplyArchive(const Event& event) {
@@ -383,15 +393,7 @@ int EventView::IndexOf(EventKind kind, const EventRef& id) const {
 }
 
 std::optional<EventRef> EventView::ShownEnd(const EventRef& id) const {
-  const auto it = ends_.find(id);
-  if (it == ends_.end()) return std::nullopt;
-  const EndLine* shown = nullptr;
-  for (const EndLine& line : it->second) {
-    if (Deleted(line.ref)) continue;
-    if (shown == nullptr || std::tie(line.h, line.ref) > std::tie(shown->h, shown->ref)) {
-      shown = &line;
-    }
-  }
+  const EndLine* shown = ShownLine(id);
   if (shown == nullptr) return std::nullopt;
   return shown->ref;
 }

@@ -18,7 +18,6 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "log/event_line.h"
@@ -109,6 +108,7 @@ class EventView {
     std::int64_t h = 0;
     std::int32_t duration = 0;
     BreastSide breast = kBreastBoth;
+    std::uint32_t previous = 0;  // 1 + the index of its feed's end line given before it
   };
   struct Archiving {
     EventRef line;  // the archive event
@@ -148,16 +148,21 @@ class EventView {
     std::uint32_t given = 0;
     std::uint32_t made = 0;
     std::uint32_t archiving = 0;
+    std::uint32_t lastEnd = 0;  // a feed's: 1 + the index in endLines_ of its last end line
     bool deleted = false;
     friend bool operator==(const Slot&, const Slot&) = default;
   };
   bool Deleted(const EventRef& id) const { return slots_.At(id).deleted; }
   const Archiving* ArchivingOf(const EventRef& id) const;
+  // The feed that end line `line` ends; nullopt when `line` is no end line given.
+  std::optional<EventRef> FeedOfEnd(const EventRef& line) const;
+  // The live end line with the largest (H, DEVICE, SEQ) of feed `id`; nullptr for none.
+  const EndLine* ShownLine(const EventRef& id) const;
   RefTable<Slot> slots_;
   // The first archive line of each archived entry.
   std::vector<Archiving> archivings_;
-  std::unordered_map<EventRef, std::vector<EndLine>, EventRefHash> ends_;
-  std::unordered_map<EventRef, EventRef, EventRefHash> endOf_;  // end line -> its feed
+  // Every end line given; each feed's form a chain from the last one given (its slot's lastEnd).
+  std::vector<EndLine> endLines_;
   std::vector<std::map<std::uint64_t, std::uint64_t>> clears_;
   std::array<std::deque<ViewEntry>, 3> live_;
   // Taken from one count of every view of the process.
