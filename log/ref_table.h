@@ -49,8 +49,8 @@ class DenseTable {
   std::size_t Size() const { return denseCount_ + sparse_.size(); }
 
  private:
-  // Keys up to twice as many as the values held, plus a start, go to the vector: each slot of
-  // it then holds a value on average at least once in two, whatever keys are given.
+  // Keys below twice the number of values held, plus a start, go to the vector: when it grows,
+  // at least one slot in two past the start holds a value, whatever keys were given.
   // The start is more than the lines of an import of full lists (2000 entries of each kind and
   // the feeds' ends), so that the records after one are dense in a table of records alone.
   static constexpr std::uint64_t kFreeSlots = 16384;
