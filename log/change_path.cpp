@@ -115,12 +115,11 @@ class KeptHandles {
   static void GiveHandle(EventStore& store, EntryId& slot, EntryId kept) {
     if (slot == kept) return;
     EventLogState& st = LogState(store);
-    const auto bound = st.refOf.find(slot);
-    if (bound != st.refOf.end()) {
-      const EventRef ref = bound->second;
-      st.refOf.erase(bound);
-      st.refOf[kept] = ref;
-      st.handleOf[ref] = kept;
+    if (const EventRef* bound = st.refOf.Find(slot)) {
+      const EventRef ref = *bound;
+      st.refOf.Erase(slot);
+      st.refOf.Set(kept, ref);
+      st.handleOf.Set(ref, kept);
     }
     slot = kept;
   }

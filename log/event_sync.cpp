@@ -35,8 +35,8 @@ std::string HostName() {
 }
 
 void Bind(EventLogState& st, EntryId handle, const EventRef& ref) {
-  st.handleOf[ref] = handle;
-  st.refOf[handle] = ref;
+  st.handleOf.Set(ref, handle);
+  st.refOf.Set(handle, ref);
   ++st.binds;
 }
 
@@ -570,7 +570,7 @@ std::optional<EventRef> FindShown(const EventLogState& st, const PendingEvent& p
     for (int i : {pending.targetIndex - distance, pending.targetIndex + distance}) {
       if (i < 0 || i >= n || (distance == 0 && i != pending.targetIndex)) continue;
       const ViewEntry& e = live[static_cast<std::size_t>(n - 1 - i)];
-      if (e.time == pending.targetTime && st.handleOf.count(e.id) == 0) return e.id;
+      if (e.time == pending.targetTime && !st.handleOf.Contains(e.id)) return e.id;
     }
   }
   return std::nullopt;
@@ -581,9 +581,8 @@ std::optional<EventRef> FindShown(const EventLogState& st, const PendingEvent& p
 bool AppendPending(EventStore& store, EventLogState& st, const PendingEvent& pending) {
   Event event = pending.event;
   if (pending.target != 0) {
-    const auto it = st.refOf.find(pending.target);
-    if (it != st.refOf.end()) {
-      event.target = it->second;
+    if (const EventRef* bound = st.refOf.Find(pending.target)) {
+      event.target = *bound;
     } else if (const std::optional<EventRef> found = FindShown(st, pending)) {
       Bind(st, pending.target, *found);
       event.target = *found;
@@ -696,7 +695,8 @@ class UnboundEntries {
   }
   bool Free(int index) const {
     const EntryId id = ListOf(const_cast<EventStore&>(store_), kind_).ids[index];
-    return id != 0 && used_.count(id) == 0 && st_.refOf.count(id) == 0 && !MadeByPending(st_, id);
+    return id != 0 && used_.count(id) == 0 && st_.refOf.Find(id) == nullptr &&
+           !MadeByPending(st_, id);
   }
   EntryId Use(int index) {
     const EntryId id = ListOf(const_cast<EventStore&>(store_), kind_).ids[index];
@@ -802,13 +802,13 @@ void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind) {
         break;
       }
     }
-    const auto known = at >= 0 ? st.handleOf.end() : st.handleOf.find(id);
+    const EntryId* known = at >= 0 ? nullptr : st.handleOf.Find(id);
     if (at >= 0) {
       // Bound when memory showed it there, and never bound again since: memory is as it was.
       entry.id = before.ids[static_cast<std::size_t>(at)];
       next = at + 1;
-    } else if (known != st.handleOf.end()) {
-      entry.id = known->second;
+    } else if (known != nullptr) {
+      entry.id = *known;
     } else {
       // An entry that memory shows from the files, whose id was not known yet: at its place,
       // or moved by entries that another computer's log brought in around it. Memory as it
@@ -1284,9 +1284,9 @@ const EventLogState& LogState(const EventStore& store) { return store.events(); 
 
 std::optional<EventRef> RefOfHandle(const EventStore& store, EntryId handle) {
   const EventLogState& st = LogState(store);
-  const auto it = st.refOf.find(handle);
-  if (it == st.refOf.end()) return std::nullopt;
-  return it->second;
+  const EventRef* ref = st.refOf.Find(handle);
+  if (ref == nullptr) return std::nullopt;
+  return *ref;
 }
 
 bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {

@@ -20,6 +20,7 @@
 #include "log/event_store.h"
 #include "log/event_view.h"
 #include "log/kind_identities.h"
+#include "log/ref_table.h"
 #include "log/view_record.h"
 #include "sys/file_system.h"
 
@@ -98,9 +99,10 @@ struct EventLogState {
   std::vector<PendingEvent> pending;
   // The newest SEQ of each log that memory shows: what a clear of this program covers.
   std::map<std::uint64_t, std::uint64_t> shown;
-  // Entry handles and the ids they stand for.
-  std::unordered_map<EventRef, EntryId, EventRefHash> handleOf;
-  std::unordered_map<EntryId, EventRef> refOf;
+  // Entry handles and the ids they stand for: each tap binds one pair, so both are tables by
+  // the numbers that SEQs and handles count (log/ref_table.h), not hash maps.
+  RefTable<EntryId> handleOf;
+  DenseTable<EventRef> refOf;
   // How many times a handle was bound to an id: a load that bound none left every handle it
   // gave out unbound.
   std::uint64_t binds = 0;

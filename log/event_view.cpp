@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <tuple>
+#include <utility>
 
 namespace tovikka {
 namespace {
@@ -31,25 +32,38 @@ bool OlderInView(const ViewEntry& a, const ViewEntry& b) {
 }
 
 void EventView::Apply(const Event& event) {
-  const auto [it, added] = applied_.try_emplace(event.Ref(), given_.size());
-  if (added) {
+  Slot slot = slots_.At(event.Ref());
+  if (slot.given == 0) {
     given_.push_back(event);
+    slot.given = static_cast<std::uint32_t>(given_.size());
+    slots_.Set(event.Ref(), slot);
     return ApplyNew(event);
   }
-  const Event& known = given_[it->second];
+  const std::size_t index = slot.given - 1;
+  const Event& known = given_[index];
   if (known == event || Holds(event)) return;
   if (EncodeEventLine(known) < EncodeEventLine(event)) {
     losers_.push_back(event);
     return;
   }
   losers_.push_back(known);
-  given_[it->second] = event;
+  given_[index] = event;
   Rebuild();
 }
 
 const Event* EventView::Given(const EventRef& ref) const {
-  const auto it = applied_.find(ref);
-  return it == applied_.end() ? nullptr : &given_[it->second];
+  const std::uint32_t at = slots_.At(ref).given;
+  return at == 0 ? nullptr : &given_[at - 1];
+}
+
+const EventView::Archiving* EventView::ArchivingOf(const EventRef& id) const {
+  const std::uint32_t at = slots_.At(id).archiving;
+  return at == 0 ? nullptr : &archivings_[at - 1];
+}
+
+const ViewEntry* EventView::MadeEntry(const EventRef& id) const {
+  const std::uint32_t at = slots_.At(id).made;
+  return at == 0 ? nullptr : &made_[at - 1];
 }
 
 bool EventView::Holds(const Event& event) const {
@@ -67,11 +81,10 @@ void EventView::Rebuild() {
 }
 
 void EventView::ApplyNew(const Event& event) {
-  std::uint64_t& newest = newest_[event.device];
-  newest = std::max(newest, event.seq);
+  LastLog& log = LogOf(event.device);
+  *log.newest = std::max(*log.newest, event.seq);
   largestH_ = std::max(largestH_, event.h);
-  std::int64_t& newestH = newestH_[event.device];
-  newestH = std::max(newestH, event.h);
+  *log.newestH = std::max(*log.newestH, event.h);
   NoteTouched(event);
   switch (event.op) {
     case EventOp::kRecord: {
@@ -105,6 +118,16 @@ void EventView::ApplyNew(const Event& event) {
   }
 }
 
+EventView::LastLog& EventView::LogOf(std::uint64_t device) {
+  if (last_.newest == nullptr || last_.device != device) {
+    last_.Forget();
+    last_.device = device;
+    last_.newest = &newest_[device];
+    last_.newestH = &newestH_[device];
+  }
+  return last_;
+}
+
 void EventView::NoteTouched(const Event& event) {
   std::array<bool, 3> touches{};
   switch (event.op) {
@@ -112,17 +135,18 @@ void EventView::NoteTouched(const Event& event) {
     case EventOp::kImport:
       touches[Index(event.kind)] = true;
       everMade_[Index(event.kind)] = true;
-      madeIn_[Index(event.kind)].insert(event.device);
+      if (!std::exchange(LogOf(event.device).madeIn[Index(event.kind)], true)) {
+        madeIn_[Index(event.kind)].insert(event.device);
+      }
       break;
     case EventOp::kEnd:
       touches[Index(EventKind::kFeed)] = true;
       break;
     case EventOp::kDelete:
     case EventOp::kArchive: {
-      const auto made = made_.find(event.target);
-      if (made != made_.end()) {
-        touches[Index(made->second.kind)] = true;
-      } else if (endOf_.count(event.target) != 0) {
+      if (const ViewEntry* made = MadeEntry(event.target)) {
+        touches[Index(made->kind)] = true;
+      } else if (FeedOfEnd(event.target)) {
         touches[Index(EventKind::kFeed)] = true;
       } else {
         touches.fill(true);  // an entry whose record is not read yet
@@ -138,8 +162,9 @@ void EventView::NoteTouched(const Event& event) {
   }
   for (int k = 0; k < 3; ++k) {
     if (!touches[k]) continue;
-    std::uint64_t& seq = touched_[k][event.device];
-    seq = std::max(seq, event.seq);
+    std::uint64_t*& seq = LogOf(event.device).touched[static_cast<std::size_t>(k)];
+    if (seq == nullptr) seq = &touched_[static_cast<std::size_t>(k)][event.device];
+    *seq = std::max(*seq, event.seq);
   }
 }
 
@@ -153,15 +178,20 @@ bool EventView::TouchesBeyond(EventKind kind,
 }
 
 void EventView::ApplyMade(const ViewEntry& entry) {
-  auto [it, added] = made_.try_emplace(entry.id, entry);
-  if (!added) {
+  Slot slot = slots_.At(entry.id);
+  if (slot.made != 0) {
     // The same imported entry from two import lines: the earlier line makes it, whichever
     // was read first.
-    if (!(entry.madeBy < it->second.madeBy)) return;
-    Unplace(entry.id, it->second.kind);
-    it->second = entry;
+    ViewEntry& made = made_[slot.made - 1];
+    if (!(entry.madeBy < made.madeBy)) return;
+    Unplace(entry.id, made.kind);
+    made = entry;
+    return Place(made);
   }
-  Place(it->second);
+  made_.push_back(entry);
+  slot.made = static_cast<std::uint32_t>(made_.size());
+  slots_.Set(entry.id, slot);
+  Place(made_.back());
 }
 
 bool EventView::Covered(const EventRef& madeBy) const {
@@ -173,8 +203,8 @@ bool EventView::Covered(const EventRef& madeBy) const {
 }
 
 bool EventView::EntryCleared(const EventRef& id) const {
-  const auto made = made_.find(id);
-  return made != made_.end() && Covered(made->second.madeBy);
+  const ViewEntry* made = MadeEntry(id);
+  return made != nullptr && Covered(made->madeBy);
 }
 
 bool EventView::Cleared(const Event& event) const {
@@ -187,8 +217,7 @@ bool EventView::Cleared(const Event& event) const {
     case EventOp::kArchive:
       return EntryCleared(event.target);
     case EventOp::kDelete: {
-      const auto end = endOf_.find(event.target);
-      return EntryCleared(end != endOf_.end() ? end->second : event.target);
+      return EntryCleared(FeedOfEnd(event.target).value_or(event.target));
     }
     case EventOp::kClear:
       return false;
@@ -196,19 +225,29 @@ bool EventView::Cleared(const Event& event) const {
   return false;
 }
 
-void EventView::ShowEnd(ViewEntry& feed) const {
-  feed.duration = 0;
-  feed.breast = kBreastBoth;
-  const auto it = ends_.find(feed.id);
-  if (it == ends_.end()) return;
+std::optional<EventRef> EventView::FeedOfEnd(const EventRef& line) const {
+  // Every end line given is the event of its id (a rebuild follows a line that lost to another).
+  const Event* event = Given(line);
+  if (event == nullptr || event->op != EventOp::kEnd) return std::nullopt;
+  return event->target;
+}
+
+const EventView::EndLine* EventView::ShownLine(const EventRef& id) const {
   const EndLine* shown = nullptr;
-  for (const EndLine& line : it->second) {
-    if (deleted_.count(line.ref) != 0) continue;
+  for (std::uint32_t at = slots_.At(id).lastEnd; at != 0; at = endLines_[at - 1].previous) {
+    const EndLine& line = endLines_[at - 1];
+    if (Deleted(line.ref)) continue;
     if (shown == nullptr || std::tie(line.h, line.ref) > std::tie(shown->h, shown->ref)) {
       shown = &line;
     }
   }
-  if (shown != nullptr) {
+  return shown;
+}
+
+void EventView::ShowEnd(ViewEntry& feed) const {
+  feed.duration = 0;
+  feed.breast = kBreastBoth;
+  if (const EndLine* shown = ShownLine(feed.id)) {
     feed.duration = shown->duration;
     feed.breast = shown->breast;
   }
@@ -218,10 +257,10 @@ void EventView::Place(const ViewEntry& made) {
   if (Covered(made.madeBy)) return;
   ViewEntry entry = made;
   if (entry.kind == EventKind::kFeed) ShowEnd(entry);
-  const auto archiving = archiving_.find(entry.id);
-  if (archiving != archiving_.end()) {
+  const Slot slot = slots_.At(entry.id);
+  if (slot.archiving != 0) {
     const auto key = [this](const ViewEntry& e) {
-      const Archiving& a = archiving_.at(e.id);
+      const Archiving& a = *ArchivingOf(e.id);
       return std::tie(a.h, a.line);
     };
     const auto at =
@@ -230,7 +269,7 @@ void EventView::Place(const ViewEntry& made) {
     archived_.insert(at, entry);
     return;
   }
-  if (deleted_.count(entry.id) != 0) return;
+  if (slot.deleted) return;
   std::deque<ViewEntry>& live = live_[Index(entry.kind)];
   Touch(entry.kind);
   // A new record of this computer is the newest: it goes at the end without a search.
@@ -279,38 +318,46 @@ void EventView::RefreshEnd(const EventRef& feed) {
 }
 
 void EventView::ApplyEnd(const Event& event) {
-  ends_[event.target].push_back(EndLine{event.Ref(), event.h, event.duration, event.breast});
-  endOf_[event.Ref()] = event.target;
+  Slot feed = slots_.At(event.target);
+  endLines_.push_back(EndLine{event.Ref(), event.h, event.duration, event.breast, feed.lastEnd});
+  feed.lastEnd = static_cast<std::uint32_t>(endLines_.size());
+  slots_.Set(event.target, feed);
   // A feed not made yet shows its ends once its record comes (Place): no search for it now,
   // which an import (each feed's end before its import line) would make for every feed.
-  if (made_.count(event.target) != 0) RefreshEnd(event.target);
+  if (Made(event.target)) RefreshEnd(event.target);
 }
 
 void EventView::ApplyDelete(const EventRef& target) {
-  if (!deleted_.insert(target).second) return;
-  const auto made = made_.find(target);
-  if (made != made_.end()) {
+  Slot slot = slots_.At(target);
+  if (slot.deleted) return;
+  slot.deleted = true;
+  slots_.Set(target, slot);
+  if (const ViewEntry* made = MadeEntry(target)) {
     // An archived entry stays archived: only the list forgets it.
-    if (archiving_.count(target) == 0) Unplace(target, made->second.kind);
+    if (slot.archiving == 0) Unplace(target, made->kind);
     return;
   }
   // Not an entry: an end line, whose feed now shows the end before it.
-  const auto end = endOf_.find(target);
-  if (end != endOf_.end()) RefreshEnd(end->second);
+  if (const std::optional<EventRef> feed = FeedOfEnd(target)) RefreshEnd(*feed);
 }
 
 void EventView::ApplyArchive(const Event& event) {
   const Archiving archiving{event.Ref(), event.h};
-  const auto [it, added] = archiving_.try_emplace(event.target, archiving);
-  if (!added) {
+  Slot slot = slots_.At(event.target);
+  if (slot.archiving == 0) {
+    archivings_.push_back(archiving);
+    slot.archiving = static_cast<std::uint32_t>(archivings_.size());
+    slots_.Set(event.target, slot);
+  } else {
     // Archived twice (two computers pushed it out at once): the first line orders it.
-    if (!(std::tie(archiving.h, archiving.line) < std::tie(it->second.h, it->second.line))) return;
-    it->second = archiving;
+    Archiving& first = archivings_[slot.archiving - 1];
+    if (!(std::tie(archiving.h, archiving.line) < std::tie(first.h, first.line))) return;
+    first = archiving;
   }
-  const auto made = made_.find(event.target);
-  if (made == made_.end()) return;
-  Unplace(event.target, made->second.kind);
-  Place(made->second);
+  const ViewEntry* made = MadeEntry(event.target);
+  if (made == nullptr) return;
+  Unplace(event.target, made->kind);
+  Place(*made);
 }
 
 void EventView::ApplyClear(const Event& event) {
@@ -330,7 +377,7 @@ void EventView::ApplyClear(const Event& event) {
 
 std::set<Timestamp> EventView::TimesMade(EventKind kind) const {
   std::set<Timestamp> times;
-  for (const auto& [id, entry] : made_) {
+  for (const ViewEntry& entry : made_) {
     if (entry.kind == kind) times.insert(entry.time);
   }
   return times;
@@ -346,15 +393,7 @@ int EventView::IndexOf(EventKind kind, const EventRef& id) const {
 }
 
 std::optional<EventRef> EventView::ShownEnd(const EventRef& id) const {
-  const auto it = ends_.find(id);
-  if (it == ends_.end()) return std::nullopt;
-  const EndLine* shown = nullptr;
-  for (const EndLine& line : it->second) {
-    if (deleted_.count(line.ref) != 0) continue;
-    if (shown == nullptr || std::tie(line.h, line.ref) > std::tie(shown->h, shown->ref)) {
-      shown = &line;
-    }
-  }
+  const EndLine* shown = ShownLine(id);
   if (shown == nullptr) return std::nullopt;
   return shown->ref;
 }

@@ -18,10 +18,10 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "log/event_line.h"
+#include "log/ref_table.h"
 
 namespace tovikka {
 
@@ -97,7 +97,7 @@ class EventView {
   // Whether the view was given this very event (also one that lost to another line of its id).
   bool Holds(const Event& event) const;
   // Whether `id` is an entry that some event made.
-  bool Made(const EventRef& id) const { return made_.count(id) != 0; }
+  bool Made(const EventRef& id) const { return slots_.At(id).made != 0; }
   // Whether an event that touches `kind`'s list lies beyond `newest` (DEVICE -> SEQ): the
   // kind's files, saved when the logs held `newest`, do not show it.
   bool TouchesBeyond(EventKind kind, const std::map<std::uint64_t, std::uint64_t>& newest) const;
@@ -108,6 +108,7 @@ class EventView {
     std::int64_t h = 0;
     std::int32_t duration = 0;
     BreastSide breast = kBreastBoth;
+    std::uint32_t previous = 0;  // 1 + the index of its feed's end line given before it
   };
   struct Archiving {
     EventRef line;  // the archive event
@@ -131,18 +132,37 @@ class EventView {
   void NoteTouched(const Event& event);
   void RefreshEnd(const EventRef& feed);
   ViewEntry* FindLive(EventKind kind, const EventRef& id);
+  const ViewEntry* MadeEntry(const EventRef& id) const;
 
   // Every event given, once per id, and where it is in `given_`. Two different lines with one
   // id (two computers that share a DEVICE) give the view of the smaller line, whichever came
   // first: the other is kept in `losers_`.
   std::vector<Event> given_;
-  std::unordered_map<EventRef, std::size_t, EventRefHash> applied_;
   std::vector<Event> losers_;
-  std::unordered_map<EventRef, ViewEntry, EventRefHash> made_;
-  std::unordered_set<EventRef, EventRefHash> deleted_;
-  std::unordered_map<EventRef, Archiving, EventRefHash> archiving_;
-  std::unordered_map<EventRef, std::vector<EndLine>, EventRefHash> ends_;
-  std::unordered_map<EventRef, EventRef, EventRefHash> endOf_;  // end line -> its feed
+  // Every entry that an event made.
+  std::vector<ViewEntry> made_;
+  // By an id: the event of that id (1 + its index in given_), the entry of that id (1 + its
+  // index in made_), its archiving (1 + its index in archivings_), and whether a delete named
+  // it (an entry or an end line). A record's entry has the record's id, so they share one slot.
+  struct Slot {
+    std::uint32_t given = 0;
+    std::uint32_t made = 0;
+    std::uint32_t archiving = 0;
+    std::uint32_t lastEnd = 0;  // a feed's: 1 + the index in endLines_ of its last end line
+    bool deleted = false;
+    friend bool operator==(const Slot&, const Slot&) = default;
+  };
+  bool Deleted(const EventRef& id) const { return slots_.At(id).deleted; }
+  const Archiving* ArchivingOf(const EventRef& id) const;
+  // The feed that end line `line` ends; nullopt when `line` is no end line given.
+  std::optional<EventRef> FeedOfEnd(const EventRef& line) const;
+  // The live end line with the largest (H, DEVICE, SEQ) of feed `id`; nullptr for none.
+  const EndLine* ShownLine(const EventRef& id) const;
+  RefTable<Slot> slots_;
+  // The first archive line of each archived entry.
+  std::vector<Archiving> archivings_;
+  // Every end line given; each feed's form a chain from the last one given (its slot's lastEnd).
+  std::vector<EndLine> endLines_;
   std::vector<std::map<std::uint64_t, std::uint64_t>> clears_;
   std::array<std::deque<ViewEntry>, 3> live_;
   // Taken from one count of every view of the process.
@@ -162,6 +182,30 @@ class EventView {
   std::int64_t largestH_ = 0;
   std::int64_t newestClearH_ = 0;
   std::map<std::uint64_t, std::int64_t> newestH_;
+  // The log of the last event given and where its values sit in the maps above: events mostly
+  // come in runs of one log, which then find them without a walk of each tree. A copy of the
+  // view, or a move, forgets it: it points into the maps of the view it was made from.
+  struct LastLog {
+    LastLog() = default;
+    LastLog(const LastLog&) {}
+    LastLog& operator=(const LastLog&) {
+      Forget();
+      return *this;
+    }
+    void Forget() {
+      newest = nullptr;
+      newestH = nullptr;
+      touched = {};
+      madeIn = {};
+    }
+    std::uint64_t device = 0;
+    std::uint64_t* newest = nullptr;  // nullptr: no log remembered
+    std::int64_t* newestH = nullptr;
+    std::array<std::uint64_t*, 3> touched{};
+    std::array<bool, 3> madeIn{};
+  };
+  LastLog& LogOf(std::uint64_t device);
+  LastLog last_;
 };
 
 }  // namespace tovikka
