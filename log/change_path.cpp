@@ -325,7 +325,6 @@ void ClearAllThroughChangePath(EventStore& store) {
   for (const auto& [device, seq] : st.shown) clear.covers.emplace_back(device, seq);
   st.pending.push_back(PendingEvent{std::move(clear), EventKind::kFeed, 0, 0});
   store.ResetStore();
-  st.memoryHash = {};
   const std::vector<EventKind> all(kAllKinds.begin(), kAllKinds.end());
   const std::unique_ptr<FileLock> lock = TakeLock(store, LockMode::kExclusive);
   const OwnLogHold hold{store};
