@@ -275,7 +275,7 @@ TEST_F(DataFilesTest, ShortAndOverlongFilesLoadWhatIsThere) {
 
 // The hash that tovikka.view keeps of a kind's files is the count folded with the Hash64List
 // sum of each file's values, whether it comes from the save, from memory or from a fresh read:
-// lists of every length modulo the sum's row of eight values, and full ones.
+// lists of every length modulo the sum's row of four values, and full ones.
 TEST_F(DataFilesTest, AKindsHashIsThatOfItsFilesEndToEnd) {
   std::mt19937 random(7);
   for (int count : {0, 1, 2, 3, 4, 5, 7, 8, 9, 1999, kStoreCapacity}) {

@@ -167,26 +167,19 @@ std::uint64_t KindHash::Value() const {
 void KindHash::RecordNow(EventStore& store) {
   // Lists of another length than the hash's are not the ones it was made of.
   if (count_ != CountOf(store, kind_)) *this = Of(store, kind_);
-  const KindFilesInMemory files = KindFilesOf(store, kind_);
   const auto values = ValueListsOf(store, kind_);
-  // What the record moves: the newest values, and on a full list the oldest, which is cut
-  // (then beside the one before it).
+  // What the record moves: on a full list the oldest value, which is cut.
   const bool full = count_ == kStoreCapacity;
-  std::array<std::uint32_t, 3> first{}, last{}, beforeLast{};
-  for (int i = 0; i < listCount_; ++i) {
-    const std::size_t at = static_cast<std::size_t>(i);
-    lists_[at].KnowOtherPairing(files.files[at].values, static_cast<std::size_t>(count_));
-    if (count_ > 0) first[at] = At(*values[at], 0);
-    if (full) {
-      last[at] = At(*values[at], kStoreCapacity - 1);
-      beforeLast[at] = At(*values[at], kStoreCapacity - 2);
-    }
+  std::array<std::uint32_t, 3> last{};
+  for (int i = 0; full && i < listCount_; ++i) {
+    last[static_cast<std::size_t>(i)] =
+        At(*values[static_cast<std::size_t>(i)], kStoreCapacity - 1);
   }
   store.RecordNow(kind_);
   for (int i = 0; i < listCount_; ++i) {
     const std::size_t at = static_cast<std::size_t>(i);
-    lists_[at].Insert(At(*values[at], 0), first[at]);
-    if (full) lists_[at].Set(kStoreCapacity, last[at], 0, beforeLast[at], 0);
+    lists_[at].Insert(At(*values[at], 0));
+    if (full) lists_[at].Set(kStoreCapacity, last[at], 0);
   }
   count_ = CountOf(store, kind_);
 }

@@ -83,114 +83,98 @@ class Hash64Lanes {
 };
 
 // The hash of a list of 32-bit values v[0..n), index 0 the newest, as they lie in a file
-// (little-endian, one after the other). The values are taken in pairs, word m being
-// (v[2m], v[2m+1]) with a 0 past the end, each word mixed so that its high half reaches the low
-// bits (Hash64Pair), and summed as a polynomial:
-//   H = sum of word_m * B^m  (mod 2^64), B odd.
-// A value changed at one index changes one word by some d != 0 (the mixing is a bijection),
-// hence H by d * B^m, which is never 0: B^m is odd. A list longer by values 0 has the same H:
-// the caller folds the count in. What it cannot promise, unlike Hash64: since a product mod 2^64
-// carries only upward, changes confined to the high bits of several words can cancel (two
-// words each changed in bit 63 always do), and lists made to collide for any B exist.
-inline constexpr std::uint64_t kHash64ListBase = 0x9e3779b97f4a7c15ULL;
+// (little-endian, one after the other): the polynomial
+//   H = sum of v[i] * B^i  (mod p),  p = 2^61 - 1, a prime.
+// A value put in front makes H' = v + B * H; a value changed at index i (a cut of the last one
+// sets it to 0) adds (after - before) * B^i. Two lists of one length that differ give the same H
+// only when B is a root of their difference, a nonzero polynomial (each value is below p) of
+// degree below n: at most n - 1 of the p values of B are, whatever the change. A list longer by
+// values 0 has the same H: the caller folds the count in.
+inline constexpr std::uint64_t kHash64ListPrime = (std::uint64_t{1} << 61) - 1;
+inline constexpr std::uint64_t kHash64ListBase = 0x9e3779b97f4a7c15ULL % kHash64ListPrime;
+
+// a + b mod p, for a, b below p.
+inline constexpr std::uint64_t Hash64AddMod(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t sum = a + b;
+  return sum >= kHash64ListPrime ? sum - kHash64ListPrime : sum;
+}
+inline constexpr std::uint64_t Hash64SubMod(std::uint64_t a, std::uint64_t b) {
+  return a >= b ? a - b : a + kHash64ListPrime - b;
+}
+// a * b mod p, for a, b below p: 2^61 = 1 (mod p), so the product's bits above 61 fold back.
+inline constexpr std::uint64_t Hash64MulMod(std::uint64_t a, std::uint64_t b) {
+  __extension__ using Wide = unsigned __int128;
+  const Wide product = static_cast<Wide>(a) * b;
+  const std::uint64_t low = static_cast<std::uint64_t>(product) & kHash64ListPrime;
+  const auto high = static_cast<std::uint64_t>(product >> 61);
+  return Hash64AddMod(low, high);
+}
 
 inline constexpr std::uint64_t Hash64Power(std::uint64_t exponent) {
   std::uint64_t result = 1;
-  for (std::uint64_t base = kHash64ListBase; exponent != 0; exponent >>= 1, base *= base) {
-    if ((exponent & 1) != 0) result *= base;
+  for (std::uint64_t base = kHash64ListBase; exponent != 0;
+       exponent >>= 1, base = Hash64MulMod(base, base)) {
+    if ((exponent & 1) != 0) result = Hash64MulMod(result, base);
   }
   return result;
 }
 
-inline std::uint64_t Hash64MixPair(std::uint64_t word) { return word ^ (word >> 32); }
-inline std::uint64_t Hash64Pair(std::uint32_t low, std::uint32_t high) {
-  return Hash64MixPair(low | std::uint64_t{high} << 32);
+inline std::uint32_t Hash64Value(const unsigned char* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
-// H of `count` values at `values`. Four lanes run side by side, word m going into lane m % 4,
-// each summed from its last word down (Horner's rule with B^4), so each word costs one
+// H of `count` values at `values`. Four lanes run side by side, value i going into lane i % 4,
+// each summed from its last value down (Horner's rule with B^4), so each value costs one
 // multiplication that does not wait for the other lanes'.
 inline std::uint64_t Hash64ValueSum(const unsigned char* values, std::size_t count) {
-  const std::size_t words = (count + 1) / 2;
-  if (words == 0) return 0;
-  const auto word = [&](std::size_t m) -> std::uint64_t {
-    if (2 * m + 1 < count) return Hash64MixPair(Hash64Word(values + 8 * m));
-    if (2 * m >= count) return 0;
-    std::uint32_t low = 0;
-    for (int k = 3; k >= 0; --k) low = low << 8 | values[8 * m + static_cast<std::size_t>(k)];
-    return Hash64Pair(low, 0);
-  };
   constexpr std::uint64_t kStep = Hash64Power(4);
-  std::size_t row = (words - 1) / 4;  // the last row, which may be short or end in half a word
-  std::uint64_t a = word(4 * row), b = word(4 * row + 1), c = word(4 * row + 2),
-                d = word(4 * row + 3);
-  while (row-- > 0) {
-    const unsigned char* at = values + 32 * row;
-    a = a * kStep + Hash64MixPair(Hash64Word(at));
-    b = b * kStep + Hash64MixPair(Hash64Word(at + 8));
-    c = c * kStep + Hash64MixPair(Hash64Word(at + 16));
-    d = d * kStep + Hash64MixPair(Hash64Word(at + 24));
+  std::uint64_t lanes[4] = {};
+  std::size_t row = count / 4;
+  // The last, short row: its values are the lanes' highest powers.
+  for (std::size_t i = 4 * row; i < count; ++i) lanes[i % 4] = Hash64Value(values + 4 * i);
+  const bool shortRow = count % 4 != 0;
+  if (!shortRow && row > 0) {
+    --row;
+    for (std::size_t j = 0; j < 4; ++j) lanes[j] = Hash64Value(values + 16 * row + 4 * j);
   }
-  return ((d * kHash64ListBase + c) * kHash64ListBase + b) * kHash64ListBase + a;
+  while (row-- > 0) {
+    const unsigned char* at = values + 16 * row;
+    for (std::size_t j = 0; j < 4; ++j) {
+      lanes[j] = Hash64AddMod(Hash64MulMod(lanes[j], kStep), Hash64Value(at + 4 * j));
+    }
+  }
+  std::uint64_t sum = lanes[3];
+  for (int j = 2; j >= 0; --j) sum = Hash64AddMod(Hash64MulMod(sum, kHash64ListBase), lanes[j]);
+  return sum;
 }
 
-// H of a list kept up to date through its changes. A value put in front moves every value by
-// half a word, so the list also keeps the sum of its other pairing, (0, v[0]), (v[1], v[2]), ...
-// (`odd`): each pairing becomes the other. That sum is computed when the first insertion needs
-// it, so a list that is only hashed costs one pass.
+// H of a list kept up to date through its changes.
 class Hash64List {
  public:
   // The hash of `count` values at `values` in full.
   static Hash64List Of(const unsigned char* values, std::size_t count) {
     Hash64List list;
-    list.even_ = Hash64ValueSum(values, count);
+    list.sum_ = Hash64ValueSum(values, count);
     return list;
   }
-  std::uint64_t Value() const { return even_; }
+  std::uint64_t Value() const { return sum_; }
 
-  bool KnowsOtherPairing() const { return oddKnown_; }
-  // Computes the other pairing's sum from the same `count` values, unless it is known.
-  void KnowOtherPairing(const unsigned char* values, std::size_t count) {
-    if (oddKnown_) return;
-    odd_ = count == 0 ? 0
-                      : Hash64Pair(0, LowOf(values)) +
-                            kHash64ListBase * Hash64ValueSum(values + 4, count - 1);
-    oddKnown_ = true;
+  // `value` put in front: every value moves one index up.
+  void Insert(std::uint32_t value) {
+    sum_ = Hash64AddMod(Hash64MulMod(sum_, kHash64ListBase), value);
   }
 
-  // `value` put in front of `first` (the value at index 0 before, 0 in an empty list). The other
-  // pairing must be known.
-  void Insert(std::uint32_t value, std::uint32_t first) {
-    const std::uint64_t even = odd_ - Hash64Pair(0, first) + Hash64Pair(value, first);
-    odd_ = Hash64Pair(0, value) + kHash64ListBase * even_;
-    even_ = even;
-  }
-
-  // The value at `index` becomes `after` instead of `before`, between `left` (index - 1) and
-  // `right` (index + 1), each 0 outside the list. Setting the last value to 0 cuts it off.
-  void Set(std::size_t index, std::uint32_t before, std::uint32_t after, std::uint32_t left,
-           std::uint32_t right) {
-    even_ += Change(index, before, after, left, right);
-    if (oddKnown_) odd_ += Change(index + 1, before, after, left, right);
+  // The value at `index` becomes `after` instead of `before`. Setting the last value to 0 cuts
+  // it off.
+  void Set(std::size_t index, std::uint32_t before, std::uint32_t after) {
+    const std::uint64_t power = Hash64Power(index);
+    sum_ = Hash64SubMod(sum_, Hash64MulMod(before, power));
+    sum_ = Hash64AddMod(sum_, Hash64MulMod(after, power));
   }
 
  private:
-  // The change of the sum whose word m holds positions 2m and 2m + 1, when the value at
-  // `position` changes.
-  static std::uint64_t Change(std::size_t position, std::uint32_t before, std::uint32_t after,
-                              std::uint32_t left, std::uint32_t right) {
-    const std::uint64_t d = position % 2 == 0 ? Hash64Pair(after, right) - Hash64Pair(before, right)
-                                              : Hash64Pair(left, after) - Hash64Pair(left, before);
-    return d * Hash64Power(position / 2);
-  }
-  static std::uint32_t LowOf(const unsigned char* bytes) {
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-  }
-
-  std::uint64_t even_ = 0;
-  std::uint64_t odd_ = 0;
-  bool oddKnown_ = false;
+  std::uint64_t sum_ = 0;
 };
 
 }  // namespace tovikka
