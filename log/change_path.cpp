@@ -180,11 +180,21 @@ void KindChange::Note(Event event, EntryId made, EntryId target) {
   changed_ = true;
 }
 
+void KindChange::ForgetHash() {
+  LogState(store_).memoryHash[static_cast<std::size_t>(kind_)].reset();
+}
+
 void KindChange::Record() {
   if (CountOf(store_, kind_) >= kStoreCapacity) {
     dropped_.push_back(KindEntryAt(store_, kind_, kStoreCapacity - 1));
   }
-  store_.RecordNow(kind_);
+  // Memory's hash, when kept, follows the record in a few steps.
+  std::optional<KindHash>& hash = LogState(store_).memoryHash[static_cast<std::size_t>(kind_)];
+  if (hash) {
+    hash->RecordNow(store_);
+  } else {
+    store_.RecordNow(kind_);
+  }
   Event event;
   event.op = EventOp::kRecord;
   event.kind = kind_;
@@ -196,6 +206,7 @@ void KindChange::RemoveAt(int index) {
   if (index < 0 || index >= CountOf(store_, kind_)) return;
   const EntryId id = ListOf(store_, kind_).ids[index];
   const Timestamp time = TimesOf(store_, kind_)[index];
+  ForgetHash();
   store_.RemoveAt(kind_, index);
   Event event;
   event.op = EventOp::kDelete;
@@ -212,6 +223,7 @@ bool KindChange::Remove(EntryId id) {
 }
 
 EntryId KindChange::EndFeed(const FeedEndUndo& before, BreastSide side) {
+  ForgetHash();
   if (store_.feedCount == 0) {
     // No feed stored: slot 0 takes the end all the same and stays invisible; no event.
     store_.feedDurations[0] = before.measured;
@@ -236,6 +248,7 @@ EntryId KindChange::EndFeed(const FeedEndUndo& before, BreastSide side) {
 }
 
 bool KindChange::UndoEnd(EntryId feedId, EntryId endId, const FeedEndUndo& before) {
+  ForgetHash();
   if (endId == 0) {
     if (store_.feedCount != 0) return false;
     store_.feedDurations[0] = before.duration;

@@ -59,6 +59,8 @@ class KindChange {
 
  private:
   void Note(Event event, EntryId made, EntryId target);
+  // Memory's hash of the kind, which a change other than a record does not follow.
+  void ForgetHash();
 
   EventStore& store_;
   EventKind kind_;

@@ -11,7 +11,6 @@
 #include "sys/coding.h"
 #include "sys/device_paths.h"
 #include "sys/file_system.h"
-#include "sys/hash64.h"
 
 namespace tovikka {
 namespace {
@@ -122,10 +121,14 @@ void ChooseDataFolder(EventStore& store) {
 // log holds the change, and the next change or load rebuilds the files from it
 // (log/event_sync.h).
 std::uint64_t SaveKind(EventStore& store, EventKind kind) {
-  // Written and hashed from memory's own arrays: a tap copies none of its kind's bytes.
+  // Written and hashed from memory's own arrays: a save copies none of its kind's bytes.
   const KindFilesInMemory files = KindFilesOf(store, kind);
   SaveKindInPlace(store, files);
   return HashOfFiles(files);
+}
+
+void WriteKind(EventStore& store, EventKind kind) {
+  SaveKindInPlace(store, KindFilesOf(store, kind));
 }
 
 void SaveFeeds(EventStore& store) { SaveKind(store, EventKind::kFeed); }
@@ -208,14 +211,16 @@ bool FreshKind::SameAsMemory(const EventStore& store) const {
 }
 
 std::uint64_t FreshKind::Hash() const {
-  const auto values = 4 * static_cast<std::size_t>(count_);
-  Hash64Lanes hash;
-  hash.Add(times_.data(), 4 + values);
-  if (kind_ == EventKind::kFeed) {
-    hash.Add(durations_.data(), values);
-    hash.Add(breasts_.data(), values);
-  }
-  return hash.Value();
+  // The same bytes as memory's, in the same files: its hash, as HashOfFiles gives it.
+  KindFilesInMemory files;
+  files.fileCount = kind_ == EventKind::kFeed ? 3 : 1;
+  files.files[0].hasCount = true;
+  std::copy(times_.begin(), times_.begin() + 4, files.files[0].count);
+  files.files[0].values = &times_[4];
+  files.files[1].values = durations_.data();
+  files.files[2].values = breasts_.data();
+  for (FileInMemory& file : files.files) file.valuesSize = 4 * static_cast<std::size_t>(count_);
+  return HashOfFiles(files);
 }
 
 void DeleteDataFiles(EventStore& store) {

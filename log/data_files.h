@@ -39,8 +39,10 @@ void ChooseDataFolder(EventStore& store);
 void SaveFeeds(EventStore& store);
 void SavePees(EventStore& store);
 void SavePoops(EventStore& store);
-// SaveKind returns the hash of what it wrote, as KindFilesHash (log/view_record.h) gives it.
+// SaveKind returns the hash of what it wrote, as KindFilesHash (log/view_record.h) gives it;
+// WriteKind only writes.
 std::uint64_t SaveKind(EventStore& store, EventKind kind);
+void WriteKind(EventStore& store, EventKind kind);
 
 // Reads the five files into a store that ResetStore has just cleared. A short file gives what
 // is there: a value cut inside keeps its reset value in the bytes that are missing. A count

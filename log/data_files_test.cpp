@@ -273,13 +273,12 @@ TEST_F(DataFilesTest, ShortAndOverlongFilesLoadWhatIsThere) {
   }
 }
 
-// The hash that tovikka.view keeps of a kind's files is Hash64Lanes of their bytes end to end,
-// whether it comes from the save, from memory or from a fresh read: lists of every length
-// modulo the hash's block, so that blocks span the count and the values, and one file and the
-// next.
+// The hash that tovikka.view keeps of a kind's files is the count folded with the Hash64List
+// sum of each file's values, whether it comes from the save, from memory or from a fresh read:
+// lists of every length modulo the sum's row of four values, and full ones.
 TEST_F(DataFilesTest, AKindsHashIsThatOfItsFilesEndToEnd) {
   std::mt19937 random(7);
-  for (int count : {0, 1, 2, 3, 4, 5, 7, 8, 1999, kStoreCapacity}) {
+  for (int count : {0, 1, 2, 3, 4, 5, 7, 8, 9, 1999, kStoreCapacity}) {
     SCOPED_TRACE(count);
     MemoryFileSystem fs;
     EventStore s(fs);
@@ -294,13 +293,12 @@ TEST_F(DataFilesTest, AKindsHashIsThatOfItsFilesEndToEnd) {
     }
     for (EventKind kind : kAllKinds) {
       SCOPED_TRACE(KindName(kind));
-      Bytes all;
+      std::uint64_t expected = Hash64MixWord(kHash64Start, static_cast<std::uint32_t>(count));
       for (const FileBytes& file : KindFileBytes(s, kind)) {
-        all.insert(all.end(), file.bytes.begin(), file.bytes.end());
+        const std::size_t at = file.name == FactsOf(kind).files[0] ? 4 : 0;  // after the count
+        expected = Hash64MixWord(
+            expected, Hash64ValueSum(file.bytes.data() + at, static_cast<std::size_t>(count)));
       }
-      Hash64Lanes whole;
-      whole.Add(all.data(), all.size());
-      const std::uint64_t expected = whole.Value();
       EXPECT_EQ(KindFilesHash(s, kind), expected);
       EXPECT_EQ(SaveKind(s, kind), expected);
       for (const FileBytes& file : KindFileBytes(s, kind)) {

@@ -105,6 +105,8 @@ void EventStore::RemoveAt(EventKind kind, int index) {
 }
 
 void EventStore::ResetStore() {
+  // What the change path kept of the lists (their hashes) is of lists that are gone.
+  events_->memoryHash = {};
   feedCount = 0;
   peeCount = 0;
   poopCount = 0;

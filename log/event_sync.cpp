@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -822,7 +823,10 @@ void MemoryFromView(EventStore& store, EventLogState& st, EventKind kind) {
       same = i < count && EntryOfKind(store, kind, i).SameValue(entry) &&
              EntryOfKind(store, kind, i).id == entry.id;
   }
-  if (!same) SetKindList(store, kind, list);
+  if (!same) {
+    SetKindList(store, kind, list);
+    st.memoryHash[static_cast<std::size_t>(kind)].reset();
+  }
   NoteShown(store, st, kind, std::move(refs));
 }
 
@@ -1139,12 +1143,24 @@ ViewRecord NextRecord(const EventStore& store, EventLogState& st,
   return next;
 }
 
+// The hash of memory's lists of `kind`: the one kept, else computed in full and kept.
+std::uint64_t MemoryHash(const EventStore& store, EventLogState& st, EventKind kind) {
+  std::optional<KindHash>& kept = st.memoryHash[static_cast<std::size_t>(kind)];
+  if (!kept || kept->count() != CountOf(store, kind)) kept = KindHash::Of(store, kind);
+  // A kept hash that memory changed under would vouch for files that differ from it.
+  assert(kept->Value() == KindFilesHash(store, kind));
+  return kept->Value();
+}
+
 // Writes `kind`'s files; returns the hash of what they now hold. Memory holds the view but for
 // changes still pending, which no file may show before their events are in the log: the view's
 // own bytes are written then. With `onlyWhenDifferent`, files that hold them already are left.
-std::uint64_t SaveKindOfView(EventStore& store, const EventLogState& st, EventKind kind,
+std::uint64_t SaveKindOfView(EventStore& store, EventLogState& st, EventKind kind,
                              bool onlyWhenDifferent) {
-  if (!HasPendingOf(st, kind) && !onlyWhenDifferent) return SaveKind(store, kind);
+  if (!HasPendingOf(st, kind) && !onlyWhenDifferent) {
+    WriteKind(store, kind);
+    return MemoryHash(store, st, kind);
+  }
   EventStore view(store.files());
   view.dataFolder = store.dataFolder;
   SetKindList(view, kind, ViewList(st, kind));
@@ -1160,8 +1176,8 @@ std::uint64_t RebuildKind(EventStore& store, EventLogState& st, EventKind kind) 
   if (st.pending.empty()) {
     // Nothing pending: memory can show the view first, and the files be compared with it.
     if (st.memoryBehind) AllMemoryFromView(store, st);
-    if (FreshKind(store, kind).SameAsMemory(store)) return KindFilesHash(store, kind);
-    return SaveKind(store, kind);
+    if (!FreshKind(store, kind).SameAsMemory(store)) WriteKind(store, kind);
+    return MemoryHash(store, st, kind);
   }
   st.memoryBehind = true;
   return SaveKindOfView(store, st, kind, true);
@@ -1292,6 +1308,10 @@ std::optional<EventRef> RefOfHandle(const EventStore& store, EntryId handle) {
 bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
   EventLogState& st = LogState(store);
   st.identitiesSeen = {};
+  // Memory's hashes as the last save left them: each is kept only for a kind found below as
+  // that save left it.
+  std::array<std::optional<KindHash>, 3> saved;
+  saved.swap(st.memoryHash);
   // The safety net is looked at by a program's first change, then at most once a minute.
   const Timestamp now = CurrentTime();
   if (st.syncIgnoreCheckedAt == 0 || now - st.syncIgnoreCheckedAt >= 60 ||
@@ -1376,8 +1396,14 @@ bool CatchUp(EventStore& store, const std::vector<EventKind>& kinds) {
       // Files that hold what memory shows, where memory is the view as last saved, are as this
       // program left them: one memcmp instead of a hash on most changes.
       const bool asLeft = !st.memoryBehind && !HasPendingOf(st, kind) && fresh.SameAsMemory(store);
-      if (!asLeft && fresh.Hash() != base->hashes[static_cast<int>(kind)]) {
+      const int k = static_cast<int>(kind);
+      if (!asLeft && fresh.Hash() != base->hashes[k]) {
         TakeInFileChange(store, st, kind, fresh.List());
+      }
+      // The files as this program left them, and tovikka.view names the hash of that save.
+      std::optional<KindHash>& hash = saved[static_cast<std::size_t>(k)];
+      if (asLeft && hash && hash->Value() == base->hashes[k]) {
+        st.memoryHash[static_cast<std::size_t>(k)] = std::move(hash);
       }
     }
   }
@@ -1420,6 +1446,7 @@ void LoadView(EventStore& store) {
   EventLogState& st = LogState(store);
   st.pending.clear();
   st.memoryBehind = false;
+  st.memoryHash = {};
   st.built = false;
   st.shown.clear();
   st.record.reset();

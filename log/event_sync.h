@@ -19,6 +19,7 @@
 #include "log/data_paths.h"
 #include "log/event_store.h"
 #include "log/event_view.h"
+#include "log/kind_bytes.h"
 #include "log/kind_identities.h"
 #include "log/ref_table.h"
 #include "log/view_record.h"
@@ -109,6 +110,10 @@ struct EventLogState {
   std::array<MemoryShown, 3> memoryShown;
   // Set when the view took in something that memory does not show yet.
   bool memoryBehind = false;
+  // The hash of memory's lists of each kind, as a save of them from memory left it: unknown
+  // (and computed in full) unless this change's catch-up found the kind as that save left it,
+  // and brought up to date only by a record; every other change of memory forgets it.
+  std::array<std::optional<KindHash>, 3> memoryHash;
   // Set when an append to the published copy failed: it is republished at the next change.
   bool publishedBehind = false;
   // Set from the append of a clear until the view is saved as a clear saves it.

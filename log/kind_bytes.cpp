@@ -102,14 +102,86 @@ KindFilesInMemory KindFilesOf(const EventStore& store, EventKind kind) {
   return files;
 }
 
-std::uint64_t HashOfFiles(const KindFilesInMemory& files) {
-  Hash64Lanes hash;
-  for (int i = 0; i < files.fileCount; ++i) {
-    const FileInMemory& file = files.files[static_cast<std::size_t>(i)];
-    if (file.hasCount) hash.Add(file.count, sizeof file.count);
-    if (file.valuesSize > 0) hash.Add(file.values, file.valuesSize);
+namespace {
+
+// The count, then each file's sum.
+std::uint64_t FoldKindHash(std::int32_t count, const std::uint64_t* sums, int files) {
+  std::uint64_t hash = Hash64MixWord(kHash64Start, static_cast<std::uint32_t>(count));
+  for (int i = 0; i < files; ++i) hash = Hash64MixWord(hash, sums[i]);
+  return hash;
+}
+
+std::int32_t CountOfFiles(const KindFilesInMemory& files) {
+  return DecodeFixed32(files.files[0].count);
+}
+
+// Memory's value lists of a kind, in the order of its files.
+std::array<const std::array<std::int32_t, kStoreCapacity>*, 3> ValueListsOf(const EventStore& store,
+                                                                            EventKind kind) {
+  switch (kind) {
+    case EventKind::kFeed:
+      return {&store.feedTimes, &store.feedDurations, &store.feedBreasts};
+    case EventKind::kPee:
+      return {&store.peeTimes, nullptr, nullptr};
+    case EventKind::kPoop:
+      break;
   }
-  return hash.Value();
+  return {&store.poopTimes, nullptr, nullptr};
+}
+
+std::uint32_t At(const std::array<std::int32_t, kStoreCapacity>& values, int index) {
+  return static_cast<std::uint32_t>(values[static_cast<std::size_t>(index)]);
+}
+
+}  // namespace
+
+std::uint64_t HashOfFiles(const KindFilesInMemory& files) {
+  // The count as the file holds it, and the values it calls for (at most the capacity).
+  const std::size_t count = files.files[0].valuesSize / 4;
+  std::uint64_t sums[3] = {};
+  for (int i = 0; i < files.fileCount; ++i) {
+    sums[i] = Hash64ValueSum(files.files[static_cast<std::size_t>(i)].values, count);
+  }
+  return FoldKindHash(CountOfFiles(files), sums, files.fileCount);
+}
+
+KindHash::KindHash(EventKind kind, std::int32_t count, int lists)
+    : kind_(kind), count_(count), listCount_(lists) {}
+
+KindHash KindHash::Of(const EventStore& store, EventKind kind) {
+  const KindFilesInMemory files = KindFilesOf(store, kind);
+  KindHash hash(kind, CountOfFiles(files), files.fileCount);
+  for (int i = 0; i < files.fileCount; ++i) {
+    const std::size_t at = static_cast<std::size_t>(i);
+    hash.lists_[at] = Hash64List::Of(files.files[at].values, static_cast<std::size_t>(hash.count_));
+  }
+  return hash;
+}
+
+std::uint64_t KindHash::Value() const {
+  std::uint64_t sums[3] = {};
+  for (int i = 0; i < listCount_; ++i) sums[i] = lists_[static_cast<std::size_t>(i)].Value();
+  return FoldKindHash(count_, sums, listCount_);
+}
+
+void KindHash::RecordNow(EventStore& store) {
+  // Lists of another length than the hash's are not the ones it was made of.
+  if (count_ != CountOf(store, kind_)) *this = Of(store, kind_);
+  const auto values = ValueListsOf(store, kind_);
+  // What the record moves: on a full list the oldest value, which is cut.
+  const bool full = count_ == kStoreCapacity;
+  std::array<std::uint32_t, 3> last{};
+  for (int i = 0; full && i < listCount_; ++i) {
+    last[static_cast<std::size_t>(i)] =
+        At(*values[static_cast<std::size_t>(i)], kStoreCapacity - 1);
+  }
+  store.RecordNow(kind_);
+  for (int i = 0; i < listCount_; ++i) {
+    const std::size_t at = static_cast<std::size_t>(i);
+    lists_[at].Insert(At(*values[at], 0));
+    if (full) lists_[at].Set(kStoreCapacity, last[at], 0);
+  }
+  count_ = CountOf(store, kind_);
 }
 
 bool PutKindFileBytes(EventStore& store, const std::vector<FileBytes>& files) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "log/event_store.h"
+#include "sys/hash64.h"
 
 namespace tovikka {
 
@@ -41,12 +42,35 @@ struct KindFilesInMemory {
 };
 KindFilesInMemory KindFilesOf(const EventStore& store, EventKind kind);
 
-// The hash of a kind's files: Hash64Lanes (sys/hash64.h) of their bytes as KindFileBytes gives
-// them, laid end to end (the count tells where each file ends). It is what tovikka.view keeps
-// of them, and what FreshKind::Hash gives for the same entries read back. A record written
-// with another hash of the same files (by an earlier version, which chained Hash64 over them)
-// only ever has its files compared with the view entry by entry.
+// The hash of a kind's files, as tovikka.view keeps it: the Hash64List sum (sys/hash64.h) of
+// each file's values, folded with the count. It covers what a save writes (count and entries,
+// not stale tails), and FreshKind::Hash gives the same for the same entries read back.
 std::uint64_t HashOfFiles(const KindFilesInMemory& files);
+
+// HashOfFiles of memory's lists of a kind, kept up to date through a record (one entry in front,
+// the oldest of a full list cut) instead of computed anew.
+class KindHash {
+ public:
+  // In full, from memory's lists as they are now.
+  static KindHash Of(const EventStore& store, EventKind kind);
+
+  EventKind kind() const { return kind_; }
+  // The count of the lists it is the hash of.
+  std::int32_t count() const { return count_; }
+  std::uint64_t Value() const;
+
+  // Records into memory as EventStore::RecordNow does and brings the hash, which must be that of
+  // memory's lists before, up to date with it.
+  void RecordNow(EventStore& store);
+
+ private:
+  KindHash(EventKind kind, std::int32_t count, int lists);
+
+  EventKind kind_;
+  std::int32_t count_;
+  int listCount_;
+  std::array<Hash64List, 3> lists_;  // times, then for feeds durations and breasts
+};
 
 // Puts a kind's files' contents, as KindFileBytes gives them, into memory; the kind is the one
 // the first file name belongs to. Entries get new ids. Returns false (memory untouched) when the

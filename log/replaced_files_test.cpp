@@ -358,6 +358,46 @@ std::size_t OwnLogLines(const Folder& folder) {
   return static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n'));
 }
 
+// A slot of version 3 has the layout of today's with hashes of another function: it vouches for
+// nothing, as a record of another boot, so a kind's files are rebuilt from the events, never
+// diffed, and the next save writes today's slot.
+TEST_F(ReplacedFilesTest, ASlotOfVersionThreeVouchesForNothing) {
+  Folder folder;
+  Tap(folder);
+  Tap(folder);
+  const std::optional<ViewRecord> written = ReadViewRecord(folder.store);
+  ASSERT_TRUE(written.has_value());
+  MemoryFileSystem::Bytes bytes = folder.files.Contents(PathOf(kViewFile));
+  unsigned char* slot = bytes.data() + (written->generation % 2) * kViewSlotBytes;
+  const std::size_t crcAt =
+      4 + 4 + 8 + 8 + 4 + 4 + 16 * written->newest.size() + 3 * 12 + 8 + 8 + 8 + 3 * 8;
+  ASSERT_EQ(static_cast<std::uint32_t>(DecodeFixed32(slot + crcAt)), Crc32(slot, crcAt));
+  EncodeFixed32(slot + 4, 3);
+  EncodeFixed32(slot + crcAt, static_cast<std::int32_t>(Crc32(slot, crcAt)));
+  folder.files.SetContents(PathOf(kViewFile), bytes);
+  const std::optional<ViewRecord> read = ReadViewRecord(folder.store);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->kindsBehind, 0b111u);
+  EXPECT_EQ(read->hashes, written->hashes);
+
+  // Another program's deletion of the newest pee in place would be taken in by a diff; the
+  // rebuild restores it, and the log gains the tap alone.
+  const std::vector<Timestamp> pees = folder.Times(kPee);
+  folder.WriteAsAnotherProgram(kPee, Pees({pees[1]}), How::kInPlace);
+  LoadStore(folder.store);
+  EXPECT_EQ(folder.Times(kPee), pees);
+  const std::size_t linesBefore = OwnLogLines(folder);
+  Tap(folder);
+  EXPECT_EQ(folder.Times(kPee), (std::vector<Timestamp>{kT + 120, pees[0], pees[1]}));
+  EXPECT_EQ(folder.TimesOfAReader(kPee), folder.Times(kPee));
+  EXPECT_EQ(OwnLogLines(folder), linesBefore + 1);
+  const std::optional<ViewRecord> after = ReadViewRecord(folder.store);
+  ASSERT_TRUE(after.has_value());
+  // The kind saved vouches again; the others wait for their own save, as after a reboot.
+  EXPECT_EQ(after->kindsBehind & (1u << static_cast<int>(kPee)), 0u);
+  EXPECT_EQ(after->hashes[static_cast<int>(kPee)], FreshKind(folder.store, kPee).Hash());
+}
+
 // tovikka.view as an earlier version wrote it, whose hashes of the files were made with another
 // function: a program of this version that starts on it and records takes nothing of the files
 // for another program's change (no line but its record is appended, no entry is lost, no end

@@ -14,7 +14,7 @@ namespace tovikka {
 namespace {
 
 constexpr unsigned char kMagic[4] = {'T', 'V', 'K', 'V'};
-constexpr std::uint32_t kVersion = 3;
+constexpr std::uint32_t kVersion = 4;
 // Kinds (bit 1 << kind): all three.
 constexpr std::uint32_t kAllKindBits = 0b111;
 
@@ -110,6 +110,9 @@ std::optional<ViewRecord> DecodeSlot(const unsigned char* slot) {
   if (static_cast<std::uint32_t>(DecodeFixed32(slot + end)) != Crc32(slot, end)) {
     return std::nullopt;
   }
+  // Its hashes are of another function: no file would match them, and every kind would be
+  // diffed as another program's change. It vouches for nothing; the files are rebuilt.
+  if (version == 3) record.kindsBehind |= kAllKindBits;
   return record;
 }
 

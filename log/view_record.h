@@ -26,6 +26,9 @@
 //   files (u64), CRC-32 of the bytes before it (u32).
 // A slot of version 1 names no boot: it never vouches (it was written before anything was
 // flushed). A slot of version 2 names no file identities: it reads as one that cannot tell.
+// A slot of version 3 has the same layout, with hashes of another function (lanes of FNV over
+// the bytes): it reads with every kind behind, as a record of another boot, so the files are
+// rebuilt from the events and never diffed.
 //
 // The identity of a kind's files (their device and inode numbers) tells how they were written:
 // our saves write them in place and keep it, while a sync tool writes a new file and renames it
