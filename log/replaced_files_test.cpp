@@ -104,6 +104,7 @@ class ReplacedFilesTest : public ::testing::Test {
     RecordThroughChangePath(folder.store, kind);
     clock.Advance(60);
   }
+  void TapTwiceWithSlotOfVersion(Folder& folder, std::uint32_t version, ViewRecord* written);
 };
 
 // Pees at kT, kT+60 and kT+120, the newest deleted; then another program's pee file that
@@ -308,27 +309,37 @@ TEST_F(ReplacedFilesTest, EverySaveRecordsTheFilesThatAreThere) {
   }
 }
 
+// Two taps, then the slot of tovikka.view they left rewritten as version `version` of the layout
+// wrote it (2: without the files' identities; 3: today's layout), with its CRC made anew;
+// `written` is the record the taps wrote.
+void ReplacedFilesTest::TapTwiceWithSlotOfVersion(Folder& folder, std::uint32_t version,
+                                                  ViewRecord* written) {
+  Tap(folder);
+  Tap(folder);
+  const std::optional<ViewRecord> record = ReadViewRecord(folder.store);
+  ASSERT_TRUE(record.has_value());
+  *written = *record;
+  const std::size_t identities = version >= 3 ? 3 * 8 : 0;
+  const std::size_t crcAt =
+      4 + 4 + 8 + 8 + 4 + 4 + 16 * record->newest.size() + 3 * 12 + 8 + 8 + 8 + identities;
+  MemoryFileSystem::Bytes bytes = folder.files.Contents(PathOf(kViewFile));
+  ASSERT_EQ(bytes.size(), 2 * kViewSlotBytes);
+  unsigned char* slot = bytes.data() + (record->generation % 2) * kViewSlotBytes;
+  EncodeFixed32(slot + 4, static_cast<std::int32_t>(version));
+  EncodeFixed32(slot + crcAt, static_cast<std::int32_t>(Crc32(slot, crcAt)));
+  std::fill(slot + crcAt + 4, slot + kViewSlotBytes, 0);
+  folder.files.SetContents(PathOf(kViewFile), bytes);
+}
+
 // A slot of version 2, written before the files' identities were recorded, still reads: it
 // cannot tell a replaced file, so the files are diffed as another program's change, as then.
 TEST_F(ReplacedFilesTest, AnOlderSlotStillReadsAndTellsNoReplacement) {
   Folder folder;
-  Tap(folder);
-  Tap(folder);
-  const std::optional<ViewRecord> written = ReadViewRecord(folder.store);
-  ASSERT_TRUE(written.has_value());
-  // The slot as version 2 wrote it: no identities before its CRC.
-  MemoryFileSystem::Bytes bytes = folder.files.Contents(PathOf(kViewFile));
-  ASSERT_EQ(bytes.size(), 2 * kViewSlotBytes);
-  unsigned char* slot = bytes.data() + (written->generation % 2) * kViewSlotBytes;
-  const std::size_t crcAt =
-      4 + 4 + 8 + 8 + 4 + 4 + 16 * written->newest.size() + 3 * 12 + 8 + 8 + 8;
-  EncodeFixed32(slot + 4, 2);
-  EncodeFixed32(slot + crcAt, static_cast<std::int32_t>(Crc32(slot, crcAt)));
-  std::fill(slot + crcAt + 4, slot + kViewSlotBytes, 0);
-  folder.files.SetContents(PathOf(kViewFile), bytes);
+  ViewRecord written;
+  ASSERT_NO_FATAL_FAILURE(TapTwiceWithSlotOfVersion(folder, 2, &written));
   LoadStore(folder.store);  // a program started now reads it
 
-  ViewRecord expected = *written;
+  ViewRecord expected = written;
   expected.identities = {};
   EXPECT_EQ(ReadViewRecord(folder.store), expected);
 
@@ -363,22 +374,12 @@ std::size_t OwnLogLines(const Folder& folder) {
 // diffed, and the next save writes today's slot.
 TEST_F(ReplacedFilesTest, ASlotOfVersionThreeVouchesForNothing) {
   Folder folder;
-  Tap(folder);
-  Tap(folder);
-  const std::optional<ViewRecord> written = ReadViewRecord(folder.store);
-  ASSERT_TRUE(written.has_value());
-  MemoryFileSystem::Bytes bytes = folder.files.Contents(PathOf(kViewFile));
-  unsigned char* slot = bytes.data() + (written->generation % 2) * kViewSlotBytes;
-  const std::size_t crcAt =
-      4 + 4 + 8 + 8 + 4 + 4 + 16 * written->newest.size() + 3 * 12 + 8 + 8 + 8 + 3 * 8;
-  ASSERT_EQ(static_cast<std::uint32_t>(DecodeFixed32(slot + crcAt)), Crc32(slot, crcAt));
-  EncodeFixed32(slot + 4, 3);
-  EncodeFixed32(slot + crcAt, static_cast<std::int32_t>(Crc32(slot, crcAt)));
-  folder.files.SetContents(PathOf(kViewFile), bytes);
+  ViewRecord written;
+  ASSERT_NO_FATAL_FAILURE(TapTwiceWithSlotOfVersion(folder, 3, &written));
   const std::optional<ViewRecord> read = ReadViewRecord(folder.store);
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->kindsBehind, 0b111u);
-  EXPECT_EQ(read->hashes, written->hashes);
+  EXPECT_EQ(read->hashes, written.hashes);
 
   // Another program's deletion of the newest pee in place would be taken in by a diff; the
   // rebuild restores it, and the log gains the tap alone.
