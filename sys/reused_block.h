@@ -12,26 +12,36 @@
 #include <cstddef>
 #include <new>
 
+// Whether AddressSanitizer watches the heap: GCC says so by __SANITIZE_ADDRESS__, clang by
+// __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define TOVIKKA_HEAP_WATCHED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOVIKKA_HEAP_WATCHED 1
+#endif
+#endif
+
 namespace tovikka {
 
 template <typename T>
 class ReusedBlock {
  public:
   static void* operator new(std::size_t size) {
-#ifndef __SANITIZE_ADDRESS__
+#ifndef TOVIKKA_HEAP_WATCHED
     if (size == sizeof(T) && spare_.count > 0) return spare_.blocks[--spare_.count];
 #endif
     return ::operator new(size);
   }
 
-  static void operator delete(void* block, std::size_t size) noexcept {
-#ifndef __SANITIZE_ADDRESS__
+  static void operator delete(void* block, [[maybe_unused]] std::size_t size) noexcept {
+#ifndef TOVIKKA_HEAP_WATCHED
     if (size == sizeof(T) && spare_.count < kSpares) {
       spare_.blocks[spare_.count++] = block;
       return;
     }
 #endif
-    ::operator delete(block, size);
+    ::operator delete(block);  // unsized: clang offers the sized one only when asked
   }
 
  private:
@@ -41,7 +51,7 @@ class ReusedBlock {
     void* blocks[kSpares] = {};
     std::size_t count = 0;
     ~Spare() {
-      while (count > 0) ::operator delete(blocks[--count], sizeof(T));
+      while (count > 0) ::operator delete(blocks[--count]);
     }
   };
   static thread_local inline Spare spare_;
