@@ -115,24 +115,6 @@ std::int32_t CountOfFiles(const KindFilesInMemory& files) {
   return DecodeFixed32(files.files[0].count);
 }
 
-// Memory's value lists of a kind, in the order of its files.
-std::array<const std::array<std::int32_t, kStoreCapacity>*, 3> ValueListsOf(const EventStore& store,
-                                                                            EventKind kind) {
-  switch (kind) {
-    case EventKind::kFeed:
-      return {&store.feedTimes, &store.feedDurations, &store.feedBreasts};
-    case EventKind::kPee:
-      return {&store.peeTimes, nullptr, nullptr};
-    case EventKind::kPoop:
-      break;
-  }
-  return {&store.poopTimes, nullptr, nullptr};
-}
-
-std::uint32_t At(const std::array<std::int32_t, kStoreCapacity>& values, int index) {
-  return static_cast<std::uint32_t>(values[static_cast<std::size_t>(index)]);
-}
-
 }  // namespace
 
 std::uint64_t HashOfFiles(const KindFilesInMemory& files) {
@@ -167,21 +149,24 @@ std::uint64_t KindHash::Value() const {
 void KindHash::RecordNow(EventStore& store) {
   // Lists of another length than the hash's are not the ones it was made of.
   if (count_ != CountOf(store, kind_)) *this = Of(store, kind_);
-  const auto values = ValueListsOf(store, kind_);
   // What the record moves: on a full list the oldest value, which is cut.
   const bool full = count_ == kStoreCapacity;
   std::array<std::uint32_t, 3> last{};
-  for (int i = 0; full && i < listCount_; ++i) {
-    last[static_cast<std::size_t>(i)] =
-        At(*values[static_cast<std::size_t>(i)], kStoreCapacity - 1);
+  if (full) {
+    const KindFilesInMemory before = KindFilesOf(store, kind_);
+    for (int i = 0; i < listCount_; ++i) {
+      const std::size_t at = static_cast<std::size_t>(i);
+      last[at] = Hash64Value(before.files[at].values + 4 * (kStoreCapacity - 1));
+    }
   }
   store.RecordNow(kind_);
+  const KindFilesInMemory after = KindFilesOf(store, kind_);
   for (int i = 0; i < listCount_; ++i) {
     const std::size_t at = static_cast<std::size_t>(i);
-    lists_[at].Insert(At(*values[at], 0));
+    lists_[at].Insert(Hash64Value(after.files[at].values));
     if (full) lists_[at].Set(kStoreCapacity, last[at], 0);
   }
-  count_ = CountOf(store, kind_);
+  count_ = CountOfFiles(after);
 }
 
 bool PutKindFileBytes(EventStore& store, const std::vector<FileBytes>& files) {

@@ -54,7 +54,6 @@ class KindHash {
   // In full, from memory's lists as they are now.
   static KindHash Of(const EventStore& store, EventKind kind);
 
-  EventKind kind() const { return kind_; }
   // The count of the lists it is the hash of.
   std::int32_t count() const { return count_; }
   std::uint64_t Value() const;
